@@ -1,0 +1,28 @@
+// orv: translates in/test.orv from the working directory into SQF. Standard output gets the CODE
+// and TOKENS listings and then the OUTPUT section; a failure goes to standard error with status 2.
+// Command-line arguments are ignored.
+#include <string>
+
+#include "orv/failure.h"
+#include "orv/output.h"
+#include "orv/parser.h"
+#include "orv/sourceFile.h"
+#include "orv/tokenizer.h"
+
+namespace {
+constexpr const char* kSourcePath = "in/test.orv";
+}  // namespace
+
+int main() {
+  orv::SourceFile source = orv::readSourceFile(kSourcePath);
+  orv::FdOutput standardOutput(1, "standard output");
+  try {
+    orv::TokenList tokens = orv::Tokenize(source.text, standardOutput);
+    std::string sqf = orv::Parse(tokens);
+    standardOutput.write({"OUTPUT:\n", sqf, "\n"});
+    return 0;
+  } catch (const orv::Failure& failure) {
+    orv::writeAll(2, {"panic: ", failure.what(), "\n"});
+    return 2;
+  }
+}

@@ -1,0 +1,14 @@
+#include "orv/failure.h"
+
+#include <utility>
+
+namespace orv {
+
+Failure::Failure(FailureKind kind, const std::string& message, int64_t tokenIndex,
+                 std::string expected)
+    : std::runtime_error(message),
+      kind_(kind),
+      tokenIndex_(tokenIndex),
+      expected_(std::move(expected)) {}
+
+}  // namespace orv

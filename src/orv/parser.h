@@ -1,0 +1,39 @@
+// The translator: one recursive-descent pass over the token list that writes SQF text as it
+// recognises each construct. No syntax tree is built.
+#pragma once
+
+#include <string>
+
+#include "orv/tokenizer.h"
+
+namespace orv {
+
+// The deepest nesting of bodies (then/else, loop, case and function bodies) that translates; the
+// top-level statement list is depth 0.
+inline constexpr int kMaxNesting = 10000;
+
+// Translates the whole token list and returns the SQF text, or raises a Failure.
+std::string Parse(const TokenList& token);
+
+void parseBlock();
+void parseStatement();
+void parseVar();
+void parseAssignment();
+void parseFunctionCall();
+void parseBuildinFunctionCall(std::string_view name);
+void parseReturn();
+void parseSqf();
+void parseIf();
+void parseWhile();
+void parseFor();
+void parseForeach();
+void parseSwitch();
+void parseSwitchBlock();
+void parseFunction();
+void parseFunctionParameter();
+// Emit mode (`out` true) writes the expression's tokens as it takes them and returns nothing;
+// collect mode returns them joined instead.
+std::string parseExpression(bool out);
+void parseParameter();
+
+}  // namespace orv
