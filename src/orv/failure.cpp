@@ -8,6 +8,7 @@ Failure::Failure(FailureKind kind, const std::string& message, int64_t tokenInde
                  std::string expected)
     : std::runtime_error(message),
       kind_(kind),
+      message_(message),
       tokenIndex_(tokenIndex),
       expected_(std::move(expected)) {}
 

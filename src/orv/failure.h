@@ -25,11 +25,14 @@ class Failure : public std::runtime_error {
           std::string expected = {});
 
   FailureKind kind() const { return kind_; }
+  // The message whole: what() ends at the first NUL byte, and a token's text may hold one.
+  const std::string& message() const { return message_; }
   int64_t tokenIndex() const { return tokenIndex_; }
   const std::string& expected() const { return expected_; }
 
  private:
   FailureKind kind_;
+  std::string message_;
   int64_t tokenIndex_;
   std::string expected_;
 };
