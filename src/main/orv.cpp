@@ -22,7 +22,7 @@ int main() {
     standardOutput.write({"OUTPUT:\n", sqf, "\n"});
     return 0;
   } catch (const orv::Failure& failure) {
-    orv::writeAll(2, {"panic: ", failure.what(), "\n"});
+    orv::writeAll(2, {"panic: ", failure.message(), "\n"});
     return 2;
   }
 }
