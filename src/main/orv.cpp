@@ -3,6 +3,7 @@
 // Command-line arguments are ignored.
 #include <string>
 
+#include "orv/diagnostics.h"
 #include "orv/failure.h"
 #include "orv/output.h"
 #include "orv/parser.h"
@@ -22,7 +23,10 @@ int main() {
     standardOutput.write({"OUTPUT:\n", sqf, "\n"});
     return 0;
   } catch (const orv::Failure& failure) {
-    orv::writeAll(2, {"panic: ", failure.message(), "\n"});
+    // The panic line, then where and why in the source, in one write.
+    orv::FailureContext context{kSourcePath, source.text, source.error, nullptr};
+    std::string report = orv::describeFailure(failure, context);
+    orv::writeAll(2, {"panic: ", failure.message(), "\n", report});
     return 2;
   }
 }

@@ -1,0 +1,177 @@
+#include "orv/tokenPositions.h"
+
+#include <algorithm>
+#include <array>
+
+namespace orv {
+
+namespace {
+
+constexpr std::string_view kDelimiters = "=;{}()<>!,:&|$";
+constexpr std::string_view kWhitespace = " \n\t";
+constexpr std::array<std::string_view, 13> kKeywords = {
+    "var",  "if",    "while", "switch",  "for",    "each", "func",
+    "true", "false", "case",  "default", "return", "sqf"};
+constexpr size_t kLongestKeyword = 7;
+// Without texts, the pending text keeps only this many bytes: enough to tell a keyword.
+constexpr size_t kKeptBytes = kLongestKeyword + 1;
+
+bool isDelimiter(unsigned char c) {
+  return kDelimiters.find(static_cast<char>(c)) != kDelimiters.npos;
+}
+bool isWhitespace(unsigned char c) {
+  return kWhitespace.find(static_cast<char>(c)) != kWhitespace.npos;
+}
+
+// The tokenizer's rules, one character of the comment-free text at a time, with the source offset
+// of every character kept beside the pending text.
+class PositionScanner {
+ public:
+  PositionScanner(bool withTexts, const PositionVisitor& visit)
+      : withTexts_(withTexts), visit_(visit) {}
+
+  // Takes character `c`, found at `offset` in the source. False once the visitor wants no more.
+  bool feed(unsigned char c, size_t offset) {
+    if (c == '\\' && !mask_) {
+      append(c, offset);
+      mask_ = true;
+      return true;
+    }
+    if (c == '"' && !mask_) {
+      append(c, offset);
+      isstring_ = !isstring_;
+      if (isstring_) quote_ = offset;
+      return true;
+    }
+    mask_ = false;
+    if (isstring_) {
+      append(c, offset);
+      return true;
+    }
+    if (isDelimiter(c)) {
+      if (pendingLength_ > 0 && !emitPending()) return false;
+      append(c, offset);
+      return emitPending();
+    }
+    if (pendingIsKeyword()) {
+      if (!emitPending()) return false;
+      // The character after a keyword, unless it is whitespace, starts the next pending text.
+      if (!isWhitespace(c)) append(c, offset);
+      return true;
+    }
+    if (!isWhitespace(c)) append(c, offset);
+    return true;
+  }
+
+  // What is left once the text has run out (or, with `complete` false, where the scan stopped).
+  void finish(ScanEnd& end, bool complete) const {
+    end.complete = complete;
+    end.tokenCount = count_;
+    end.lastTokenEnd = lastTokenEnd_;
+    if (!complete || pendingLength_ == 0) return;
+    end.droppedText = pendingFirst_;
+    end.droppedOnlyCarriageReturns = onlyCarriageReturns_;
+    if (isstring_) end.unclosedString = quote_;
+  }
+
+ private:
+  // Appends `c` converted: a byte of value v is the code point v, written in UTF-8.
+  void append(unsigned char c, size_t offset) {
+    if (pendingLength_ == 0) {
+      pendingFirst_ = offset;
+      onlyCarriageReturns_ = true;
+    }
+    pendingLast_ = offset;
+    onlyCarriageReturns_ = onlyCarriageReturns_ && c == '\r';
+    char converted[2];
+    size_t size = 1;
+    if (c < 0x80) {
+      converted[0] = static_cast<char>(c);
+    } else {
+      converted[0] = static_cast<char>(c < 0xC0 ? 0xC2 : 0xC3);
+      converted[1] = static_cast<char>(c < 0xC0 ? c : c - 0x40);
+      size = 2;
+    }
+    for (size_t k = 0; k < size; ++k) {
+      if (withTexts_ || pending_.size() < kKeptBytes) pending_.push_back(converted[k]);
+    }
+    pendingLength_ += size;
+  }
+
+  // Whether the whole pending text spells a keyword, the case of A to Z ignored.
+  bool pendingIsKeyword() const {
+    if (pendingLength_ > kLongestKeyword) return false;
+    std::string lowered = pending_;
+    for (char& ch : lowered) {
+      if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
+    }
+    return std::find(kKeywords.begin(), kKeywords.end(), lowered) != kKeywords.end();
+  }
+
+  bool emitPending() {
+    PositionedToken token;
+    token.index = count_++;
+    token.first = pendingFirst_;
+    token.last = pendingLast_;
+    if (withTexts_) token.text = pending_;
+    lastTokenEnd_ = pendingLast_ + 1;
+    bool goOn = visit_(token);
+    pending_.clear();
+    pendingLength_ = 0;
+    return goOn;
+  }
+
+  bool withTexts_;
+  const PositionVisitor& visit_;
+  std::string pending_;       // the pending text, or its first bytes without texts
+  size_t pendingLength_ = 0;  // its full length in converted bytes
+  size_t pendingFirst_ = 0;
+  size_t pendingLast_ = 0;
+  bool onlyCarriageReturns_ = false;
+  bool mask_ = false;
+  bool isstring_ = false;
+  size_t quote_ = 0;  // where the string literal under way opened
+  size_t count_ = 0;
+  size_t lastTokenEnd_ = 0;
+};
+
+}  // namespace
+
+ScanEnd scanTokenPositions(std::string_view source, bool withTexts, const PositionVisitor& visit) {
+  ScanEnd end;
+  PositionScanner scanner(withTexts, visit);
+  // Comment removal, replayed: every character it would keep goes to the tokenizer rules with its
+  // own offset, so offsets need no mapping back afterwards.
+  size_t i = 0;
+  while (i < source.size()) {
+    char c = source[i];
+    char following = i + 1 < source.size() ? source[i + 1] : '\0';
+    if (c == '/' && following == '/') {
+      // A line comment runs up to and including its line feed.
+      end.sawComment = true;
+      size_t lineFeed = source.find('\n', i + 2);
+      i = lineFeed == source.npos ? source.size() : lineFeed + 1;
+    } else if (c == '/' && following == '*') {
+      // A block comment runs up to and including the first "*/" whose star is past the slash;
+      // the opening star may serve as the closing one.
+      end.sawComment = true;
+      size_t close = source.find("*/", i + 1);
+      if (close == source.npos) {
+        end.unclosedComment = i;
+        i = source.size();
+      } else {
+        i = close + 2;
+      }
+    } else {
+      if (!scanner.feed(static_cast<unsigned char>(c), i)) {
+        scanner.finish(end, false);
+        return end;
+      }
+      ++i;
+    }
+  }
+  scanner.finish(end, true);
+  return end;
+}
+
+}  // namespace orv

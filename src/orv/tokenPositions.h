@@ -1,0 +1,47 @@
+// Where each token stands in the original source, recomputed on demand for failure reports.
+//
+// The tokenizer keeps no positions, so that a run that succeeds pays nothing for them. When a
+// report needs one, scanTokenPositions goes over the source again with the same comment-removal
+// and tokenizer rules, written out plainly, and tells for every token the offsets of its first and
+// last character in the source as read (comments included). It also tells what the lexer dropped
+// at the end of the text. tests/positions_test.cpp holds it to the tokenizer's token texts.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace orv {
+
+inline constexpr size_t kNoOffset = static_cast<size_t>(-1);
+
+// One token as the position scan sees it.
+struct PositionedToken {
+  size_t index = 0;       // position in the token list
+  size_t first = 0;       // offset in the source of the token's first character
+  size_t last = 0;        // offset in the source of its last character
+  std::string_view text;  // its text, converted as in the token list; empty unless asked for
+};
+
+// What the scan found once the source had run out.
+struct ScanEnd {
+  size_t tokenCount = 0;
+  bool complete = false;           // false when the visitor stopped the scan early
+  bool sawComment = false;         // some comment was removed
+  size_t lastTokenEnd = 0;         // offset just past the last token's last character
+  size_t droppedText = kNoOffset;  // pending text dropped at the end: where its first character was
+  bool droppedOnlyCarriageReturns = false;  // that text is nothing but carriage returns (CRLF ends)
+  size_t unclosedString = kNoOffset;        // the opening quote of a string literal never closed
+  size_t unclosedComment = kNoOffset;       // the "/*" of a block comment that runs to the end
+};
+
+// Called for each token in list order; returning false stops the scan.
+using PositionVisitor = std::function<bool(const PositionedToken&)>;
+
+// Scans `source` (the text as read, comments included). With `withTexts` each token's text is
+// built as the tokenizer builds it; without, only the few bytes the keyword test needs are kept.
+// Linear in the source; memory does not grow with the number of tokens.
+ScanEnd scanTokenPositions(std::string_view source, bool withTexts, const PositionVisitor& visit);
+
+}  // namespace orv

@@ -1,0 +1,234 @@
+// The position scan against the tokenizer: the same token texts for every source, and the right
+// source offsets for each token and for what was dropped at the end.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "orv/tokenPositions.h"
+#include "orv/tokenizer.h"
+
+namespace {
+
+using orv::kNoOffset;
+
+struct Scanned {
+  std::vector<std::string> texts;
+  std::vector<std::string> slices;  // the source from each token's first to its last character
+  orv::ScanEnd end;
+};
+
+Scanned scan(std::string_view source) {
+  Scanned result;
+  result.end = orv::scanTokenPositions(source, true, [&](const orv::PositionedToken& token) {
+    EXPECT_EQ(token.index, result.texts.size());
+    result.texts.emplace_back(token.text);
+    result.slices.emplace_back(source.substr(token.first, token.last - token.first + 1));
+    return true;
+  });
+  return result;
+}
+
+std::vector<std::string> tokenizerTexts(std::string_view source) {
+  orv::NullOutput discard;
+  orv::TokenList list = orv::Tokenize(source, discard);
+  std::vector<std::string> texts;
+  for (size_t i = 0; i < list.size(); ++i) texts.emplace_back(list[i].token);
+  return texts;
+}
+
+void expectSameTokens(std::string_view source) {
+  Scanned scanned = scan(source);
+  EXPECT_TRUE(scanned.end.complete);
+  EXPECT_EQ(scanned.end.tokenCount, scanned.texts.size());
+  EXPECT_EQ(scanned.texts, tokenizerTexts(source)) << "source: " << testing::PrintToString(source);
+}
+
+TEST(Positions, SameTokensAsTheTokenizerOnTrickySources) {
+  const char* const sources[] = {
+      "",
+      "var x = 1;",
+      "varx=1;format(a);",
+      "v a r x = 1;",
+      "VAR x = 1; If a { }",
+      "x = true ;x=true;",
+      "s = \"a\\\"b\";",
+      "x = a\\b; \\\"a; \\\\\"a;",
+      "x = \"unclosed ; { }",
+      "a<=b; c = \"a b;c\" d;",
+      "a/*c*/b; /*/ x; /**/y; /* a /* b */ c */ d;",
+      "x = 1; // comment\ny = 2;// end",
+      "s = \"a // b\";\nt = \"c /* d\"; */ e;",
+      "var x = 1;\r\nvar y = 2;\r\n",
+      "x = \"\xE9\xC3\xA9\x80\xFF\"; y\xE9 = 2;",
+      "/",
+      "a/",
+      "*/;",
+      "case1:default:return sqf:a b sqf",
+      "x=\"a\nb\";",
+      "\\",
+      "\"",
+      "if\\;x;while\"a\";",
+      "ifx\ty;",
+      "sqf\rx;",
+  };
+  for (const char* source : sources) expectSameTokens(source);
+}
+
+// Pseudo-random sources built mostly from the characters and pieces that steer the rules.
+TEST(Positions, SameTokensAsTheTokenizerOnRandomSources) {
+  const std::vector<std::string> pieces = {"/",
+                                           "*",
+                                           "//",
+                                           "/*",
+                                           "*/",
+                                           "\"",
+                                           "\\",
+                                           "=",
+                                           ";",
+                                           "{",
+                                           "}",
+                                           "(",
+                                           ")",
+                                           "<",
+                                           ">",
+                                           "!",
+                                           ",",
+                                           ":",
+                                           "&",
+                                           "|",
+                                           "$",
+                                           " ",
+                                           "\n",
+                                           "\t",
+                                           "\r",
+                                           "\r\n",
+                                           "a",
+                                           "x",
+                                           "Z",
+                                           "1",
+                                           "var",
+                                           "VaR",
+                                           "if",
+                                           "case",
+                                           "default",
+                                           "return",
+                                           "sqf",
+                                           "fo",
+                                           "r",
+                                           "each",
+                                           "\x80",
+                                           "\xC3",
+                                           "\xA9",
+                                           "\xFF",
+                                           "\xE2\x82\xAC",
+                                           std::string(1, '\0'),
+                                           "+",
+                                           "."};
+  std::mt19937 random(20261221);  // fixed seed: the same sources on every run
+  for (int round = 0; round < 4000; ++round) {
+    std::string source;
+    size_t length = random() % 40;
+    for (size_t k = 0; k < length; ++k) {
+      if (random() % 10 == 0) {
+        source.push_back(static_cast<char>(random() % 256));  // any byte at all, now and then
+      } else {
+        source.append(pieces[random() % pieces.size()]);
+      }
+    }
+    expectSameTokens(source);
+    if (HasFailure()) return;  // one reported source is enough
+  }
+}
+
+// Each token's first and last character, shown as the source between them.
+TEST(Positions, TokensSpanTheirCharactersInTheOriginalSource) {
+  struct Case {
+    std::string source;
+    std::vector<std::string> slices;
+  };
+  const Case cases[] = {
+      {"var x = 1;", {"var", "x", "=", "1", ";"}},
+      {"/* lead */ a/*c*/b ;", {"a/*c*/b", ";"}},
+      {"// one\n// two\r\nx\t= \"a ; b\" ;", {"x", "=", "\"a ; b\"", ";"}},
+      {"v a r x=1;", {"v a r", "x", "=", "1", ";"}},
+      {"varx=1;", {"var", "x", "=", "1", ";"}},
+      {"y = 1;\r\nz = 2;", {"y", "=", "1", ";", "\r\nz", "=", "2", ";"}},
+      {"s = \"\xC3\xA9\";", {"s", "=", "\"\xC3\xA9\"", ";"}},
+      {"/*/ a */b;", {"a */b", ";"}},
+      {"a\\;b;", {"a\\", ";", "b", ";"}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(scan(c.source).slices, c.slices) << testing::PrintToString(c.source);
+  }
+}
+
+// What the scan reports at the end, each offset shown as the source from it to the end.
+TEST(Positions, TellsWhatWasDroppedAtTheEnd) {
+  struct Case {
+    std::string source;
+    const char* dropped;  // nullptr: nothing dropped
+    bool onlyCarriageReturns;
+    const char* unclosedString;
+    const char* unclosedComment;
+    bool sawComment;
+    std::string afterLastToken;
+  };
+  auto from = [](std::string_view source, size_t offset) {
+    return offset == kNoOffset ? std::string("(none)") : std::string(source.substr(offset));
+  };
+  const Case cases[] = {
+      {"var x = 1;", nullptr, false, nullptr, nullptr, false, ""},
+      {"x = 1", "1", false, nullptr, nullptr, false, " 1"},
+      {"x = 1;\r\n", "\r\n", true, nullptr, nullptr, false, "\r\n"},
+      {"x = ab \"c ; d", "ab \"c ; d", false, "\"c ; d", nullptr, false, " ab \"c ; d"},
+      {"x = 1; /* open\n y = 2;", nullptr, false, nullptr, "/* open\n y = 2;", true,
+       " /* open\n y = 2;"},
+      {"x = 1 // tail", "1 // tail", false, nullptr, nullptr, true, " 1 // tail"},
+      {"// only a comment", nullptr, false, nullptr, nullptr, true, "// only a comment"},
+      {"a\"b/*c\"d", "a\"b/*c\"d", false, "\"b/*c\"d", "/*c\"d", true, "a\"b/*c\"d"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.source));
+    orv::ScanEnd end = scan(c.source).end;
+    EXPECT_EQ(from(c.source, end.droppedText), c.dropped ? c.dropped : "(none)");
+    EXPECT_EQ(end.droppedOnlyCarriageReturns, c.onlyCarriageReturns);
+    EXPECT_EQ(from(c.source, end.unclosedString), c.unclosedString ? c.unclosedString : "(none)");
+    EXPECT_EQ(from(c.source, end.unclosedComment),
+              c.unclosedComment ? c.unclosedComment : "(none)");
+    EXPECT_EQ(end.sawComment, c.sawComment);
+    EXPECT_EQ(std::string(c.source.substr(end.lastTokenEnd)), c.afterLastToken);
+  }
+}
+
+TEST(Positions, StopsWhenTheVisitorSaysSo) {
+  std::string_view source = "a = 1; b = 2; c";
+  std::vector<size_t> seen;
+  orv::ScanEnd end = orv::scanTokenPositions(source, false, [&](const orv::PositionedToken& token) {
+    seen.push_back(token.first);
+    return token.index < 4;
+  });
+  EXPECT_FALSE(end.complete);
+  EXPECT_EQ(seen, (std::vector<size_t>{0, 2, 4, 5, 7}));
+  EXPECT_EQ(end.droppedText, kNoOffset);  // the end was never reached
+}
+
+// Without texts the scan keeps only a few bytes of each token but must split them the same way.
+TEST(Positions, SameOffsetsWithoutTexts) {
+  std::string source = "VARx = \"a long string literal ; { }\"; returnvalue; /* c */ CaSe1: if\\x;";
+  std::vector<std::pair<size_t, size_t>> withTexts, withoutTexts;
+  auto collect = [](std::vector<std::pair<size_t, size_t>>& into) {
+    return [&into](const orv::PositionedToken& token) {
+      into.emplace_back(token.first, token.last);
+      return true;
+    };
+  };
+  orv::scanTokenPositions(source, true, collect(withTexts));
+  orv::scanTokenPositions(source, false, collect(withoutTexts));
+  EXPECT_EQ(withoutTexts, withTexts);
+  EXPECT_EQ(withTexts.size(), tokenizerTexts(source).size());
+}
+
+}  // namespace
