@@ -1,0 +1,318 @@
+// The lexer's tables: comment removal and its helpers, the tokenizer's rules, and the CODE and
+// TOKENS listings it writes.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "orv/output.h"
+#include "orv/tokenizer.h"
+
+namespace {
+
+using namespace std::string_literals;
+using Texts = std::vector<std::string>;
+
+Texts textsOf(const orv::TokenList& list) {
+  Texts texts;
+  for (size_t i = 0; i < list.size(); ++i) texts.emplace_back(list[i].token);
+  return texts;
+}
+
+std::string tokensListing(const Texts& tokens) {
+  std::string body;
+  for (const std::string& token : tokens) body += token + "\n";
+  return body;
+}
+
+// ---- Comment removal helpers -------------------------------------------------------------------
+
+struct PositionCase {
+  std::string code;
+  size_t i;
+  size_t expected;
+};
+
+TEST(NextChar, ReturnsTheFollowingCharacterOrZeroDigitAtTheEnd) {
+  struct Case {
+    std::string code;
+    size_t i;
+    char expected;
+  };
+  const Case cases[] = {
+      {"/*", 0, '*'}, {"a/", 0, '/'}, {"ab", 1, '0'}, {"ab", 7, '0'}, {"", 0, '0'},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code + " at " + std::to_string(c.i));
+    EXPECT_EQ(orv::nextChar(c.code, c.i), c.expected);
+  }
+}
+
+TEST(SkipSingleLineComment, StopsAtTheFirstLineFeedAtOrAfterThePosition) {
+  const PositionCase cases[] = {
+      {"ab\ncd\n", 0, 2},                    // the line feed itself, not past it
+      {"ab\ncd\n", 2, 2},                    // already on a line feed
+      {"ab\ncd\n", 3, 5}, {"a\r\nb", 0, 2},  // a carriage return is not a line end
+      {"abc", 0, 3},                         // no line feed: the length
+      {"", 0, 0},
+  };
+  for (const PositionCase& c : cases) {
+    SCOPED_TRACE(c.code + " from " + std::to_string(c.i));
+    EXPECT_EQ(orv::skipSingleLineComment(c.code, c.i), c.expected);
+  }
+}
+
+TEST(SkipMultiLineComment, ReturnsThePositionOfTheClosingSlash) {
+  const PositionCase cases[] = {
+      {"/*/", 1, 2},    // the opening star also closes
+      {"/**/", 1, 3},   //
+      {"a*/", 0, 2},    //
+      {"***/", 0, 3},   // stars before the closing one
+      {"*/ */", 2, 4},  // only positions from i on count
+      {"* /", 0, 4},    // star and slash apart: unterminated, length plus one
+      {"abc", 0, 4},    //
+      {"*", 0, 2},      //
+      {"", 0, 1},
+  };
+  for (const PositionCase& c : cases) {
+    SCOPED_TRACE(c.code + " from " + std::to_string(c.i));
+    EXPECT_EQ(orv::skipMultiLineComment(c.code, c.i), c.expected);
+  }
+}
+
+// ---- Comment removal ---------------------------------------------------------------------------
+
+TEST(RemoveComments, CutsLineAndBlockCommentsAndNothingElse) {
+  struct Case {
+    std::string source;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"", ""},
+      {"var x = 1;\nif a/b {}\n", "var x = 1;\nif a/b {}\n"},
+      // Line comments: at the start, in the middle, at the very end, alone.
+      {"// first\nvar x;", "var x;"},
+      {"a = 1; // note\nb = 2;", "a = 1; b = 2;"},
+      {"a = 1; // to the end", "a = 1; "},
+      {"//", ""},
+      {"//\n", ""},
+      {"a///b\nc", "ac"},
+      {"a // c\r\nb", "a b"},  // the carriage return goes with the comment
+      // Block comments.
+      {"x/**/y", "xy"},
+      {"/* a\n b */\nvar x;", "\nvar x;"},
+      {"/*/var x = 1;", "var x = 1;"},
+      {"/*/", ""},
+      {"/**/", ""},
+      {"/***/x", "x"},
+      {"a /* b */", "a "},
+      {"x;/* never closed", "x;"},
+      {"x;/*", "x;"},
+      {"x;/**", "x;"},
+      {"/* a /* b */ c */ d", " c */ d"},  // no nesting: the first */ ends it
+      {"x/*a*//y", "x/y"},                 // a slash after a comment starts no new one
+      {"/* // */x", "x"},
+      {"// /* \nx */", "x */"},
+      // What is not a comment.
+      {"a / b */ c /", "a / b */ c /"},
+      {"/", "/"},
+      {"*/", "*/"},
+      {"/ /", "/ /"},
+      // Strings give no protection.
+      {"s = \"//x\";\nt;", "s = \"t;"},
+      {"s = \"/*\"; t; */u", "s = \"u"},
+      // Bytes are bytes: nothing is decoded or converted here.
+      {"\xE9//\xFF\n\x80/\xC3/*\xA9*/\x00"s, "\xE9\x80/\xC3\x00"s},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.source);
+    EXPECT_EQ(orv::removeComments(c.source), c.expected);
+  }
+}
+
+// ---- Tokenizer ---------------------------------------------------------------------------------
+
+struct TokenCase {
+  std::string source;
+  Texts tokens;
+  std::optional<std::string> code = std::nullopt;  // the comment-free text, when not the source
+};
+
+// Tokenizes `source` into a StringOutput and checks the token texts, the token list's listing and
+// the exact bytes written: the CODE listing and then the TOKENS listing.
+void expectTokens(const TokenCase& c) {
+  SCOPED_TRACE(c.source);
+  orv::StringOutput output;
+  orv::TokenList list = orv::Tokenize(c.source, output);
+  EXPECT_EQ(textsOf(list), c.tokens);
+  EXPECT_EQ(list.empty(), c.tokens.empty());
+  std::string body = tokensListing(c.tokens);
+  EXPECT_EQ(list.listing(), body);
+  EXPECT_EQ(output.text, "CODE:\n" + c.code.value_or(c.source) + "\nTOKENS:\n" + body);
+}
+
+TEST(Tokenize, DelimitersWhitespaceAndPendingText) {
+  const TokenCase cases[] = {
+      {"", {}},
+      {"var x = 1;", {"var", "x", "=", "1", ";"}},
+      {"x=1;", {"x", "=", "1", ";"}},
+      {"ab cd;", {"abcd", ";"}},  // whitespace joins, it does not separate
+      {"ab\tc\nd ;", {"abcd", ";"}},
+      {"ab cd", {}},  // no delimiter: the pending text is dropped
+      {"var x = 1; tail", {"var", "x", "=", "1", ";"}},
+      {"x = 1", {"x", "="}},
+      {"a<=b;", {"a", "<", "=", "b", ";"}},  // no two-character operators
+      {"x=a+b*c-d/e[0].f;", {"x", "=", "a+b*c-d/e[0].f", ";"}},
+      {"=;{}()<>!,:&|$", {"=", ";", "{", "}", "(", ")", "<", ">", "!", ",", ":", "&", "|", "$"}},
+      {"a=b;c{d}e(f)g<h>i!j,k:l&m|n$",
+       {"a", "=", "b", ";", "c", "{", "d", "}", "e", "(", "f", ")", "g", "<",
+        "h", ">", "i", "!", "j", ",", "k", ":", "l", "&", "m", "|", "n", "$"}},
+      {"} else {", {"}", "else", "{"}},
+      {"} else if c {", {"}", "elseifc", "{"}},
+      // Carriage return, form feed, vertical tab and NUL are ordinary characters.
+      {"a\rb\fc\vd\x00"
+       "e;"s,
+       {"a\rb\fc\vd\x00"
+        "e"s,
+        ";"}},
+      {"var x = 1;\r\nvar y = 2;\r\n", {"var", "x", "=", "1", ";", "\rvary", "=", "2", ";"}},
+      // The listings show the comment-free text, and the tokens come from it.
+      {"var/*c*/x = 1; // done", {"var", "x", "=", "1", ";"}, "varx = 1; "},
+      {"v/**/ar x=1;", {"var", "x", "=", "1", ";"}, "var x=1;"},
+      {"// only a comment", {}, ""},
+      {"s = \"a//b\";\nt = 1;", {"s", "="}, "s = \"at = 1;"},  // the comment ate the quote
+  };
+  for (const TokenCase& c : cases) expectTokens(c);
+}
+
+TEST(Tokenize, KeywordsEndTheTokenInAnyCase) {
+  const TokenCase cases[] = {
+      {"VAR x = 1;", {"VAR", "x", "=", "1", ";"}},
+      {"vAr x = 1;", {"vAr", "x", "=", "1", ";"}},
+      {"va r x=1;", {"var", "x", "=", "1", ";"}},  // the blank inside is dropped first
+      {"i f x;", {"if", "x", ";"}},
+      {"x = true ;", {"x", "=", "true", ";"}},
+      {"x = true;", {"x", "=", "true", ";"}},
+      {"var\tx\n=1;", {"var", "x", "=", "1", ";"}},
+      {"x=var;", {"x", "=", "var", ";"}},
+      {"var", {}},  // pending at the end: dropped even though it is a keyword
+      // Every keyword, in small letters and capitals, ends at the blank after it.
+      {"var x;", {"var", "x", ";"}},
+      {"IF x;", {"IF", "x", ";"}},
+      {"while x;", {"while", "x", ";"}},
+      {"SWITCH x;", {"SWITCH", "x", ";"}},
+      {"for x;", {"for", "x", ";"}},
+      {"EACH x;", {"EACH", "x", ";"}},
+      {"func x;", {"func", "x", ";"}},
+      {"TRUE x;", {"TRUE", "x", ";"}},
+      {"false x;", {"false", "x", ";"}},
+      {"CASE x;", {"CASE", "x", ";"}},
+      {"default x;", {"default", "x", ";"}},
+      {"ReTuRn x;", {"ReTuRn", "x", ";"}},
+      {"sqf x;", {"sqf", "x", ";"}},
+      // Words that only look like keywords.
+      {"else x;", {"elsex", ";"}},
+      {"myvar x;", {"myvarx", ";"}},  // a keyword at the end of a name is not found
+      {"a var;", {"avar", ";"}},
+      {"defaul t;", {"default", ";"}},
+      {"\"var\" x;", {"\"var\"x", ";"}},
+      {"v\xC1r x;", {"v\xC3\x81rx", ";"}},  // only A to Z fold
+      {"v@r x;", {"v@rx", ";"}},
+  };
+  for (const TokenCase& c : cases) expectTokens(c);
+}
+
+TEST(Tokenize, CharacterAfterAKeywordStartsTheNextToken) {
+  const TokenCase cases[] = {
+      {"varx=1;", {"var", "x", "=", "1", ";"}},
+      {"format(a);", {"for", "mat", "(", "a", ")", ";"}},
+      {"iftrue;", {"if", "true", ";"}},
+      {"varvarx;", {"var", "var", "x", ";"}},
+      {"defaultx;", {"default", "x", ";"}},
+      {"var\xE9=1;", {"var", "\xC3\xA9", "=", "1", ";"}},
+      // A backslash or a double quote is taken by its own rule before the keyword test.
+      {"var\\x;", {"var\\x", ";"}},
+      {"var\"a\";", {"var\"a\"", ";"}},
+  };
+  for (const TokenCase& c : cases) expectTokens(c);
+}
+
+TEST(Tokenize, StringLiterals) {
+  const TokenCase cases[] = {
+      {"x = \"a b;c\";", {"x", "=", "\"a b;c\"", ";"}},
+      {"x = \"{ } ( ) = $\";", {"x", "=", "\"{ } ( ) = $\"", ";"}},
+      {"x = \"\";", {"x", "=", "\"\"", ";"}},
+      {"a\"b c\"d;", {"a\"b c\"d", ";"}},  // a string joins the text around it
+      {"x = \"var \";", {"x", "=", "\"var \"", ";"}},
+      {"s=\"a\nb\";", {"s", "=", "\"a\nb\"", ";"}},  // spans two lines of the listing
+      {"x = \"abc;", {"x", "="}},                    // never closed: dropped
+      {"x = \"a\" \"b\";", {"x", "=", "\"a\"\"b\"", ";"}},
+  };
+  for (const TokenCase& c : cases) expectTokens(c);
+}
+
+TEST(Tokenize, BackslashProtectsExactlyTheNextCharacter) {
+  const TokenCase cases[] = {
+      // Inside strings.
+      {"s = \"a\\\"b\";", {"s", "=", "\"a\\\"b\"", ";"}},
+      {"s=\"a\\\\\";", {"s", "=", "\"a\\\\\"", ";"}},  // a protected backslash protects nothing
+      {"s=\"a\\;\";", {"s", "=", "\"a\\;\"", ";"}},
+      {"s=\"\\a\"b;", {"s", "=", "\"\\a\"b", ";"}},
+      // Outside strings.
+      {"x = a\\b;", {"x", "=", "a\\b", ";"}},
+      {"\\\"a;", {"\\\"a", ";"}},            // a protected quote opens no string
+      {"\\\\\"a;", {}},                      // the quote after two backslashes does
+      {"x = a\\;", {"x", "=", "a\\", ";"}},  // a protected delimiter still delimits
+      {"a\\ b;", {"a\\b", ";"}},             // protected whitespace is still dropped
+      {"a\\\\b;", {"a\\\\b", ";"}},
+      {"a\\\xE9;", {"a\\\xC3\xA9", ";"}},
+      // The protection ends after one character, whichever rule took it.
+      {"a\\;\"b\";", {"a\\", ";", "\"b\"", ";"}},
+      {"a\\ \"b;\";", {"a\\\"b;\"", ";"}},
+      {"x=1;\\", {"x", "=", "1", ";"}},  // a backslash at the end leaves no trace
+  };
+  for (const TokenCase& c : cases) expectTokens(c);
+}
+
+TEST(Tokenize, BytesFrom0x80AreWrittenAsTheirCodePointInUtf8) {
+  const TokenCase cases[] = {
+      {"s=\"\x7F\";", {"s", "=", "\"\x7F\"", ";"}},
+      {"s=\"\x80\";", {"s", "=", "\"\xC2\x80\"", ";"}},
+      {"s=\"\xBF\";", {"s", "=", "\"\xC2\xBF\"", ";"}},
+      {"s=\"\xC0\";", {"s", "=", "\"\xC3\x80\"", ";"}},
+      {"s=\"\xE9\";", {"s", "=", "\"\xC3\xA9\"", ";"}},
+      {"s=\"\xFF\";", {"s", "=", "\"\xC3\xBF\"", ";"}},
+      {"s=\"\xC3\xA9\";", {"s", "=", "\"\xC3\x83\xC2\xA9\"", ";"}},
+      // Outside strings the same; none of these bytes is a delimiter or whitespace.
+      {"\x80\xBF \xC0\xFF;", {"\xC2\x80\xC2\xBF\xC3\x80\xC3\xBF", ";"}},
+      {"a\xA0"
+       "b\xBB;",
+       {"a\xC2\xA0"
+        "b\xC2\xBB",
+        ";"}},
+  };
+  for (const TokenCase& c : cases) expectTokens(c);
+}
+
+TEST(TokenList, ListingIsEveryTextFollowedByALineFeed) {
+  orv::TokenList built{"var", "x", "\"a\nb\"", ""};
+  EXPECT_EQ(textsOf(built), (Texts{"var", "x", "\"a\nb\"", ""}));
+  EXPECT_EQ(built.listing(), "var\nx\n\"a\nb\"\n\n");
+  built.append(";");
+  EXPECT_EQ(built[4].token, ";");
+  EXPECT_EQ(built.listing(), "var\nx\n\"a\nb\"\n\n;\n");
+
+  orv::TokenList none;
+  EXPECT_TRUE(none.empty());
+  EXPECT_EQ(none.listing(), "");
+
+  // A token list that has moved still reads its own texts.
+  orv::NullOutput discard;
+  orv::TokenList moved = orv::Tokenize("if a { b = 1; }", discard);
+  orv::TokenList target = std::move(moved);
+  EXPECT_EQ(textsOf(target), (Texts{"if", "a", "{", "b", "=", "1", ";", "}"}));
+}
+
+}  // namespace
