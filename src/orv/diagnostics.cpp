@@ -180,7 +180,7 @@ ScanEnd scanAll(std::string_view source) {
 }
 
 void describeNoTokens(Report& report, const Failure& failure, const FailureContext& context) {
-  report.onFile("error", failure.what());
+  report.onFile("error", failure.message());
   if (context.source.empty()) {
     if (context.readError != 0) {
       report.onFile("note",
@@ -201,11 +201,11 @@ void describeNoTokens(Report& report, const Failure& failure, const FailureConte
 void describeRunOut(Report& report, const Failure& failure, const FailureContext& context) {
   ScanEnd end = scanAll(context.source);
   if (end.tokenCount == 0) {
-    report.onFile("error", failure.what());
+    report.onFile("error", failure.message());
     return;
   }
   // The tokens ran out just after the last one.
-  report.at(end.lastTokenEnd, "error", failure.what());
+  report.at(end.lastTokenEnd, "error", failure.message());
   if (!failure.expected().empty()) {
     report.at(end.lastTokenEnd, "note", concat({"expected '", failure.expected(), "'"}), false);
   }
@@ -225,10 +225,10 @@ void describeAtToken(Report& report, const Failure& failure, const FailureContex
     });
   }
   if (offset == kNoOffset) {
-    report.onFile("error", failure.what());
+    report.onFile("error", failure.message());
     return;
   }
-  report.at(offset, "error", failure.what());
+  report.at(offset, "error", failure.message());
   if (failure.kind() == FailureKind::Unexpected) {
     report.at(offset, "note",
               text == "}" ? "no construct is open for this '}' to close"

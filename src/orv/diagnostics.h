@@ -19,7 +19,9 @@ struct FailureContext {
 };
 
 // The report for `failure`, as complete lines, each ended by a line feed. It does not repeat
-// orv's "panic: " line; front ends print that themselves where they want it.
+// orv's "panic: " line; front ends print that themselves where they want it. Positions are
+// recomputed from `context.source`, which must be the text the tokens were made from. A failed
+// write to an output belongs to no place in the source: its report is empty.
 std::string describeFailure(const Failure& failure, const FailureContext& context);
 
 }  // namespace orv
