@@ -1,0 +1,105 @@
+// Whole runs of the built orv. Every tests/cases/NAME.orv is run as in/test.orv: NAME.out holds the
+// whole standard output expected; NAME.err, where present, the first line of standard error, and
+// then the run must end with status 2, otherwise with status 0 and nothing on standard error.
+// Programs too large for a fixture file are generated below.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "orv/parser.h"
+#include "support/run.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string firstLine(const std::string& text) {
+  size_t end = text.find('\n');
+  return end == std::string::npos ? text : text.substr(0, end + 1);
+}
+
+TEST(Translate, EveryCaseInTheCasesFolder) {
+  const fs::path folder = fs::path(ORV_SOURCE_DIR) / "tests" / "cases";
+  std::vector<fs::path> sources;
+  for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+    const fs::path& path = entry.path();
+    if (path.extension() == ".orv") {
+      sources.push_back(path);
+    } else {
+      // Every expectation belongs to a program; a stray one would silently check nothing.
+      fs::path source = fs::path(path).replace_extension(".orv");
+      EXPECT_TRUE(fs::exists(source)) << path << " has no " << source.filename();
+    }
+  }
+  ASSERT_FALSE(sources.empty()) << "no cases in " << folder;
+  std::sort(sources.begin(), sources.end());
+
+  for (const fs::path& source : sources) {
+    SCOPED_TRACE(source.filename().string());
+    fs::path outPath = fs::path(source).replace_extension(".out");
+    fs::path errPath = fs::path(source).replace_extension(".err");
+    ASSERT_TRUE(fs::exists(outPath)) << "missing " << outPath.filename();
+    bool fails = fs::exists(errPath);
+
+    orvtest::ScratchDir dir;
+    orvtest::RunResult result = orvtest::runOrv(dir, orvtest::readFile(source));
+    EXPECT_EQ(result.out, orvtest::readFile(outPath));
+    if (fails) {
+      EXPECT_EQ(result.status, 2);
+      EXPECT_EQ(firstLine(result.err), orvtest::readFile(errPath));
+    } else {
+      EXPECT_EQ(result.status, 0);
+      EXPECT_EQ(result.err, "");
+    }
+  }
+}
+
+std::string repeated(const std::string& text, size_t times) {
+  std::string result;
+  result.reserve(text.size() * times);
+  for (size_t i = 0; i < times; ++i) result += text;
+  return result;
+}
+
+std::string nestedIfs(int depth) {
+  return repeated("if c {\n", static_cast<size_t>(depth)) + "x = 1;\n" +
+         repeated("}\n", static_cast<size_t>(depth));
+}
+
+TEST(Translate, GeneratedProgramsAtTheLimits) {
+  struct Row {
+    const char* name;
+    std::string source;
+    std::string outputSection;  // expected at the end of standard output, when the run succeeds
+    std::string errorLine;      // expected first line of standard error, when it fails
+  };
+  const Row rows[] = {
+      {"a million statements", repeated("x = 1;\n", 1000000),
+       "OUTPUT:\n" + repeated("x = 1;\n", 1000000) + "\n", ""},
+      {"bodies nested to the limit", nestedIfs(orv::kMaxNesting),
+       "OUTPUT:\n" + repeated("if (c) then {\n", orv::kMaxNesting) + "x = 1;\n" +
+           repeated("};\n", orv::kMaxNesting) + "\n",
+       ""},
+      {"bodies nested one deeper", nestedIfs(orv::kMaxNesting + 1), "",
+       "panic: Nesting too deep\n"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    orvtest::ScratchDir dir;
+    orvtest::RunResult result = orvtest::runOrv(dir, row.source);
+    if (row.errorLine.empty()) {
+      EXPECT_EQ(result.status, 0);
+      EXPECT_EQ(result.err, "");
+      EXPECT_TRUE(result.out.ends_with(row.outputSection)) << "the OUTPUT section differs";
+    } else {
+      EXPECT_EQ(result.status, 2);
+      EXPECT_EQ(firstLine(result.err), row.errorLine);
+      EXPECT_EQ(result.out.find("OUTPUT:"), std::string::npos);
+    }
+  }
+}
+
+}  // namespace
