@@ -45,8 +45,9 @@ size_t characterLength(std::string_view text, size_t i) {
 // become '?', which keeps every character one column wide.
 void appendShown(std::string& out, std::string_view character) {
   auto lead = static_cast<unsigned char>(character[0]);
-  bool control = lead < 0x20 || lead == 0x7F ||
-                 (lead == 0xC2 && static_cast<unsigned char>(character[1]) < 0xA0);
+  bool control =
+      lead < 0x20 || lead == 0x7F ||
+      (lead == 0xC2 && character.size() > 1 && static_cast<unsigned char>(character[1]) < 0xA0);
   if (character == "\t") {
     out.push_back('\t');
   } else if (control || (character.size() == 1 && lead >= 0x80)) {
