@@ -99,6 +99,29 @@ TEST(Diagnostics, GeneratedSources) {
   }
 }
 
+// The fenced block of `language` that follows `from` in `text`, without its fences.
+std::string fencedBlock(const std::string& text, size_t from, const std::string& language) {
+  std::string opening = "```" + language + "\n";
+  size_t begin = text.find(opening, from);
+  if (begin == std::string::npos) return {};
+  begin += opening.size();
+  size_t end = text.find("```\n", begin);
+  return end == std::string::npos ? std::string() : text.substr(begin, end - begin);
+}
+
+TEST(Diagnostics, ReadmeExampleIsWhatOrvReports) {
+  std::string readme = orvtest::readFile(fs::path(ORV_SOURCE_DIR) / "README.md");
+  size_t section = readme.find("<!-- section: diagnostics -->");
+  ASSERT_NE(section, std::string::npos);
+  std::string source = fencedBlock(readme, section, "orv");
+  std::string err = fencedBlock(readme, section, "text");
+  ASSERT_FALSE(source.empty());
+  orvtest::ScratchDir dir;
+  orvtest::RunResult result = orvtest::runOrv(dir, source);
+  EXPECT_EQ(result.err, err);
+  EXPECT_EQ(result.status, 2);
+}
+
 // Failures that are about the file or the output rather than a place in the source.
 TEST(Diagnostics, FileAndOutputFailures) {
   {
