@@ -57,6 +57,16 @@ TEST(Translate, EveryCaseInTheCasesFolder) {
   }
 }
 
+TEST(Translate, TheBundledExampleTranslates) {
+  orvtest::ScratchDir dir;
+  std::string source = orvtest::readFile(fs::path(ORV_SOURCE_DIR) / "in" / "test.orv");
+  ASSERT_NE(source, "");
+  orvtest::RunResult result = orvtest::runOrv(dir, source);
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.err, "");
+  EXPECT_NE(result.out.find("\nOUTPUT:\n"), std::string::npos);
+}
+
 std::string repeated(const std::string& text, size_t times) {
   std::string result;
   result.reserve(text.size() * times);
