@@ -1,22 +1,104 @@
 #include "orv/tokenizer.h"
 
+#include <algorithm>
 #include <cstring>
+#include <limits>
 
 namespace orv {
+
+// ---- Token list --------------------------------------------------------------------------------
+
+namespace {
+
+constexpr size_t kNarrowLimit = std::numeric_limits<uint32_t>::max();
+
+template <typename T>
+void grow(std::unique_ptr<T[]>& buffer, size_t used, size_t capacity) {
+  // new T[] of a trivial type leaves the memory uninitialised.
+  std::unique_ptr<T[]> larger(new T[capacity]);
+  if (used > 0) std::memcpy(larger.get(), buffer.get(), used * sizeof(T));
+  buffer = std::move(larger);
+}
+
+}  // namespace
+
+TokenList::TokenList() {
+  reserve(0, 0);
+}
 
 TokenList::TokenList(std::initializer_list<std::string_view> texts) : TokenList() {
   for (std::string_view text : texts) append(text);
 }
 
+TokenList::TokenList(const TokenList& other) : TokenList() {
+  *this = other;
+}
+
+TokenList& TokenList::operator=(const TokenList& other) {
+  if (this == &other) return *this;
+  TokenList copy;
+  copy.reserve(other.textSize_, other.count_);
+  if (other.textSize_ > 0) std::memcpy(copy.text_.get(), other.text_.get(), other.textSize_);
+  copy.textSize_ = other.textSize_;
+  for (size_t i = 0; i <= other.count_; ++i) {
+    if (copy.wide_) {
+      copy.wide_[i] = other.startAt(i);
+    } else {
+      copy.narrow_[i] = static_cast<uint32_t>(other.startAt(i));
+    }
+  }
+  copy.count_ = other.count_;
+  return *this = std::move(copy);
+}
+
+void TokenList::reserve(size_t textBytes, size_t tokens) {
+  if (textBytes > textCapacity_ || !text_) {
+    grow(text_, textSize_, std::max<size_t>(textBytes, 1));
+    textCapacity_ = std::max<size_t>(textBytes, 1);
+  }
+  size_t entries = tokens + 1;
+  bool needWide = textBytes > kNarrowLimit;
+  if (needWide && !wide_) {
+    // Offsets past 4 GiB: move to 8-byte starts for good.
+    std::unique_ptr<uint64_t[]> wide(new uint64_t[std::max(entries, count_ + 1)]);
+    for (size_t i = 0; i <= count_ && narrow_; ++i) wide[i] = narrow_[i];
+    if (!narrow_) wide[0] = 0;
+    wide_ = std::move(wide);
+    narrow_.reset();
+    startsCapacity_ = std::max(entries, count_ + 1);
+  } else if (entries > startsCapacity_ || (!narrow_ && !wide_)) {
+    if (wide_) {
+      grow(wide_, count_ + 1, entries);
+    } else {
+      bool fresh = !narrow_;
+      grow(narrow_, fresh ? 0 : count_ + 1, entries);
+      if (fresh) narrow_[0] = 0;
+    }
+    startsCapacity_ = entries;
+  }
+}
+
 void TokenList::append(std::string_view text) {
-  text_.append(text);
-  text_.push_back('\n');
-  starts_.push_back(text_.size());
+  size_t needed = textSize_ + text.size() + 1;
+  if (needed > textCapacity_ || count_ + 2 > startsCapacity_) {
+    reserve(std::max(needed, textCapacity_ * 2), std::max(count_ + 1, startsCapacity_ * 2));
+  }
+  if (!text.empty()) std::memcpy(text_.get() + textSize_, text.data(), text.size());
+  textSize_ += text.size();
+  text_[textSize_++] = '\n';
+  ++count_;
+  if (wide_) {
+    wide_[count_] = textSize_;
+  } else {
+    narrow_[count_] = static_cast<uint32_t>(textSize_);
+  }
 }
 
 // ---- Comment removal ---------------------------------------------------------------------------
 
-char nextChar(std::string_view code, size_t i) { return i + 1 < code.size() ? code[i + 1] : '0'; }
+char nextChar(std::string_view code, size_t i) {
+  return i + 1 < code.size() ? code[i + 1] : '0';
+}
 
 size_t skipSingleLineComment(std::string_view code, size_t i) {
   size_t lineFeed = code.find('\n', i);
@@ -58,7 +140,18 @@ std::string removeComments(std::string_view code) {
 
 namespace {
 
-enum CharClass : uint8_t { kOrdinary, kDelimiter, kWhitespace, kBackslash, kQuote };
+// What a byte means to the scan outside string literals. Letters are told apart from the other
+// ordinary characters because only a run of letters can spell a keyword.
+enum CharClass : uint8_t {
+  kLetter,      // A to Z, a to z
+  kOther,       // every other ordinary character below 0x80, except NUL
+  kWhitespace,  // blank, line feed, tab
+  kDelimiter,
+  kQuote,
+  kBackslash,
+  kHigh,  // 0x80 to 0xFF: converted to two bytes of UTF-8
+  kNul,   // ordinary, but also the terminator after the text, so that runs need no bounds test
+};
 
 constexpr std::array<uint8_t, 256> makeClasses() {
   std::array<uint8_t, 256> classes{};
@@ -72,35 +165,225 @@ constexpr std::array<uint8_t, 256> makeClasses() {
       classes[c] = kBackslash;
     } else if (ch == '"') {
       classes[c] = kQuote;
+    } else if (c >= 0x80) {
+      classes[c] = kHigh;
+    } else if (c == 0) {
+      classes[c] = kNul;
+    } else if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) {
+      classes[c] = kLetter;
     } else {
-      classes[c] = kOrdinary;
+      classes[c] = kOther;
     }
   }
   return classes;
 }
 constexpr std::array<uint8_t, 256> charClass = makeClasses();
 
+// Keyword test without string compares. While the pending text holds only letters, the scan keeps
+// them lower-cased and packed into one word, first letter in the low byte, beside their count.
+// Setting a letter's 0x20 bit lower-cases A to Z and leaves a to z alone, which is exactly the
+// keyword comparison. A keyword is then one table entry, found by its length and first letter
+// (no two keywords share both); every other entry is all ones, which no packed text can equal.
 constexpr size_t kLongestKeyword = 7;
+constexpr uint8_t kNoKeyword =
+    kLongestKeyword + 1;  // the count once the pending text cannot be one
+using KeywordTable = std::array<std::array<uint64_t, 32>, kNoKeyword + 1>;
 
-// Whether `pending` spells a keyword when the case of A to Z is ignored.
-bool isKeyword(std::string_view pending) {
-  if (pending.size() < 2 || pending.size() > kLongestKeyword) return false;
-  char lowered[kLongestKeyword];
-  for (size_t i = 0; i < pending.size(); ++i) {
-    char c = pending[i];
-    lowered[i] = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+constexpr uint64_t packLetters(std::string_view letters) {
+  uint64_t packed = 0;
+  for (size_t i = 0; i < letters.size(); ++i) {
+    packed |= static_cast<uint64_t>(static_cast<unsigned char>(letters[i]) | 0x20) << (8 * i);
   }
-  return stringArrayContains(keywords, std::string_view(lowered, pending.size()));
+  return packed;
 }
 
-// Appends source byte `c` as the code point of its value, in UTF-8.
-inline void appendConverted(std::string& text, unsigned char c) {
-  if (c < 0x80) {
-    text.push_back(static_cast<char>(c));
-  } else {
-    text.push_back(static_cast<char>(c < 0xC0 ? 0xC2 : 0xC3));
-    text.push_back(static_cast<char>(c < 0xC0 ? c : c - 0x40));
+constexpr KeywordTable makeKeywordTable() {
+  KeywordTable table{};
+  for (auto& row : table) row.fill(~uint64_t{0});
+  for (std::string_view keyword : keywords) {
+    uint64_t& entry = table[keyword.size()][keyword[0] & 31];
+    if (entry != ~uint64_t{0} || keyword.size() < 2 || keyword.size() > kLongestKeyword ||
+        !stringArrayContains(keywords, keyword)) {
+      throw "keywords must differ in length or first letter, and be 2 to 7 letters long";
+    }
+    entry = packLetters(keyword);
   }
+  return table;
+}
+constexpr KeywordTable keywordTable = makeKeywordTable();
+
+constexpr bool isPackedKeyword(uint8_t count, uint64_t packed) {
+  return keywordTable[count][packed & 31] == packed;
+}
+static_assert(isPackedKeyword(3, packLetters("VaR")) && isPackedKeyword(7, packLetters("default")));
+static_assert(!isPackedKeyword(3, packLetters("vat")) && !isPackedKeyword(2, packLetters("fo")));
+
+// The scan of the comment-free text. It writes token texts, each followed by a line feed, to
+// `base` and the start of each next token to `starts[1...]`, and returns the token count and the
+// size of the text kept. `text` must be followed by a NUL byte (std::string guarantees one), and
+// `base` must have room for three bytes per byte of text: a delimiter after pending text costs
+// three, a converted byte with a keyword ending before it too.
+template <typename Offset>
+struct Scanner {
+  const unsigned char* p;
+  const unsigned char* end;
+  char* const base;
+  char* o;                  // where the next byte of token text goes
+  char* pendingBegin;       // where the pending text starts; it is empty when this equals `o`
+  Offset* s;                // where the start of the next token goes
+  uint8_t letterCount = 0;  // letters pending, or kNoKeyword once the pending text cannot be one
+  uint64_t letters = 0;     // the pending letters, packed
+
+  Scanner(std::string_view text, char* out, Offset* starts)
+      : p(reinterpret_cast<const unsigned char*>(text.data())),
+        end(p + text.size()),
+        base(out),
+        o(out),
+        pendingBegin(out),
+        s(starts + 1) {}
+
+  void emit() {
+    *o++ = '\n';
+    *s++ = static_cast<Offset>(o - base);
+    pendingBegin = o;
+    letterCount = 0;
+    letters = 0;
+  }
+
+  // A character arrives while the pending text may spell a keyword: the keyword ends here.
+  void endKeyword() {
+    if (isPackedKeyword(letterCount, letters)) emit();
+  }
+
+  void appendConverted(unsigned char c) {
+    if (c < 0x80) {
+      *o++ = static_cast<char>(c);
+    } else {
+      // Code point c in UTF-8: 0xC2 or 0xC3, then c with its 0x40 bit cleared.
+      *o++ = static_cast<char>(0xC2 | (c >> 6 & 1));
+      *o++ = static_cast<char>(c & 0xBF);
+    }
+  }
+
+  void delimiterToken(unsigned char c) {
+    // The pending text, if any, ends; then the delimiter is a token of its own.
+    bool pending = o != pendingBegin;
+    *o = '\n';
+    o += pending;
+    *s = static_cast<Offset>(o - base);
+    s += pending;
+    *o++ = static_cast<char>(c);
+    emit();
+  }
+
+  // Inside a string literal, after its opening quote: everything is appended, converted, up to
+  // the closing quote; a backslash protects the next character from closing the string.
+  void stringLiteral() {
+    for (;;) {
+      unsigned char c = *p;
+      if (c == '"') {
+        *o++ = '"';
+        ++p;
+        return;
+      }
+      if (p == end) return;
+      ++p;
+      if (c == '\\') {
+        *o++ = '\\';
+        if (p == end) return;
+        c = *p++;
+      }
+      appendConverted(c);
+    }
+  }
+
+  // A backslash outside a string protects the next character from starting a string or
+  // protecting another; as a delimiter or whitespace it acts as usual.
+  void protectedCharacter() {
+    *o++ = '\\';
+    letterCount = kNoKeyword;
+    if (p == end) return;
+    unsigned char c = *p++;
+    uint8_t cls = charClass[c];
+    if (cls == kDelimiter) {
+      delimiterToken(c);
+    } else if (cls != kWhitespace) {
+      appendConverted(c);
+    }
+  }
+
+  void run() {
+    for (;;) {
+      unsigned char c = *p;
+      switch (charClass[c]) {
+        case kLetter:
+          if (letterCount < kNoKeyword) {
+            // Letters one at a time while they may still spell a keyword, testing before each.
+            do {
+              endKeyword();
+              *o++ = static_cast<char>(c);
+              letters |= static_cast<uint64_t>(c | 0x20) << (8 * letterCount);
+              ++letterCount;
+              c = *++p;
+            } while (charClass[c] == kLetter && letterCount < kNoKeyword);
+            break;
+          }
+          [[fallthrough]];
+        case kOther:
+          endKeyword();
+          letterCount = kNoKeyword;
+          // A run of ordinary characters can hold no keyword: copy it whole.
+          do {
+            *o++ = static_cast<char>(c);
+            c = *++p;
+          } while (charClass[c] <= kOther);
+          break;
+        case kWhitespace:
+          endKeyword();
+          do {
+            c = *++p;
+          } while (charClass[c] == kWhitespace);
+          break;
+        case kDelimiter:
+          delimiterToken(c);
+          ++p;
+          break;
+        case kQuote:
+          *o++ = '"';
+          ++p;
+          letterCount = kNoKeyword;
+          stringLiteral();
+          break;
+        case kBackslash:
+          ++p;
+          protectedCharacter();
+          break;
+        case kHigh:
+          endKeyword();
+          letterCount = kNoKeyword;
+          appendConverted(c);
+          ++p;
+          break;
+        case kNul:
+          if (p == end) return;
+          endKeyword();
+          letterCount = kNoKeyword;
+          *o++ = '\0';
+          ++p;
+          break;
+      }
+    }
+  }
+};
+
+// Scans `text` into buffers that have room for the worst case.
+template <typename Offset>
+void scan(std::string_view text, char* out, Offset* starts, size_t& count, size_t& textSize) {
+  Scanner<Offset> scanner(text, out, starts);
+  scanner.run();
+  count = static_cast<size_t>(scanner.s - (starts + 1));
+  // Pending text at the end is dropped.
+  textSize = static_cast<size_t>(scanner.pendingBegin - out);
 }
 
 }  // namespace
@@ -111,52 +394,13 @@ TokenList Tokenize(std::string_view code, Output& output) {
     std::string text = removeComments(code);
     output.write({"CODE:\n", text, "\n"});
 
-    std::string& tokens = list.text_;
-    std::vector<uint64_t>& starts = list.starts_;
-    tokens.reserve(text.size() + text.size() / 4 + 16);
-    starts.reserve(text.size() / 3 + 16);
-
-    bool mask = false;
-    bool isstring = false;
-    auto pendingSize = [&] { return tokens.size() - starts.back(); };
-    auto emit = [&] {
-      tokens.push_back('\n');
-      starts.push_back(tokens.size());
-    };
-
-    for (char ch : text) {
-      auto c = static_cast<unsigned char>(ch);
-      uint8_t cls = charClass[c];
-      if (cls == kBackslash && !mask) {
-        tokens.push_back('\\');
-        mask = true;
-        continue;
-      }
-      if (cls == kQuote && !mask) {
-        tokens.push_back('"');
-        isstring = !isstring;
-        continue;
-      }
-      mask = false;
-      if (isstring) {
-        appendConverted(tokens, c);
-      } else if (cls == kDelimiter) {
-        if (pendingSize() > 0) emit();
-        tokens.push_back(ch);
-        emit();
-      } else {
-        // A keyword ends before any further character; that character, unless it is
-        // whitespace, starts the next token.
-        size_t pending = pendingSize();
-        if (pending >= 2 && pending <= kLongestKeyword &&
-            isKeyword(std::string_view(tokens).substr(starts.back()))) {
-          emit();
-        }
-        if (cls != kWhitespace) appendConverted(tokens, c);
-      }
+    // The worst case: three bytes of token text per byte, one token per byte.
+    list.reserve(3 * text.size() + 1, text.size());
+    if (list.wide_) {
+      scan(text, list.text_.get(), list.wide_.get(), list.count_, list.textSize_);
+    } else {
+      scan(text, list.text_.get(), list.narrow_.get(), list.count_, list.textSize_);
     }
-    // Pending text at the end is dropped.
-    tokens.resize(starts.back());
   }
   output.write({"TOKENS:\n", list.listing()});
   return list;

@@ -4,10 +4,11 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "orv/output.h"
 
@@ -20,32 +21,51 @@ struct Token {
 
 // The token list, stored compactly: every token's text followed by a line feed in one buffer (which
 // is exactly the body of the TOKENS listing), plus where each text starts. Nothing is allocated per
-// token.
+// token. Start offsets take 4 bytes each while the text stays below 4 GiB, 8 bytes beyond that.
 class TokenList {
  public:
-  size_t size() const { return starts_.size() - 1; }
-  bool empty() const { return size() == 0; }
+  size_t size() const { return count_; }
+  bool empty() const { return count_ == 0; }
   Token operator[](size_t i) const {
-    return Token{std::string_view(text_.data() + starts_[i], starts_[i + 1] - starts_[i] - 1)};
+    size_t begin = wide_ ? wide_[i] : narrow_[i];
+    size_t end = wide_ ? wide_[i + 1] : narrow_[i + 1];
+    return Token{std::string_view(text_.get() + begin, end - begin - 1)};
   }
   // Every token's text, each followed by one line feed, in list order.
-  std::string_view listing() const { return text_; }
+  std::string_view listing() const { return std::string_view(text_.get(), textSize_); }
 
   // Building, for the tokenizer and for tests.
-  TokenList() : starts_{0} {}
+  TokenList();
   explicit TokenList(std::initializer_list<std::string_view> texts);
   void append(std::string_view text);
 
+  TokenList(const TokenList& other);
+  TokenList& operator=(const TokenList& other);
+  TokenList(TokenList&&) noexcept = default;
+  TokenList& operator=(TokenList&&) noexcept = default;
+  ~TokenList() = default;
+
  private:
   friend TokenList Tokenize(std::string_view code, Output& output);
-  std::string text_;
-  std::vector<uint64_t> starts_;  // starts_[i] is where token i begins; one entry past the last
+  // Room for `textBytes` bytes of text and `tokens` tokens, keeping what is there. The buffers are
+  // left uninitialised: room reserved for the worst case costs no memory until it is written.
+  void reserve(size_t textBytes, size_t tokens);
+  size_t startAt(size_t i) const { return wide_ ? wide_[i] : narrow_[i]; }
+
+  std::unique_ptr<char[]> text_;
+  size_t textSize_ = 0;
+  size_t textCapacity_ = 0;
+  // starts[i] is where token i begins; one entry past the last. Exactly one of the two is in use.
+  std::unique_ptr<uint32_t[]> narrow_;
+  std::unique_ptr<uint64_t[]> wide_;
+  size_t count_ = 0;
+  size_t startsCapacity_ = 0;  // entries, the one past the last included
 };
 
 inline constexpr std::string_view delimiter = "=;{}()<>!,:&|$";
 inline constexpr std::array<std::string_view, 13> keywords = {
-    "var", "if", "while", "switch", "for", "each", "func",
-    "true", "false", "case", "default", "return", "sqf"};
+    "var",  "if",    "while", "switch",  "for",    "each", "func",
+    "true", "false", "case",  "default", "return", "sqf"};
 inline constexpr std::string_view whitespace = " \n\t";
 
 constexpr bool byteArrayContains(std::string_view haystack, char needle) {

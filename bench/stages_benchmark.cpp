@@ -1,0 +1,58 @@
+// Per-stage micro-benchmarks: comment removal, tokenizing (listings discarded) and translating,
+// each on the same generated program, so that a change can be judged stage by stage.
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "orv/output.h"
+#include "orv/parser.h"
+#include "orv/tokenizer.h"
+#include "programGenerator.h"
+
+namespace {
+
+// Programs of 1 MB and 16 MB: the first fits in the caches, the second does not.
+const std::string& program(int64_t megabytes) {
+  static std::string small = orvbench::generateProgram(1'000'000, 7);
+  static std::string large = orvbench::generateProgram(16'000'000, 7);
+  return megabytes <= 1 ? small : large;
+}
+
+void BM_RemoveComments(benchmark::State& state) {
+  const std::string& code = program(state.range(0));
+  for (auto _ : state) {
+    std::string text = orv::removeComments(code);
+    benchmark::DoNotOptimize(text.data());
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(code.size()));
+}
+
+void BM_Tokenize(benchmark::State& state) {
+  const std::string& code = program(state.range(0));
+  orv::NullOutput discard;
+  for (auto _ : state) {
+    orv::TokenList tokens = orv::Tokenize(code, discard);
+    benchmark::DoNotOptimize(tokens.size());
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(code.size()));
+}
+
+void BM_Parse(benchmark::State& state) {
+  const std::string& code = program(state.range(0));
+  orv::NullOutput discard;
+  orv::TokenList tokens = orv::Tokenize(code, discard);
+  for (auto _ : state) {
+    std::string sqf = orv::Parse(tokens);
+    benchmark::DoNotOptimize(sqf.data());
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(code.size()));
+  state.counters["tokens"] = static_cast<double>(tokens.size());
+}
+
+BENCHMARK(BM_RemoveComments)->Arg(1)->Arg(16)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Tokenize)->Arg(1)->Arg(16)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Parse)->Arg(1)->Arg(16)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
