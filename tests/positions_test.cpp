@@ -216,18 +216,24 @@ TEST(Positions, StopsWhenTheVisitorSaysSo) {
 }
 
 // Without texts the scan keeps only a few bytes of each token but must split them the same way.
-TEST(Positions, SameOffsetsWithoutTexts) {
-  std::string source = "VARx = \"a long string literal ; { }\"; returnvalue; /* c */ CaSe1: if\\x;";
-  std::vector<std::pair<size_t, size_t>> withTexts, withoutTexts;
-  auto collect = [](std::vector<std::pair<size_t, size_t>>& into) {
-    return [&into](const orv::PositionedToken& token) {
-      into.emplace_back(token.first, token.last);
+TEST(Positions, SameTokensWithoutTexts) {
+  std::string source =
+      "VARx = \"a long string literal ; { }\"; returnvalue; /* c */ CaSe1: if\\x; default:";
+  struct Seen {
+    size_t first, last;
+    std::string text;
+    bool operator==(const Seen&) const = default;
+  };
+  std::vector<Seen> withTexts, withoutTexts;
+  auto collect = [](std::vector<Seen>& into, size_t kept) {
+    return [&into, kept](const orv::PositionedToken& token) {
+      into.push_back({token.first, token.last, std::string(token.text.substr(0, kept))});
       return true;
     };
   };
-  orv::scanTokenPositions(source, true, collect(withTexts));
-  orv::scanTokenPositions(source, false, collect(withoutTexts));
-  EXPECT_EQ(withoutTexts, withTexts);
+  orv::scanTokenPositions(source, true, collect(withTexts, 8));
+  orv::scanTokenPositions(source, false, collect(withoutTexts, std::string::npos));
+  EXPECT_TRUE(withoutTexts == withTexts);
   EXPECT_EQ(withTexts.size(), tokenizerTexts(source).size());
 }
 

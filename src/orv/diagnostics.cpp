@@ -218,7 +218,8 @@ void describeAtToken(Report& report, const Failure& failure, const FailureContex
   size_t offset = kNoOffset;
   std::string text;
   if (failure.tokenIndex() >= 0) {
-    scanTokenPositions(context.source, true, [&](const PositionedToken& token) {
+    // Only a closing token's text is shown, and it is short enough to come whole.
+    scanTokenPositions(context.source, false, [&](const PositionedToken& token) {
       if (token.index < wanted) return true;
       offset = token.first;
       text = token.text;

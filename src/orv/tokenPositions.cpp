@@ -113,7 +113,7 @@ class PositionScanner {
     token.index = count_++;
     token.first = pendingFirst_;
     token.last = pendingLast_;
-    if (withTexts_) token.text = pending_;
+    token.text = pending_;
     lastTokenEnd_ = pendingLast_ + 1;
     bool goOn = visit_(token);
     pending_.clear();

@@ -21,7 +21,8 @@ struct PositionedToken {
   size_t index = 0;       // position in the token list
   size_t first = 0;       // offset in the source of the token's first character
   size_t last = 0;        // offset in the source of its last character
-  std::string_view text;  // its text, converted as in the token list; empty unless asked for
+  std::string_view text;  // its text, converted as in the token list; without texts, only its
+                          // first eight bytes (a keyword, a delimiter or a label comes whole)
 };
 
 // What the scan found once the source had run out.
