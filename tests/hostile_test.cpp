@@ -226,7 +226,8 @@ TEST(HostileSizes, FiftyMegabyteToken) {
 }
 
 TEST(HostileSizes, FiftyMegabyteStringNeverClosed) {
-  std::string source = "x = \"" + repeat("a; {}(\n\xe9,", k50MB / 10);
+  std::string_view piece = "a; {}(\n\xe9,";
+  std::string source = "x = \"" + repeat(piece, k50MB / piece.size() + 1);
   ScratchDir dir;
   expectFailure(orvtest::runOrv(dir, source), source, {"x", "="}, "panic: No more tokens");
 }
