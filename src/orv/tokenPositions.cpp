@@ -16,11 +16,20 @@ constexpr size_t kLongestKeyword = 7;
 // Without texts, the pending text keeps only this many bytes: enough to tell a keyword.
 constexpr size_t kKeptBytes = kLongestKeyword + 1;
 
+// Membership of every byte value in `characters`, so that each test is one look-up.
+constexpr std::array<bool, 256> tableOf(std::string_view characters) {
+  std::array<bool, 256> table{};
+  for (char c : characters) table[static_cast<unsigned char>(c)] = true;
+  return table;
+}
+constexpr std::array<bool, 256> kIsDelimiter = tableOf(kDelimiters);
+constexpr std::array<bool, 256> kIsWhitespace = tableOf(kWhitespace);
+
 bool isDelimiter(unsigned char c) {
-  return kDelimiters.find(static_cast<char>(c)) != kDelimiters.npos;
+  return kIsDelimiter[c];
 }
 bool isWhitespace(unsigned char c) {
-  return kWhitespace.find(static_cast<char>(c)) != kWhitespace.npos;
+  return kIsWhitespace[c];
 }
 
 // The tokenizer's rules, one character of the comment-free text at a time, with the source offset
@@ -101,11 +110,13 @@ class PositionScanner {
   // Whether the whole pending text spells a keyword, the case of A to Z ignored.
   bool pendingIsKeyword() const {
     if (pendingLength_ > kLongestKeyword) return false;
-    std::string lowered = pending_;
-    for (char& ch : lowered) {
-      if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
+    char lowered[kLongestKeyword];
+    for (size_t i = 0; i < pendingLength_; ++i) {
+      char ch = pending_[i];
+      lowered[i] = ch >= 'A' && ch <= 'Z' ? static_cast<char>(ch - 'A' + 'a') : ch;
     }
-    return std::find(kKeywords.begin(), kKeywords.end(), lowered) != kKeywords.end();
+    std::string_view word(lowered, pendingLength_);
+    return std::find(kKeywords.begin(), kKeywords.end(), word) != kKeywords.end();
   }
 
   bool emitPending() {
