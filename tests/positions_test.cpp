@@ -16,7 +16,8 @@ using orv::kNoOffset;
 
 struct Scanned {
   std::vector<std::string> texts;
-  std::vector<std::string> slices;  // the source from each token's first to its last character
+  std::vector<std::string> slices;   // the source from each token's first to its last character
+  std::vector<std::string> pointed;  // the same from where a report points at it
   orv::ScanEnd end;
 };
 
@@ -26,6 +27,7 @@ Scanned scan(std::string_view source) {
     EXPECT_EQ(token.index, result.texts.size());
     result.texts.emplace_back(token.text);
     result.slices.emplace_back(source.substr(token.first, token.last - token.first + 1));
+    result.pointed.emplace_back(source.substr(token.caret, token.last - token.caret + 1));
     return true;
   });
   return result;
@@ -165,12 +167,20 @@ TEST(Positions, TokensSpanTheirCharactersInTheOriginalSource) {
   }
 }
 
+// A token that begins with the carriage return of a CR LF line end is pointed at past it, unless
+// it is nothing else.
+TEST(Positions, ReportsPointPastLeadingCarriageReturns) {
+  EXPECT_EQ(scan("y = 1;\r\n\t/* c */ z = 2;\r\n").pointed,
+            (std::vector<std::string>{"y", "=", "1", ";", "z", "=", "2", ";"}));
+  EXPECT_EQ(scan("if a {\r\n}\r\n").pointed, (std::vector<std::string>{"if", "a", "{", "\r", "}"}));
+}
+
 // What the scan reports at the end, each offset shown as the source from it to the end.
 TEST(Positions, TellsWhatWasDroppedAtTheEnd) {
   struct Case {
     std::string source;
     const char* dropped;  // nullptr: nothing dropped
-    bool onlyCarriageReturns;
+    const char* droppedCaret;
     const char* unclosedString;
     const char* unclosedComment;
     bool sawComment;
@@ -180,21 +190,22 @@ TEST(Positions, TellsWhatWasDroppedAtTheEnd) {
     return offset == kNoOffset ? std::string("(none)") : std::string(source.substr(offset));
   };
   const Case cases[] = {
-      {"var x = 1;", nullptr, false, nullptr, nullptr, false, ""},
-      {"x = 1", "1", false, nullptr, nullptr, false, " 1"},
-      {"x = 1;\r\n", "\r\n", true, nullptr, nullptr, false, "\r\n"},
-      {"x = ab \"c ; d", "ab \"c ; d", false, "\"c ; d", nullptr, false, " ab \"c ; d"},
-      {"x = 1; /* open\n y = 2;", nullptr, false, nullptr, "/* open\n y = 2;", true,
+      {"var x = 1;", nullptr, nullptr, nullptr, nullptr, false, ""},
+      {"x = 1", "1", "1", nullptr, nullptr, false, " 1"},
+      {"x = 1;\r\n", "\r\n", nullptr, nullptr, nullptr, false, "\r\n"},
+      {"x = 1;\r\n\t/**/ y", "\r\n\t/**/ y", "y", nullptr, nullptr, true, "\r\n\t/**/ y"},
+      {"x = ab \"c ; d", "ab \"c ; d", "ab \"c ; d", "\"c ; d", nullptr, false, " ab \"c ; d"},
+      {"x = 1; /* open\n y = 2;", nullptr, nullptr, nullptr, "/* open\n y = 2;", true,
        " /* open\n y = 2;"},
-      {"x = 1 // tail", "1 // tail", false, nullptr, nullptr, true, " 1 // tail"},
-      {"// only a comment", nullptr, false, nullptr, nullptr, true, "// only a comment"},
-      {"a\"b/*c\"d", "a\"b/*c\"d", false, "\"b/*c\"d", "/*c\"d", true, "a\"b/*c\"d"},
+      {"x = 1 // tail", "1 // tail", "1 // tail", nullptr, nullptr, true, " 1 // tail"},
+      {"// only a comment", nullptr, nullptr, nullptr, nullptr, true, "// only a comment"},
+      {"a\"b/*c\"d", "a\"b/*c\"d", "a\"b/*c\"d", "\"b/*c\"d", "/*c\"d", true, "a\"b/*c\"d"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.source));
     orv::ScanEnd end = scan(c.source).end;
     EXPECT_EQ(from(c.source, end.droppedText), c.dropped ? c.dropped : "(none)");
-    EXPECT_EQ(end.droppedOnlyCarriageReturns, c.onlyCarriageReturns);
+    EXPECT_EQ(from(c.source, end.droppedCaret), c.droppedCaret ? c.droppedCaret : "(none)");
     EXPECT_EQ(from(c.source, end.unclosedString), c.unclosedString ? c.unclosedString : "(none)");
     EXPECT_EQ(from(c.source, end.unclosedComment),
               c.unclosedComment ? c.unclosedComment : "(none)");

@@ -162,12 +162,13 @@ std::string concat(std::initializer_list<std::string_view> pieces) {
 
 // Notes on what the lexer dropped when the text ran out.
 void noteDropped(Report& report, const ScanEnd& end) {
-  if (end.droppedText != kNoOffset && !end.droppedOnlyCarriageReturns) {
+  // Carriage returns alone are the end of a CR LF line, not lost text.
+  if (end.droppedCaret != kNoOffset) {
     if (end.unclosedString != kNoOffset) {
       report.at(end.unclosedString, "note",
                 "this string is never closed, so it was dropped with the rest of the file");
     } else {
-      report.at(end.droppedText, "note", "this text was dropped: no delimiter ends it");
+      report.at(end.droppedCaret, "note", "this text was dropped: no delimiter ends it");
     }
   }
   if (end.unclosedComment != kNoOffset) {
@@ -192,7 +193,7 @@ void describeNoTokens(Report& report, const Failure& failure, const FailureConte
     return;
   }
   ScanEnd end = scanAll(context.source);
-  if (end.droppedText == kNoOffset || end.droppedOnlyCarriageReturns) {
+  if (end.droppedCaret == kNoOffset) {
     report.onFile("note", end.sawComment ? "the file holds only whitespace and comments"
                                          : "the file holds only whitespace");
   }
@@ -217,11 +218,13 @@ void describeAtToken(Report& report, const Failure& failure, const FailureContex
   size_t wanted = static_cast<size_t>(failure.tokenIndex());
   size_t offset = kNoOffset;
   std::string text;
+  bool startsWithCarriageReturn = false;
   if (failure.tokenIndex() >= 0) {
     // Only a closing token's text is shown, and it is short enough to come whole.
     scanTokenPositions(context.source, false, [&](const PositionedToken& token) {
       if (token.index < wanted) return true;
-      offset = token.first;
+      offset = token.caret;
+      startsWithCarriageReturn = !token.text.empty() && token.text[0] == '\r';
       text = token.text;
       return false;
     });
@@ -235,6 +238,11 @@ void describeAtToken(Report& report, const Failure& failure, const FailureContex
     report.at(offset, "note",
               text == "}" ? "no construct is open for this '}' to close"
                           : concat({"this '", text, "' label stands outside any switch body"}),
+              false);
+  } else if (failure.kind() == FailureKind::Expected && startsWithCarriageReturn) {
+    report.at(offset, "note",
+              "this token begins with the carriage return of a CR LF line end; a carriage return "
+              "is not whitespace, so it joins the text after it",
               false);
   } else if (failure.kind() == FailureKind::NestingTooDeep) {
     report.at(offset, "note",

@@ -79,7 +79,7 @@ class PositionScanner {
     end.lastTokenEnd = lastTokenEnd_;
     if (!complete || pendingLength_ == 0) return;
     end.droppedText = pendingFirst_;
-    end.droppedOnlyCarriageReturns = onlyCarriageReturns_;
+    end.droppedCaret = pendingCaret_;
     if (isstring_) end.unclosedString = quote_;
   }
 
@@ -88,10 +88,10 @@ class PositionScanner {
   void append(unsigned char c, size_t offset) {
     if (pendingLength_ == 0) {
       pendingFirst_ = offset;
-      onlyCarriageReturns_ = true;
+      pendingCaret_ = kNoOffset;
     }
     pendingLast_ = offset;
-    onlyCarriageReturns_ = onlyCarriageReturns_ && c == '\r';
+    if (pendingCaret_ == kNoOffset && c != '\r') pendingCaret_ = offset;
     char converted[2];
     size_t size = 1;
     if (c < 0x80) {
@@ -123,6 +123,7 @@ class PositionScanner {
     PositionedToken token;
     token.index = count_++;
     token.first = pendingFirst_;
+    token.caret = pendingCaret_ == kNoOffset ? pendingFirst_ : pendingCaret_;
     token.last = pendingLast_;
     token.text = pending_;
     lastTokenEnd_ = pendingLast_ + 1;
@@ -138,7 +139,7 @@ class PositionScanner {
   size_t pendingLength_ = 0;  // its full length in converted bytes
   size_t pendingFirst_ = 0;
   size_t pendingLast_ = 0;
-  bool onlyCarriageReturns_ = false;
+  size_t pendingCaret_ = kNoOffset;  // its first character that is not a carriage return
   bool mask_ = false;
   bool isstring_ = false;
   size_t quote_ = 0;  // where the string literal under way opened

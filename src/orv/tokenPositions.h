@@ -18,9 +18,12 @@ inline constexpr size_t kNoOffset = static_cast<size_t>(-1);
 
 // One token as the position scan sees it.
 struct PositionedToken {
-  size_t index = 0;       // position in the token list
-  size_t first = 0;       // offset in the source of the token's first character
-  size_t last = 0;        // offset in the source of its last character
+  size_t index = 0;  // position in the token list
+  size_t first = 0;  // offset in the source of the token's first character
+  size_t last = 0;   // offset in the source of its last character
+  // Where a report points: the first character that is not a carriage return, since a token that
+  // begins with one (after a CR LF line end) began on the line before; `first` if it has none.
+  size_t caret = 0;
   std::string_view text;  // its text, converted as in the token list; without texts, only its
                           // first eight bytes (a keyword, a delimiter or a label comes whole)
 };
@@ -32,9 +35,9 @@ struct ScanEnd {
   bool sawComment = false;         // some comment was removed
   size_t lastTokenEnd = 0;         // offset just past the last token's last character
   size_t droppedText = kNoOffset;  // pending text dropped at the end: where its first character was
-  bool droppedOnlyCarriageReturns = false;  // that text is nothing but carriage returns (CRLF ends)
-  size_t unclosedString = kNoOffset;        // the opening quote of a string literal never closed
-  size_t unclosedComment = kNoOffset;       // the "/*" of a block comment that runs to the end
+  size_t droppedCaret = kNoOffset;     // and its first that is not a carriage return, if it has one
+  size_t unclosedString = kNoOffset;   // the opening quote of a string literal never closed
+  size_t unclosedComment = kNoOffset;  // the "/*" of a block comment that runs to the end
 };
 
 // Called for each token in list order; returning false stops the scan.
