@@ -3,16 +3,20 @@
 #include <algorithm>
 #include <array>
 
+#include "orv/tokenizer.h"
+
 namespace orv {
 
 namespace {
 
-constexpr std::string_view kDelimiters = "=;{}()<>!,:&|$";
-constexpr std::string_view kWhitespace = " \n\t";
-constexpr std::array<std::string_view, 13> kKeywords = {
-    "var",  "if",    "while", "switch",  "for",    "each", "func",
-    "true", "false", "case",  "default", "return", "sqf"};
-constexpr size_t kLongestKeyword = 7;
+// The tokenizer's own tables; only the rules below are written out again.
+constexpr std::string_view kDelimiters = delimiter;
+constexpr std::string_view kWhitespace = whitespace;
+constexpr const auto& kKeywords = keywords;
+constexpr size_t kLongestKeyword =
+    std::max_element(kKeywords.begin(), kKeywords.end(),
+                     [](std::string_view a, std::string_view b) { return a.size() < b.size(); })
+        ->size();
 // Without texts, the pending text keeps only this many bytes: enough to tell a keyword.
 constexpr size_t kKeptBytes = kLongestKeyword + 1;
 
