@@ -21,7 +21,7 @@ std::string firstLine(const std::string& text) {
   return end == std::string::npos ? text : text.substr(0, end + 1);
 }
 
-TEST(Translate, EveryCaseInTheCasesFolder) {
+TEST(EndToEnd, EveryCaseInTheCasesFolder) {
   const fs::path folder = fs::path(ORV_SOURCE_DIR) / "tests" / "cases";
   std::vector<fs::path> sources;
   for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
@@ -57,7 +57,7 @@ TEST(Translate, EveryCaseInTheCasesFolder) {
   }
 }
 
-TEST(Translate, TheBundledExampleTranslates) {
+TEST(EndToEnd, TheBundledExampleTranslates) {
   orvtest::ScratchDir dir;
   std::string source = orvtest::readFile(fs::path(ORV_SOURCE_DIR) / "in" / "test.orv");
   ASSERT_NE(source, "");
@@ -79,7 +79,7 @@ std::string nestedIfs(int depth) {
          repeated("}\n", static_cast<size_t>(depth));
 }
 
-TEST(Translate, GeneratedProgramsAtTheLimits) {
+TEST(EndToEnd, GeneratedProgramsAtTheLimits) {
   struct Row {
     const char* name;
     std::string source;
