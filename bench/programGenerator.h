@@ -76,9 +76,7 @@ constexpr std::array<std::string_view, 10> kCommentWords = {
 
 class Generator {
  public:
-  explicit Generator(uint64_t seed) : random_(seed) {}
-
-  std::string& text() { return text_; }
+  Generator(uint64_t seed, std::string& text) : random_(seed), text_(text) {}
 
   void topLevelStatement() {
     unsigned form = random_.below(10);
@@ -366,18 +364,18 @@ class Generator {
   }
 
   Random random_;
-  std::string text_;
+  std::string& text_;
   bool indentWithTabs_ = false;
 };
 
 // Whole top-level statements until `text` holds at least `bytes` bytes.
 inline std::string generateProgram(size_t bytes, uint64_t seed) {
-  Generator generator(seed);
-  std::string& text = generator.text();
+  std::string text;
   text.reserve(bytes + 4096);
   text.append("// Generated benchmark program.\n");
+  Generator generator(seed, text);
   while (text.size() < bytes) generator.topLevelStatement();
-  return std::move(text);
+  return text;
 }
 
 }  // namespace orvbench

@@ -10,25 +10,50 @@
 
 namespace orv {
 
-extern thread_local const TokenList* tokens;  // the tokens of the translation under way
-extern thread_local int64_t tokenIndex;       // position of the current token in `tokens`
-extern thread_local std::string out;          // the SQF text produced so far
+extern thread_local constinit const TokenList* tokens;  // the tokens of the translation under way
+extern thread_local constinit int64_t tokenIndex;       // position of the current token in `tokens`
+extern thread_local std::string out;                    // the SQF text produced so far
+
+// The failures of get() and expect(), out of line so that the cursor operations below inline:
+// they run several times per token.
+[[noreturn]] void failNoMoreTokens(std::string_view expected);
+[[noreturn]] void failExpected(std::string_view expected);
 
 // Loads `token` and resets the cursor and the output text; an empty list fails with
 // "No tokens provided" and changes nothing.
 void initParser(const TokenList& token);
-// Whether there is a current token and its text is `token`. Never moves, never fails.
-bool accept(std::string_view token);
-// Requires the current token to be `token` and moves past it.
-void expect(std::string_view token);
-// Moves past the current token; only called when there is one.
-void next();
-// The current token; "No more tokens" when the list has run out.
-Token get();
 // Whether the list has run out.
-bool end();
-bool tokenEqual(std::string_view a, Token b);
-void appendOut(std::string_view str);
+inline bool end() {
+  return tokenIndex == static_cast<int64_t>(tokens->size());
+}
+// Lengths and first bytes tell most texts apart before a full compare.
+inline bool tokenEqual(std::string_view a, Token b) {
+  return a.size() == b.token.size() &&
+         (a.empty() || (a[0] == b.token[0] && a.substr(1) == b.token.substr(1)));
+}
+// Whether there is a current token and its text is `token`. Never moves, never fails.
+inline bool accept(std::string_view token) {
+  return tokenIndex < static_cast<int64_t>(tokens->size()) &&
+         tokenEqual(token, (*tokens)[static_cast<size_t>(tokenIndex)]);
+}
+// Moves past the current token; only called when there is one.
+inline void next() {
+  ++tokenIndex;
+}
+// The current token; "No more tokens" when the list has run out.
+inline Token get() {
+  if (tokenIndex >= static_cast<int64_t>(tokens->size())) failNoMoreTokens({});
+  return (*tokens)[static_cast<size_t>(tokenIndex)];
+}
+// Requires the current token to be `token` and moves past it.
+inline void expect(std::string_view token) {
+  if (tokenIndex >= static_cast<int64_t>(tokens->size())) failNoMoreTokens(token);
+  if (!tokenEqual(token, (*tokens)[static_cast<size_t>(tokenIndex)])) failExpected(token);
+  next();
+}
+inline void appendOut(std::string_view str) {
+  out.append(str);
+}
 
 // Failures that belong to no single cursor operation: a closing token that no construct opened,
 // and bodies nested too deeply (reported at the token that opened the body).
