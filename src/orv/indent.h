@@ -1,0 +1,21 @@
+// Indentation of translated SQF for people who read it.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "orv/tokenizer.h"
+
+namespace orv {
+
+// `sqf` indented by four spaces per open body. Only the lines the translator starts are indented;
+// a line that begins inside a token's text (a string literal holding line feeds) and every
+// character of token text stay as they are, and empty lines stay empty, so taking the leading
+// blanks off every line the translator started gives `sqf` back exactly.
+//
+// `tokens` must be the list `sqf` was translated from. The text alone cannot tell every `sqf:`
+// block line apart from a line the translator wrote (a block may hold exactly "{" or "};"), so the
+// list is translated once more with the blocks emptied, which marks their lines.
+std::string indentOutput(std::string_view sqf, const TokenList& tokens);
+
+}  // namespace orv

@@ -1,0 +1,109 @@
+// The --indent pass: four spaces per open body on the lines the translator starts, and not one
+// byte of token text changed.
+#include "orv/indent.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "orv/output.h"
+#include "orv/parser.h"
+#include "orv/tokenizer.h"
+
+namespace {
+
+struct IndentCase {
+  std::string name;
+  std::string source;
+  std::string indented;  // the translation with --indent, without orvc's final line feed
+};
+
+std::string translate(const std::string& source, std::string* indented) {
+  orv::NullOutput listings;
+  orv::TokenList tokens = orv::Tokenize(source, listings);
+  std::string sqf = orv::Parse(tokens);
+  *indented = orv::indentOutput(sqf, tokens);
+  return sqf;
+}
+
+// Takes the leading blanks off every line. Right for these cases, none of which has a string
+// with a line that starts with a blank.
+std::string unindent(const std::string& text) {
+  std::string plain;
+  bool lineStart = true;
+  for (char c : text) {
+    if (lineStart && c == ' ') continue;
+    lineStart = c == '\n';
+    plain.push_back(c);
+  }
+  return plain;
+}
+
+TEST(Indent, FourSpacesPerOpenBodyOnTheTranslatorsLines) {
+  const IndentCase cases[] = {
+      {"flat statements stay flat", "var x = 1; f(x);", "x = 1;\n[x] call f;\n"},
+      {"if and else", "if a { x = 1; } else { y = 2; }",
+       "if (a) then {\n    x = 1;\n} else {\n    y = 2;\n};\n"},
+      {"nested loops", "while a { for i = 0; i < 2; i = i + 1; { each l { g(); } } }",
+       "while {a} do {\n"
+       "    for [{i=0}, {i<2}, {i=i+1}] do {\n"
+       "        {\n"
+       "            [] call g;\n"
+       "        } forEach (l);\n"
+       "    };\n"
+       "};\n"},
+      {"empty bodies", "if a { } while b { }", "if (a) then {\n};\nwhile {b} do {\n};\n"},
+      {"switch with shared labels and default",
+       "switch a { case 1: case 2: x = 1; default: y = 2; }",
+       "switch (a) do {\n"
+       "    case 1:\n"
+       "    case 2:\n"
+       "    {\n"
+       "        x = 1;\n"
+       "    };\n"
+       "    default:\n"
+       "    {\n"
+       "        y = 2;\n"
+       "    };\n"
+       "};\n"},
+      {"function with parameters", "func f(a, b) { return a; }",
+       "f = {\n    a = _this select 0;\n    b = _this select 1;\n    return a;\n};\n"},
+      {"a string's lines are token text", "if a { hint(\"one {\n} two\nthree\"); x = 1; }",
+       "if (a) then {\n    [\"one {\n} two\nthree\"] call hint;\n    x = 1;\n};\n"},
+      {"an escaped quote does not end the string", "if a { s = \"a\\\"\n}\"; }",
+       "if (a) then {\n    s = \"a\\\"\n}\";\n};\n"},
+      {"sqf blocks that look like a body opening or closing",
+       "if a { sqf: { sqf sqf: }; sqf sqf: x = { sqf sqf: } else { sqf y = 1; }",
+       "if (a) then {\n    {\n    };\n    x={\n    }else{\n    y = 1;\n};\n"},
+      {"an empty sqf block stays an empty line", "if a { sqf: sqf }", "if (a) then {\n\n};\n"},
+      {"sqf after a case label that ends in the word sqf",
+       "switch a { case sqf: sqf: { sqf x = 1; }",
+       "switch (a) do {\n    case sqf:\n    {\n        {\n        x = 1;\n    };\n};\n"},
+      {"a case label ends at its colon, not at a later sqf", "switch a { case f(b): sqf: }; sqf }",
+       "switch (a) do {\n    case f(b):\n    {\n        };\n    };\n};\n"},
+      {"the word case outside a switch", "x = case; if a { sqf: }; sqf }",
+       "x = case;\nif (a) then {\n    };\n};\n"},
+      {"a variable named by a closing brace", "if a { var }; var } = 2; }",
+       "if (a) then {\n    };\n    } = 2;\n};\n"},
+      {"a function and a parameter named by a closing brace", "func } (}) { x = 1; }",
+       "} = {\n    } = _this select 0;\n    x = 1;\n};\n"},
+  };
+  for (const IndentCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string indented;
+    std::string plain = translate(c.source, &indented);
+    EXPECT_EQ(indented, c.indented);
+    EXPECT_EQ(unindent(indented), plain);
+  }
+}
+
+// A string line that starts with blanks keeps them, and the blanks of the lines the translator
+// started are exactly the indentation.
+TEST(Indent, LeavesTheBlanksInsideStringsAlone) {
+  std::string indented;
+  std::string plain = translate("while a { s = \"x\n    y\"; }", &indented);
+  EXPECT_EQ(plain, "while {a} do {\ns = \"x\n    y\";\n};\n");
+  EXPECT_EQ(indented, "while {a} do {\n    s = \"x\n    y\";\n};\n");
+}
+
+}  // namespace
