@@ -486,6 +486,7 @@ TEST(Translate, FunctionDefinitions) {
       {T{"func", "f", "(", ",", "a", ")", "{", "}"}, "Parse error, expected ',' but was 'a'",
        Expected, 4},
       {T{"func", "f", "(", "{", "}"}, "Parse error, expected ')' but was '{'", Expected, 3},
+      {T{"func", "f", "(", "a", "{", "}"}, "Parse error, expected ',' but was '{'", Expected, 4},
       {T{"func", "f", "(", "a", ",", "{", "}"}, "Parse error, expected ',' but was '}'", Expected,
        6},
       {T{"func", "(", "a", ")", "{", "}"}, "Parse error, expected '(' but was 'a'", Expected, 2},
