@@ -1,0 +1,497 @@
+// orvc as a user runs it: files, standard input and folders in, SQF out, failure reports and exit
+// statuses. The SQF is held to what orv itself prints in its OUTPUT section for the same source.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/run.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+orvtest::RunResult runOrvc(const orvtest::ScratchDir& dir, std::vector<std::string> args,
+                           orvtest::RunOptions options = {}) {
+  options.args = std::move(args);
+  if (options.workdir.empty()) options.workdir = dir.path();
+  return orvtest::run(ORVC_BINARY, options);
+}
+
+// What orv prints after "OUTPUT:\n" for `source`: the text orvc must write.
+std::string orvOutput(const std::string& source) {
+  orvtest::ScratchDir dir;
+  orvtest::RunResult result = orvtest::runOrv(dir, source);
+  EXPECT_EQ(result.status, 0) << source;
+  size_t at = result.out.find("OUTPUT:\n");
+  return at == std::string::npos ? "<no OUTPUT section>" : result.out.substr(at + 8);
+}
+
+// orv's listings (everything before the OUTPUT section) and its report after the panic line.
+struct OrvRun {
+  std::string listings;
+  std::string report;
+};
+OrvRun orvRun(const std::string& source) {
+  orvtest::ScratchDir dir;
+  orvtest::RunResult result = orvtest::runOrv(dir, source);
+  size_t at = result.out.find("OUTPUT:\n");
+  size_t panicEnd = result.err.find('\n');
+  return {result.out.substr(0, at),
+          panicEnd == std::string::npos ? "" : result.err.substr(panicEnd + 1)};
+}
+
+// The report orv gives for `source`, with the path it names replaced by `path`.
+std::string orvReport(const std::string& source, const std::string& path) {
+  std::string report = orvRun(source).report;
+  const std::string orvPath = "in/test.orv";
+  for (size_t at = report.find(orvPath); at != std::string::npos;
+       at = report.find(orvPath, at + path.size())) {
+    report.replace(at, orvPath.size(), path);
+  }
+  return report;
+}
+
+// Every file below `root`, by relative path, with its contents.
+std::map<std::string, std::string> tree(const fs::path& root) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    if (entry.is_regular_file()) {
+      files[fs::relative(entry.path(), root).string()] = orvtest::readFile(entry.path());
+    }
+  }
+  return files;
+}
+
+std::string firstLine(const std::string& text) {
+  return text.substr(0, text.find('\n'));
+}
+
+const std::string kGood = "var x = 1;\nif x { hint(\"it is\none\"); } else { f(x); }\n";
+const std::string kOtherGood = "func twice(a) { return a * 2; }\n";
+const std::string kBad = "var x = 1;\nf(a)(b);\n";
+
+TEST(Orvc, WritesWhatOrvWritesInItsOutputSection) {
+  const std::string sources[] = {
+      kGood,
+      kOtherGood,
+      "s = \"\xE9 and \xC3\xA9\";",  // bytes from 0x80 are converted as orv converts them
+      "var a = 1;\r\nvar b = 2;\r\n",
+      "switch a { case 1: x = 1; default: sqf: hint(\"{\"); sqf }",
+      "/* only a comment */ each list { $setDamage(_x)(1); }",
+  };
+  for (const std::string& source : sources) {
+    SCOPED_TRACE(source);
+    orvtest::ScratchDir dir;
+    dir.write("in.orv", source);
+    orvtest::RunResult result = runOrvc(dir, {"in.orv"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.out, orvOutput(source));
+  }
+}
+
+TEST(Orvc, ReadsAFileOrStandardInputAndWritesStandardOutputOrAFile) {
+  struct Way {
+    std::string name;
+    std::vector<std::string> args;
+    bool sourceOnStdin;
+    std::string outputFile;  // empty: the SQF is on standard output
+  };
+  const Way ways[] = {
+      {"file to standard output", {"src/init.orv"}, false, ""},
+      {"file to a file", {"src/init.orv", "-o", "out/init.sqf"}, false, "out/init.sqf"},
+      {"-o before the input, joined to its path",
+       {"-oinit.sqf", "src/init.orv"},
+       false,
+       "init.sqf"},
+      {"'-' reads standard input", {"-"}, true, ""},
+      {"no input reads standard input when it is no terminal", {}, true, ""},
+      {"standard input to a file", {"-", "-o", "init.sqf"}, true, "init.sqf"},
+      {"an input after '--' may start with a dash", {"--", "-init.orv"}, false, ""},
+  };
+  const std::string expected = orvOutput(kGood);
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.name);
+    orvtest::ScratchDir dir;
+    dir.write("src/init.orv", kGood);
+    dir.write("-init.orv", kGood);
+    fs::create_directories(dir.path() / "out");
+    orvtest::RunOptions options;
+    if (way.sourceOnStdin) options.input = kGood;
+    orvtest::RunResult result = runOrvc(dir, way.args, options);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err, "");
+    if (way.outputFile.empty()) {
+      EXPECT_EQ(result.out, expected);
+    } else {
+      EXPECT_EQ(result.out, "");
+      EXPECT_EQ(orvtest::readFile(dir.path() / way.outputFile), expected);
+    }
+  }
+}
+
+TEST(Orvc, ReportsAFailureWithTheRealPathAndNoPanicLine) {
+  const std::string sources[] = {kBad, "", "x = 1", "if a { } }", "   // nothing\n"};
+  for (const std::string& source : sources) {
+    SCOPED_TRACE(source);
+    orvtest::ScratchDir dir;
+    dir.write("scripts/init.orv", source);
+    orvtest::RunResult result = runOrvc(dir, {"scripts/init.orv"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, orvReport(source, "scripts/init.orv"));
+    EXPECT_EQ(result.err.find("panic"), std::string::npos);
+  }
+  // The report's first line, in full, for one case.
+  orvtest::ScratchDir dir;
+  dir.write("scripts/init.orv", kBad);
+  EXPECT_EQ(firstLine(runOrvc(dir, {"scripts/init.orv"}).err),
+            "scripts/init.orv:2:5: error: Parse error, expected ';' but was '('");
+  orvtest::RunOptions fromStdin;
+  fromStdin.input = kBad;
+  EXPECT_EQ(firstLine(runOrvc(dir, {"-"}, fromStdin).err),
+            "<stdin>:2:5: error: Parse error, expected ';' but was '('");
+}
+
+TEST(Orvc, CompilesAFolderAndGoesOnPastFailures) {
+  orvtest::ScratchDir dir;
+  dir.write("scripts/init.orv", kGood);
+  dir.write("scripts/ai/patrol.orv", kOtherGood);
+  dir.write("scripts/ai/broken.orv", kBad);
+  dir.write("scripts/deep/er/still.orv", kGood);
+  dir.write("scripts/notes.txt", "not a source");
+  dir.write("scripts/init.orv.bak", kBad);
+  orvtest::RunResult result = runOrvc(dir, {"scripts", "-o", "build/sqf"});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err, orvReport(kBad, "scripts/ai/broken.orv") + "3 files compiled, 1 failed\n");
+  std::map<std::string, std::string> expected = {
+      {"init.sqf", orvOutput(kGood)},
+      {"ai/patrol.sqf", orvOutput(kOtherGood)},
+      {"deep/er/still.sqf", orvOutput(kGood)},
+  };
+  EXPECT_EQ(tree(dir.path() / "build/sqf"), expected);
+}
+
+TEST(Orvc, CompilesAFolderNextToItsSourcesWithoutO) {
+  orvtest::ScratchDir dir;
+  dir.write("scripts/init.orv", kGood);
+  dir.write("scripts/ai/patrol.orv", kOtherGood);
+  orvtest::RunResult result = runOrvc(dir, {"scripts"});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.err, "2 files compiled, 0 failed\n");
+  std::map<std::string, std::string> expected = {
+      {"init.orv", kGood},
+      {"init.sqf", orvOutput(kGood)},
+      {"ai/patrol.orv", kOtherGood},
+      {"ai/patrol.sqf", orvOutput(kOtherGood)},
+  };
+  EXPECT_EQ(tree(dir.path() / "scripts"), expected);
+}
+
+// Many files on many workers: the same files and the same messages, in the same order, as one
+// worker gives. Every tenth source fails.
+TEST(Orvc, AFolderOnManyWorkersMatchesOneWorker) {
+  orvtest::ScratchDir dir;
+  for (int i = 0; i < 60; ++i) {
+    std::string body;
+    for (int k = 0; k <= i; ++k)
+      body += "if a" + std::to_string(k) + " { x = " + std::to_string(k) + "; }\n";
+    dir.write("src/" + std::to_string(i % 6) + "/file" + std::to_string(i) + ".orv",
+              i % 10 == 3 ? body + "f(a)(b);\n" : body);
+  }
+  orvtest::RunResult one = runOrvc(dir, {"src", "-o", "one", "-j", "1"});
+  orvtest::RunResult many = runOrvc(dir, {"src", "-o", "many", "-j8"});
+  EXPECT_EQ(one.status, 1);
+  EXPECT_EQ(many.status, 1);
+  EXPECT_EQ(firstLine(one.err),
+            "src/1/file13.orv:15:5: error: Parse error, expected ';' but was '('");
+  EXPECT_EQ(many.err, one.err);
+  std::map<std::string, std::string> files = tree(dir.path() / "one");
+  for (int i = 0; i < 60; ++i) {
+    std::string name = std::to_string(i % 6) + "/file" + std::to_string(i) + ".sqf";
+    EXPECT_EQ(files.count(name), i % 10 == 3 ? 0u : 1u) << name;
+  }
+  EXPECT_EQ(files["2/file2.sqf"],
+            orvOutput("if a0 { x = 0; }\nif a1 { x = 1; }\nif a2 { x = 2; }\n"));
+  EXPECT_EQ(tree(dir.path() / "many"), files);
+}
+
+// A worker translates as deeply nested a source as orv does on its main thread.
+TEST(Orvc, AWorkerTranslatesTheDeepestNesting) {
+  std::string source;
+  for (int i = 0; i < 10000; ++i) source += "while a {";
+  source += "x = 1;";
+  for (int i = 0; i < 10000; ++i) source += "}";
+  orvtest::ScratchDir dir;
+  dir.write("src/deep.orv", source);
+  dir.write("src/flat.orv", kGood);
+  orvtest::RunResult result = runOrvc(dir, {"src", "-o", "out", "-j", "2"});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.err, "2 files compiled, 0 failed\n");
+  EXPECT_TRUE(orvtest::readFile(dir.path() / "out/deep.sqf") == orvOutput(source));
+}
+
+// A failing run leaves the previous good output as it was, and no temporary file beside it.
+TEST(Orvc, AFailingRunKeepsThePreviousOutput) {
+  orvtest::ScratchDir dir;
+  dir.write("one/init.orv", kGood);
+  ASSERT_EQ(runOrvc(dir, {"one/init.orv", "-o", "init.sqf"}).status, 0);
+  dir.write("tree/init.orv", kGood);
+  ASSERT_EQ(runOrvc(dir, {"tree", "-o", "out"}).status, 0);
+  const std::map<std::string, std::string> before = tree(dir.path());
+
+  dir.write("one/init.orv", kBad);
+  dir.write("tree/init.orv", kBad);
+  EXPECT_EQ(runOrvc(dir, {"one/init.orv", "-o", "init.sqf"}).status, 1);
+  EXPECT_EQ(runOrvc(dir, {"tree", "-o", "out"}).status, 1);
+  std::map<std::string, std::string> after = tree(dir.path());
+  EXPECT_EQ(after["init.sqf"], orvOutput(kGood));
+  EXPECT_EQ(after["out/init.sqf"], orvOutput(kGood));
+  after["one/init.orv"] = after["tree/init.orv"] = kGood;
+  EXPECT_EQ(after, before);  // nothing else appeared
+}
+
+// A run ended by SIGINT or SIGTERM while it writes leaves only complete .sqf files behind. The
+// sources are parameter lists, whose SQF is ten times their size, so that much of a run is spent
+// writing; it is ended several times, at the moment its first file lands.
+TEST(Orvc, AnInterruptedRunLeavesOnlyCompleteFiles) {
+  orvtest::ScratchDir dir;
+  std::string big = "func f(";
+  for (int i = 0; big.size() < 100000; ++i) big += "a" + std::to_string(i) + ",";
+  big += "z) { }";
+  const int files = 200;
+  for (int i = 0; i < files; ++i) dir.write("src/f" + std::to_string(i) + ".orv", big);
+  const std::string expected = orvOutput(big);
+  for (int round = 0; round < 10; ++round) {
+    int signal = round % 2 ? SIGINT : SIGTERM;
+    SCOPED_TRACE(round);
+    fs::remove_all(dir.path() / "out");
+    pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      if (::chdir(dir.path().c_str()) != 0) _exit(126);
+      ::execl(ORVC_BINARY, ORVC_BINARY, "src", "-o", "out", "-j", "4", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    for (int wait = 0; wait < 20000 && !fs::exists(dir.path() / "out/f0.sqf"); ++wait) {
+      std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+    ::kill(pid, signal);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
+    std::map<std::string, std::string> written = tree(dir.path() / "out");
+    EXPECT_LT(written.size(), static_cast<size_t>(files));
+    for (const auto& [name, text] : written) {
+      EXPECT_TRUE(name.ends_with(".sqf") && name[0] != '.') << name;
+      EXPECT_TRUE(text == expected) << name;
+    }
+  }
+}
+
+TEST(Orvc, IndentOnlyAddsBlanksAtTheStartOfTheTranslatorsLines) {
+  const std::string source =
+      "func f(a) { if a { hint(\"one\n    two {\"); } else { while b { sqf: x = { sqf } } }";
+  orvtest::ScratchDir dir;
+  dir.write("f.orv", source);
+  orvtest::RunResult plain = runOrvc(dir, {"f.orv"});
+  orvtest::RunResult indented = runOrvc(dir, {"--indent", "f.orv"});
+  EXPECT_EQ(indented.status, 0);
+  EXPECT_EQ(indented.out,
+            "f = {\n"
+            "    a = _this select 0;\n"
+            "    if (a) then {\n"
+            "        [\"one\n"
+            "    two {\"] call hint;\n"
+            "    } else {\n"
+            "        while {b} do {\n"
+            "            x={\n"
+            "        };\n"
+            "    };\n"
+            "};\n\n");
+  // Taking the blanks off the start of every line but the string's second one gives the plain
+  // output back.
+  const size_t stringLine = 4;
+  std::string stripped;
+  size_t line = 0;
+  bool lineStart = true;
+  for (char c : indented.out) {
+    if (lineStart && c == ' ' && line != stringLine) continue;
+    lineStart = c == '\n';
+    if (lineStart) ++line;
+    stripped.push_back(c);
+  }
+  EXPECT_EQ(stripped, plain.out);
+  // The folder mode indents too.
+  dir.write("tree/f.orv", source);
+  EXPECT_EQ(runOrvc(dir, {"--indent", "tree", "-o", "out"}).status, 0);
+  EXPECT_EQ(orvtest::readFile(dir.path() / "out/f.sqf"), indented.out);
+}
+
+TEST(Orvc, ListingsGoToStandardErrorAsOrvPrintsThem) {
+  for (const std::string& source : {kGood, kBad}) {
+    SCOPED_TRACE(source);
+    orvtest::ScratchDir dir;
+    dir.write("in.orv", source);
+    orvtest::RunResult result = runOrvc(dir, {"in.orv", "--listings"});
+    OrvRun orv = orvRun(source);
+    bool good = source == kGood;
+    EXPECT_EQ(result.status, good ? 0 : 1);
+    EXPECT_EQ(result.out, good ? orvOutput(source) : "");
+    EXPECT_EQ(result.err, orv.listings + (good ? "" : orvReport(source, "in.orv")));
+  }
+  // In a folder each file's listings are headed by its path.
+  orvtest::ScratchDir dir;
+  dir.write("src/a.orv", kGood);
+  dir.write("src/b.orv", kOtherGood);
+  orvtest::RunResult result = runOrvc(dir, {"src", "-o", "out", "--listings"});
+  EXPECT_EQ(result.err, "==> src/a.orv <==\n" + orvRun(kGood).listings + "==> src/b.orv <==\n" +
+                            orvRun(kOtherGood).listings + "2 files compiled, 0 failed\n");
+}
+
+TEST(Orvc, ExitStatusesAndMessages) {
+  enum Streams { kPipes, kNoInput, kFullOutput };
+  struct StatusCase {
+    std::string name;
+    std::vector<std::string> args;
+    int status;
+    std::string errLine;  // the first line of standard error
+    Streams streams;
+  };
+  const StatusCase cases[] = {
+      {"translated", {"good.orv"}, 0, "", kPipes},
+      {"translation failed",
+       {"bad.orv"},
+       1,
+       "bad.orv:2:5: error: Parse error, expected ';' but was '('",
+       kPipes},
+      {"unknown option",
+       {"--frob", "good.orv"},
+       2,
+       "orvc: unknown option '--frob'; try 'orvc --help'",
+       kPipes},
+      {"unknown short option", {"-x"}, 2, "orvc: unknown option '-x'; try 'orvc --help'", kPipes},
+      {"-o without a path",
+       {"good.orv", "-o"},
+       2,
+       "orvc: option '-o' needs a value; try 'orvc --help'",
+       kPipes},
+      {"-o twice",
+       {"good.orv", "-o", "a.sqf", "-o", "b.sqf"},
+       2,
+       "orvc: option '-o' given twice; try 'orvc --help'",
+       kPipes},
+      {"-j not a number",
+       {"good.orv", "-j", "many"},
+       2,
+       "orvc: option '-j' needs a whole number from 1, not 'many'; try 'orvc --help'",
+       kPipes},
+      {"-j 0",
+       {"good.orv", "-j0"},
+       2,
+       "orvc: option '-j' needs a whole number from 1, not '0'; try 'orvc --help'",
+       kPipes},
+      {"two inputs",
+       {"good.orv", "bad.orv"},
+       2,
+       "orvc: more than one input ('good.orv' and 'bad.orv'); try 'orvc --help'",
+       kPipes},
+      {"missing input",
+       {"missing.orv"},
+       2,
+       "orvc: cannot read 'missing.orv': No such file or directory",
+       kPipes},
+      {"standard input closed",
+       {},
+       2,
+       "orvc: cannot read standard input: Bad file descriptor",
+       kNoInput},
+      {"output under a regular file",
+       {"good.orv", "-o", "good.orv/out.sqf"},
+       2,
+       "orvc: cannot write 'good.orv/out.sqf': Not a directory",
+       kPipes},
+      {"output onto a folder",
+       {"good.orv", "-o", "folder"},
+       2,
+       "orvc: cannot write 'folder': Is a directory",
+       kPipes},
+      {"output to a full device",
+       {"good.orv", "-o", "/dev/full"},
+       2,
+       "orvc: cannot write '/dev/full': No space left on device",
+       kPipes},
+      {"standard output full",
+       {"good.orv"},
+       2,
+       "orvc: cannot write standard output: No space left on device",
+       kFullOutput},
+      {"output folder under a regular file",
+       {"folder", "-o", "good.orv/out"},
+       2,
+       "orvc: cannot write 'good.orv/out': Not a directory",
+       kPipes},
+      {"output folder where no folder can be made",
+       {"folder", "-o", "/proc/orvc-test"},
+       2,
+       "orvc: cannot write '/proc/orvc-test': No such file or directory",
+       kPipes},
+  };
+  for (const StatusCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    orvtest::ScratchDir dir;
+    dir.write("good.orv", kGood);
+    dir.write("bad.orv", kBad);
+    dir.write("folder/a.orv", kGood);
+    orvtest::RunOptions options;
+    options.closeInput = c.streams == kNoInput;
+    if (c.streams == kFullOutput) options.stdoutPath = "/dev/full";
+    orvtest::RunResult result = runOrvc(dir, c.args, options);
+    EXPECT_EQ(result.status, c.status);
+    EXPECT_EQ(firstLine(result.err), c.errLine);
+  }
+}
+
+// A folder whose outputs cannot all be written: the others still are, and the status is 2.
+TEST(Orvc, AnUnwritableOutputInAFolderIsReportedAndTheRestWritten) {
+  orvtest::ScratchDir dir;
+  dir.write("src/a.orv", kGood);
+  dir.write("src/b/c.orv", kGood);
+  dir.write("src/d.orv", kBad);
+  dir.write("out/b", "a regular file where a folder should be");
+  orvtest::RunResult result = runOrvc(dir, {"src", "-o", "out"});
+  EXPECT_EQ(result.status, 2);
+  EXPECT_EQ(result.err, orvReport(kBad, "src/d.orv") +
+                            "orvc: cannot write 'out/b/c.sqf': Not a directory\n"
+                            "1 file compiled, 2 failed\n");
+  EXPECT_EQ(orvtest::readFile(dir.path() / "out/a.sqf"), orvOutput(kGood));
+}
+
+TEST(Orvc, HelpAndVersion) {
+  orvtest::ScratchDir dir;
+  orvtest::RunResult help = runOrvc(dir, {"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.err, "");
+  EXPECT_TRUE(help.out.starts_with("Usage: orvc ")) << help.out;
+  EXPECT_NE(help.out.find("\n  orvc scripts/init.orv -o build/init.sqf\n"), std::string::npos);
+  for (const char* option : {"-o PATH", "-j N", "--indent", "--listings", "--version"}) {
+    EXPECT_NE(help.out.find(option), std::string::npos) << option;
+  }
+  orvtest::RunResult version = runOrvc(dir, {"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_TRUE(version.out.starts_with("orvc ") && version.out.ends_with("\n") &&
+              version.out.find_first_of("0123456789") == 5)
+      << version.out;
+}
+
+}  // namespace
