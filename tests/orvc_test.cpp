@@ -226,19 +226,23 @@ TEST(Orvc, AFolderOnManyWorkersMatchesOneWorker) {
   EXPECT_EQ(tree(dir.path() / "many"), files);
 }
 
-// A worker translates as deeply nested a source as orv does on its main thread.
-TEST(Orvc, AWorkerTranslatesTheDeepestNesting) {
-  std::string source;
-  for (int i = 0; i < 10000; ++i) source += "while a {";
-  source += "x = 1;";
-  for (int i = 0; i < 10000; ++i) source += "}";
+// The deepest nesting that translates, in a file and in a folder.
+TEST(Orvc, TranslatesTheDeepestNesting) {
+  std::string source, sqf;
+  for (int i = 0; i < 10000; ++i) source += "while a {", sqf += "while {a} do {\n";
+  source += "x = 1;", sqf += "x = 1;\n";
+  for (int i = 0; i < 10000; ++i) source += "}", sqf += "};\n";
+  sqf += "\n";
   orvtest::ScratchDir dir;
   dir.write("src/deep.orv", source);
   dir.write("src/flat.orv", kGood);
-  orvtest::RunResult result = runOrvc(dir, {"src", "-o", "out", "-j", "2"});
-  EXPECT_EQ(result.status, 0);
-  EXPECT_EQ(result.err, "2 files compiled, 0 failed\n");
-  EXPECT_TRUE(orvtest::readFile(dir.path() / "out/deep.sqf") == orvOutput(source));
+  orvtest::RunResult file = runOrvc(dir, {"src/deep.orv"});
+  EXPECT_EQ(file.status, 0);
+  EXPECT_TRUE(file.out == sqf);
+  orvtest::RunResult folder = runOrvc(dir, {"src", "-o", "out", "-j", "2"});
+  EXPECT_EQ(folder.status, 0);
+  EXPECT_EQ(folder.err, "2 files compiled, 0 failed\n");
+  EXPECT_TRUE(orvtest::readFile(dir.path() / "out/deep.sqf") == sqf);
 }
 
 // A failing run leaves the previous good output as it was, and no temporary file beside it.

@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <mutex>
 #include <optional>
+#include <shared_mutex>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -43,8 +44,9 @@ constexpr int kTranslationFailed = 1;
 constexpr int kTrouble = 2;  // a usage error, an unreadable input or an unwritable output
 
 constexpr std::string_view kStdinName = "<stdin>";
-// A translation recurses once per open body; bodies may nest 10,000 deep, so workers get a stack
-// well above the usual 8 MiB of the main thread.
+// A translation recurses once per open body, and bodies may nest 10,000 deep: translations run on
+// threads with a stack well above the usual 8 MiB of the main thread, so that neither a small
+// stack limit nor a sanitizer's larger frames end the run.
 constexpr size_t kWorkerStack = size_t{64} << 20;
 
 constexpr std::string_view kUsage =
@@ -99,8 +101,24 @@ std::string cannot(std::string_view what, std::string_view path, int error) {
          "\n";
 }
 
-// ---- The command line
-// ----------------------------------------------------------------------------
+// Starts `count` threads running `work(argument)` on large stacks and waits for them all. When no
+// thread can be started the work is done on the calling thread.
+void runThreads(size_t count, void* (*work)(void*), void* argument) {
+  pthread_attr_t attributes;
+  ::pthread_attr_init(&attributes);
+  ::pthread_attr_setstacksize(&attributes, kWorkerStack);
+  std::vector<pthread_t> threads;
+  for (size_t i = 0; i < count; ++i) {
+    pthread_t thread;
+    if (::pthread_create(&thread, &attributes, work, argument) != 0) break;
+    threads.push_back(thread);
+  }
+  ::pthread_attr_destroy(&attributes);
+  if (threads.empty()) work(argument);
+  for (pthread_t thread : threads) ::pthread_join(thread, nullptr);
+}
+
+// ---- The command line ---------------------------------------------------------------------------
 
 struct UsageError {
   std::string message;
@@ -173,12 +191,13 @@ unsigned coreCount() {
   return std::max(1u, std::thread::hardware_concurrency());
 }
 
-// ---- Writing output files whole
-// ------------------------------------------------------------------
+// ---- Writing output files whole -----------------------------------------------------------------
 
 // Temporary files that exist right now, so that an interrupted run can remove them. Each is made
-// and entered under the lock, and the signal watcher removes them under the same lock before the
-// process ends, so none is created after the clean-up and none is missed.
+// and entered while its worker shares `creating`; the signal watcher holds it alone from the
+// clean-up to the end of the process, so no file is made after the clean-up and none is missed.
+// The list has a lock of its own, held only for a moment, so that workers create files at once.
+std::shared_mutex creating;
 std::mutex temporariesLock;
 std::vector<std::string> temporaries;
 std::atomic<unsigned> temporaryCounter{0};
@@ -188,11 +207,12 @@ int createTemporary(const std::string& target, std::string& temporary) {
   std::string folder = path.parent_path().string();
   std::string prefix = (folder.empty() ? "" : folder + "/") + "." + path.filename().string() +
                        ".orvc-" + std::to_string(::getpid()) + "-";
-  std::lock_guard<std::mutex> hold(temporariesLock);
+  std::shared_lock<std::shared_mutex> share(creating);
   for (;;) {
     temporary = prefix + std::to_string(temporaryCounter++);
     int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd >= 0) {
+      std::lock_guard<std::mutex> hold(temporariesLock);
       temporaries.push_back(temporary);
       return fd;
     }
@@ -201,8 +221,8 @@ int createTemporary(const std::string& target, std::string& temporary) {
 }
 
 void forgetTemporary(const std::string& temporary, bool remove) {
-  std::lock_guard<std::mutex> hold(temporariesLock);
   if (remove) ::unlink(temporary.c_str());
+  std::lock_guard<std::mutex> hold(temporariesLock);
   auto found = std::find(temporaries.begin(), temporaries.end(), temporary);
   if (found != temporaries.end()) temporaries.erase(found);
 }
@@ -251,7 +271,8 @@ void watchSignals() {
     int signal = 0;
     while (::sigwait(&signals, &signal) != 0) {
     }
-    temporariesLock.lock();  // held until the end: no temporary file is made from now on
+    creating.lock();  // held until the end: no temporary file is made from now on
+    temporariesLock.lock();
     for (const std::string& temporary : temporaries) ::unlink(temporary.c_str());
     ::signal(signal, SIG_DFL);
     ::pthread_sigmask(SIG_UNBLOCK, &signals, nullptr);
@@ -260,8 +281,7 @@ void watchSignals() {
   }).detach();
 }
 
-// ---- Translating one source
-// ----------------------------------------------------------------------
+// ---- Translating one source ---------------------------------------------------------------------
 
 struct Translation {
   bool translated = false;
@@ -288,8 +308,7 @@ Translation translate(std::string_view path, const orv::SourceFile& source, bool
   return result;
 }
 
-// ---- One file or standard input
-// ------------------------------------------------------------------
+// ---- One file or standard input -----------------------------------------------------------------
 
 int compileOne(const Options& options) {
   bool fromStdin = *options.input == "-";
@@ -330,8 +349,7 @@ int compileOne(const Options& options) {
   return kAllTranslated;
 }
 
-// ---- A folder
-// ------------------------------------------------------------------------------------
+// ---- A folder -----------------------------------------------------------------------------------
 
 // Every *.orv below `root`, as paths relative to it, folder by folder in name order. Symbolic links
 // to files are followed, links to folders are not (so no loop is possible). A folder that cannot
@@ -482,18 +500,7 @@ int compileFolder(const Options& options) {
   run.trouble = trouble;
 
   size_t workers = std::min<size_t>(options.jobs ? options.jobs : coreCount(), run.files.size());
-  pthread_attr_t attributes;
-  ::pthread_attr_init(&attributes);
-  ::pthread_attr_setstacksize(&attributes, kWorkerStack);
-  std::vector<pthread_t> threads;
-  for (size_t i = 0; i < workers; ++i) {
-    pthread_t thread;
-    if (::pthread_create(&thread, &attributes, &FolderRun::work, &run) != 0) break;
-    threads.push_back(thread);
-  }
-  ::pthread_attr_destroy(&attributes);
-  if (threads.empty()) FolderRun::work(&run);  // no thread could start: do the work here
-  for (pthread_t thread : threads) ::pthread_join(thread, nullptr);
+  runThreads(workers, &FolderRun::work, &run);
 
   say(summary(run.compiled, run.failed));
   if (run.trouble) return kTrouble;
@@ -535,5 +542,18 @@ int main(int argc, char** argv) {
     folder = S_ISDIR(info.st_mode);
   }
   if (folder || options.output) watchSignals();
-  return folder ? compileFolder(options) : compileOne(options);
+  if (folder) return compileFolder(options);
+  struct One {
+    const Options& options;
+    int status = kTrouble;
+  } one{options};
+  runThreads(
+      1,
+      [](void* self) -> void* {
+        auto* one = static_cast<One*>(self);
+        one->status = compileOne(one->options);
+        return nullptr;
+      },
+      &one);
+  return one.status;
 }
