@@ -2,6 +2,9 @@
 // and TOKENS listings and then the OUTPUT section; a failure goes to standard error with status 2.
 // Command-line arguments are ignored.
 #include <string>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include "orv/diagnostics.h"
 #include "orv/failure.h"
@@ -15,6 +18,12 @@ constexpr const char* kSourcePath = "in/test.orv";
 }  // namespace
 
 int main() {
+#ifdef __GLIBC__
+  // Keep big buffers in the heap and freed memory in the process: the comment-free text, freed
+  // after tokenizing, then holds the SQF text, instead of new pages that each cost a fault.
+  mallopt(M_MMAP_THRESHOLD, 1 << 30);
+  mallopt(M_TRIM_THRESHOLD, 1 << 30);
+#endif
   orv::SourceFile source = orv::readSourceFile(kSourcePath);
   orv::FdOutput standardOutput(1, "standard output");
   try {

@@ -312,42 +312,53 @@ struct Scanner {
     }
   }
 
+  // A run of letters and other ordinary characters, starting at `c`, the current character.
+  void ordinaryRun(unsigned char c) {
+    if (charClass[c] == kLetter && letterCount < kNoKeyword) {
+      // Letters one at a time while they may still spell a keyword, testing before each.
+      do {
+        endKeyword();
+        *o++ = static_cast<char>(c);
+        letters |= static_cast<uint64_t>(c | 0x20) << (8 * letterCount);
+        ++letterCount;
+        c = *++p;
+      } while (charClass[c] == kLetter && letterCount < kNoKeyword);
+      if (charClass[c] > kOther) return;
+    }
+    endKeyword();
+    letterCount = kNoKeyword;
+    // What follows can hold no keyword: copy the run whole.
+    do {
+      *o++ = static_cast<char>(c);
+      c = *++p;
+    } while (charClass[c] <= kOther);
+  }
+
   void run() {
     for (;;) {
+      // The common successions (blanks, a name, a delimiter) are tested in the order they come, so
+      // that each test has a branch of its own to predict; the rest goes through the switch.
       unsigned char c = *p;
-      switch (charClass[c]) {
-        case kLetter:
-          if (letterCount < kNoKeyword) {
-            // Letters one at a time while they may still spell a keyword, testing before each.
-            do {
-              endKeyword();
-              *o++ = static_cast<char>(c);
-              letters |= static_cast<uint64_t>(c | 0x20) << (8 * letterCount);
-              ++letterCount;
-              c = *++p;
-            } while (charClass[c] == kLetter && letterCount < kNoKeyword);
-            break;
-          }
-          [[fallthrough]];
-        case kOther:
-          endKeyword();
-          letterCount = kNoKeyword;
-          // A run of ordinary characters can hold no keyword: copy it whole.
-          do {
-            *o++ = static_cast<char>(c);
-            c = *++p;
-          } while (charClass[c] <= kOther);
-          break;
-        case kWhitespace:
-          endKeyword();
-          do {
-            c = *++p;
-          } while (charClass[c] == kWhitespace);
-          break;
-        case kDelimiter:
-          delimiterToken(c);
-          ++p;
-          break;
+      uint8_t cls = charClass[c];
+      if (cls == kWhitespace) {
+        endKeyword();
+        do {
+          c = *++p;
+        } while (charClass[c] == kWhitespace);
+        cls = charClass[c];
+      }
+      if (cls <= kOther) {
+        ordinaryRun(c);
+        c = *p;
+        cls = charClass[c];
+        if (cls == kWhitespace) continue;
+      }
+      if (cls == kDelimiter) {
+        delimiterToken(c);
+        ++p;
+        continue;
+      }
+      switch (cls) {
         case kQuote:
           *o++ = '"';
           ++p;
@@ -370,6 +381,8 @@ struct Scanner {
           letterCount = kNoKeyword;
           *o++ = '\0';
           ++p;
+          break;
+        default:
           break;
       }
     }
@@ -394,8 +407,9 @@ TokenList Tokenize(std::string_view code, Output& output) {
     std::string text = removeComments(code);
     output.write({"CODE:\n", text, "\n"});
 
-    // The worst case: three bytes of token text per byte, one token per byte.
-    list.reserve(3 * text.size() + 1, text.size());
+    // The worst case: three bytes of token text per byte, one token per byte; and one more of
+    // each for the line feed and start that are written ahead.
+    list.reserve(3 * text.size() + 1, text.size() + 1);
     if (list.wide_) {
       scan(text, list.text_.get(), list.wide_.get(), list.count_, list.textSize_);
     } else {
