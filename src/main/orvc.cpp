@@ -288,9 +288,9 @@ struct Translation {
   std::string text;  // the SQF with its final line feed, or the failure report
 };
 
-// The one place where orvc catches a failure: a translation that fails is reported and the run
-// goes on with the next file. A listing that cannot be written is trouble of the run, not of the
-// source, and goes on up.
+// orvc's per-file step: a translation that fails is reported and the run goes on with the next
+// file. A listing that cannot be written is trouble of the run, not of the source, and goes on up
+// to compileOne (in a folder the listings are collected in memory and cannot fail).
 Translation translate(std::string_view path, const orv::SourceFile& source, bool indent,
                       orv::Output& listings) {
   Translation result;
