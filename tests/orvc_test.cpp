@@ -2,7 +2,10 @@
 // statuses. The SQF is held to what orv itself prints in its OUTPUT section for the same source.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
+#include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -464,6 +467,43 @@ TEST(Orvc, ExitStatusesAndMessages) {
     EXPECT_EQ(result.status, c.status);
     EXPECT_EQ(firstLine(result.err), c.errLine);
   }
+}
+
+// With no input named and a terminal on standard input there is nothing to read: a usage error.
+TEST(Orvc, NoInputFromATerminalIsAUsageError) {
+  int terminal = ::posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(terminal, 0);
+  ASSERT_EQ(::grantpt(terminal), 0);
+  ASSERT_EQ(::unlockpt(terminal), 0);
+  int errPipe[2];
+  ASSERT_EQ(::pipe(errPipe), 0);
+  pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    int input = ::open(::ptsname(terminal), O_RDWR | O_NOCTTY);
+    if (input < 0) _exit(126);
+    ::dup2(input, 0);
+    ::dup2(errPipe[1], 2);
+    ::execl(ORVC_BINARY, ORVC_BINARY, static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  ::close(errPipe[1]);
+  // A fault that reads the terminal would wait for ever: give it ten seconds.
+  std::string err;
+  char buffer[256];
+  pollfd readable{errPipe[0], POLLIN, 0};
+  while (::poll(&readable, 1, 10000) > 0) {
+    ssize_t got = ::read(errPipe[0], buffer, sizeof buffer);
+    if (got <= 0) break;
+    err.append(buffer, static_cast<size_t>(got));
+  }
+  ::kill(pid, SIGKILL);
+  ::close(errPipe[0]);
+  ::close(terminal);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << status;
+  EXPECT_EQ(err, "orvc: no input file; try 'orvc --help'\n");
 }
 
 // A folder whose outputs cannot all be written: the others still are, and the status is 2.
