@@ -202,12 +202,13 @@ TEST(Orvc, CompilesAFolderNextToItsSourcesWithoutO) {
 }
 
 // Many files on many workers: the same files and the same messages, in the same order, as one
-// worker gives. Every tenth source fails.
+// worker gives. Every tenth source fails; the first to fail is much the largest, so that the
+// others finish before it.
 TEST(Orvc, AFolderOnManyWorkersMatchesOneWorker) {
   orvtest::ScratchDir dir;
   for (int i = 0; i < 60; ++i) {
     std::string body;
-    for (int k = 0; k <= i; ++k)
+    for (int k = 0, statements = i == 13 ? 200000 : i + 1; k < statements; ++k)
       body += "if a" + std::to_string(k) + " { x = " + std::to_string(k) + "; }\n";
     dir.write("src/" + std::to_string(i % 6) + "/file" + std::to_string(i) + ".orv",
               i % 10 == 3 ? body + "f(a)(b);\n" : body);
@@ -217,7 +218,7 @@ TEST(Orvc, AFolderOnManyWorkersMatchesOneWorker) {
   EXPECT_EQ(one.status, 1);
   EXPECT_EQ(many.status, 1);
   EXPECT_EQ(firstLine(one.err),
-            "src/1/file13.orv:15:5: error: Parse error, expected ';' but was '('");
+            "src/1/file13.orv:200001:5: error: Parse error, expected ';' but was '('");
   EXPECT_EQ(many.err, one.err);
   std::map<std::string, std::string> files = tree(dir.path() / "one");
   for (int i = 0; i < 60; ++i) {
