@@ -32,7 +32,7 @@ trap 'rm -rf "$work"' EXIT
 timed() {
   local start end
   start=$EPOCHREALTIME
-  /usr/bin/time -v -o "$work/time.txt" "$@" > /dev/null
+  /usr/bin/time -v -o "$work/time.txt" "$@" > /dev/null 2> /dev/null
   end=$EPOCHREALTIME
   awk -F': ' '/Maximum resident set size/ {print $2}' "$work/time.txt" > "$work/rss"
   echo "$start $end" | awk '{printf "%.6f\n", $2 - $1}'

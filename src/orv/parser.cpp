@@ -13,6 +13,14 @@ thread_local int nestingDepth = 0;
 
 bool atClosingToken() { return accept("}") || accept("case") || accept("default"); }
 
+// Whether the current token could be one of the statement keywords, judged by its first byte, so
+// that a statement starting with a name or a delimiter skips the nine tests.
+bool mayBeStatementKeyword() {
+  if (end()) return false;
+  std::string_view text = get().token;
+  return !text.empty() && std::string_view("vifwsre").find(text[0]) != std::string_view::npos;
+}
+
 // A construct's body: a statement list one level deeper than the one the construct stands in.
 void parseBody() {
   if (++nestingDepth > kMaxNesting) failNestingTooDeep();
@@ -42,7 +50,9 @@ std::string Parse(const TokenList& token) {
 // the construct that opened the list. A loop, so that long lists need no stack.
 void parseBlock() {
   do {
-    if (accept("var")) {
+    if (!mayBeStatementKeyword()) {
+      parseStatement();
+    } else if (accept("var")) {
       parseVar();
     } else if (accept("if")) {
       parseIf();
