@@ -310,17 +310,22 @@ std::string parseExpression(bool out) {
   int64_t openingBrackets = 0;
   std::string output;
   for (;;) {
-    if (accept(",") || accept(":") || accept(";") || accept("{") || accept("}")) break;
-    if (openingBrackets == 0 && accept(")")) break;
+    // The current token is looked up once per step. At the end of the list no stop token can
+    // match, so taking it first fails exactly as taking it after the tests would.
     Token current = get();
+    if (tokenEqual(",", current) || tokenEqual(":", current) || tokenEqual(";", current) ||
+        tokenEqual("{", current) || tokenEqual("}", current)) {
+      break;
+    }
+    if (openingBrackets == 0 && tokenEqual(")", current)) break;
     if (out) {
       appendOut(current.token);
     } else {
       output.append(current.token);
     }
-    if (accept("(")) {
+    if (tokenEqual("(", current)) {
       ++openingBrackets;
-    } else if (accept(")")) {
+    } else if (tokenEqual(")", current)) {
       --openingBrackets;
     }
     next();
