@@ -24,7 +24,8 @@ int main() {
   mallopt(M_MMAP_THRESHOLD, 1 << 30);
   mallopt(M_TRIM_THRESHOLD, 1 << 30);
 #endif
-  orv::SourceFile source = orv::readSourceFile(kSourcePath);
+  orv::SourceFile source = orv::mapSourceFile(
+      kSourcePath, "panic: Cannot read in/test.orv: the file shrank while it was being read\n");
   orv::FdOutput standardOutput(1, "standard output");
   try {
     orv::TokenList tokens = orv::Tokenize(source.text, standardOutput);

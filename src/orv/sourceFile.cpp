@@ -5,39 +5,72 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <signal.h>
+
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <cstring>
+#include <new>
 #include <utility>
 
 namespace orv {
 
-SourceFile::SourceFile(SourceFile&& other) noexcept {
-  *this = std::move(other);
-}
+SourceFile::SourceFile(SourceFile&& other) noexcept
+    : text(std::exchange(other.text, {})), error(other.error), bytes_(std::move(other.bytes_)) {}
 
 SourceFile& SourceFile::operator=(SourceFile&& other) noexcept {
-  if (this == &other) return *this;
-  release();
+  text = std::exchange(other.text, {});
   error = other.error;
-  mapping_ = std::exchange(other.mapping_, nullptr);
-  mappingSize_ = std::exchange(other.mappingSize_, 0);
   bytes_ = std::move(other.bytes_);
-  // A short text moves inside the string object itself, so the view is made anew.
-  text = mapping_ ? other.text : std::string_view(bytes_);
-  other.text = {};
-  other.bytes_.clear();
   return *this;
 }
 
-SourceFile::~SourceFile() {
-  release();
+namespace {
+
+// The mapped source that a SIGBUS may be about, and what to say when it is.
+std::atomic<const char*> guardedBegin{nullptr};
+std::atomic<size_t> guardedSize{0};
+char faultReportText[512];
+size_t faultReportSize = 0;
+
+void onBusError(int signal, siginfo_t* info, void*) {
+  const char* address = static_cast<const char*>(info->si_addr);
+  const char* begin = guardedBegin.load();
+  if (begin && address >= begin && address < begin + guardedSize.load()) {
+    for (size_t written = 0; written < faultReportSize;) {
+      ssize_t n = ::write(2, faultReportText + written, faultReportSize - written);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      written += static_cast<size_t>(n);
+    }
+    ::_exit(2);
+  }
+  // Not about the source: a real fault, reported as the system would.
+  ::signal(signal, SIG_DFL);
+  ::raise(signal);
 }
 
-void SourceFile::release() {
-  if (mapping_) ::munmap(mapping_, mappingSize_);
-  mapping_ = nullptr;
-  mappingSize_ = 0;
-  text = {};
+}  // namespace
+
+void UnmapSource::operator()(char* bytes) const {
+  if (guardedBegin.load() == bytes) guardedBegin.store(nullptr);
+  ::munmap(bytes, size);
 }
+
+namespace {
+
+// Room for `size` bytes. A big buffer has its pages made present in one go: reading into it then
+// takes no page fault per page.
+std::unique_ptr<char[], UnmapSource> allocate(size_t size) {
+  constexpr size_t kPopulateFrom = 1 << 20;
+  int flags = MAP_PRIVATE | MAP_ANONYMOUS | (size >= kPopulateFrom ? MAP_POPULATE : 0);
+  void* bytes = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, flags, -1, 0);
+  if (bytes == MAP_FAILED) throw std::bad_alloc();
+  return std::unique_ptr<char[], UnmapSource>(static_cast<char*>(bytes), UnmapSource{size});
+}
+
+}  // namespace
 
 SourceFile readSourceFd(int fd) {
   SourceFile file;
@@ -45,26 +78,20 @@ SourceFile readSourceFd(int fd) {
   size_t expected = 0;
   if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
     expected = static_cast<size_t>(info.st_size);
-    void* mapping = ::mmap(nullptr, expected, PROT_READ, MAP_PRIVATE, fd, 0);
-    if (mapping != MAP_FAILED) {
-      file.mapping_ = mapping;
-      file.mappingSize_ = expected;
-      file.text = std::string_view(static_cast<const char*>(mapping), expected);
-      return file;
-    }
   }
   // One byte more than the size we know of, so that the end of the file is seen by a short read
   // rather than by a second pass; a file that grows meanwhile is read on.
   size_t capacity = expected + 1 < 65536 ? 65536 : expected + 1;
   size_t used = 0;
-  std::string& bytes = file.bytes_;
-  bytes.resize(capacity);
+  auto bytes = allocate(capacity);
   for (;;) {
     if (used == capacity) {
+      auto larger = allocate(capacity * 2);
+      std::memcpy(larger.get(), bytes.get(), used);
+      bytes = std::move(larger);
       capacity *= 2;
-      bytes.resize(capacity);
     }
-    ssize_t got = ::read(fd, bytes.data() + used, capacity - used);
+    ssize_t got = ::read(fd, bytes.get() + used, capacity - used);
     if (got < 0) {
       if (errno == EINTR) continue;
       file.error = errno;
@@ -73,19 +100,52 @@ SourceFile readSourceFd(int fd) {
     if (got == 0) break;
     used += static_cast<size_t>(got);
   }
-  bytes.resize(used);
-  file.text = bytes;
+  file.bytes_ = std::move(bytes);
+  file.text = std::string_view(file.bytes_.get(), used);
+  return file;
+}
+
+SourceFile mapSourceFile(const char* path, std::string_view faultReport) {
+  int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    SourceFile file;
+    file.error = errno;
+    return file;
+  }
+  struct stat info {};
+  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
+    auto size = static_cast<size_t>(info.st_size);
+    void* mapping = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+    if (mapping != MAP_FAILED) {
+      ::close(fd);
+      faultReportSize = std::min(faultReport.size(), sizeof faultReportText);
+      std::memcpy(faultReportText, faultReport.data(), faultReportSize);
+      guardedSize.store(size);
+      guardedBegin.store(static_cast<const char*>(mapping));
+      struct sigaction action {};
+      action.sa_sigaction = onBusError;
+      action.sa_flags = SA_SIGINFO;
+      sigemptyset(&action.sa_mask);
+      ::sigaction(SIGBUS, &action, nullptr);
+      SourceFile file;
+      file.bytes_ = std::unique_ptr<char[], UnmapSource>(static_cast<char*>(mapping), {size});
+      file.text = std::string_view(file.bytes_.get(), size);
+      return file;
+    }
+  }
+  SourceFile file = readSourceFd(fd);
+  ::close(fd);
   return file;
 }
 
 SourceFile readSourceFile(const char* path) {
-  SourceFile file;
   int fd = ::open(path, O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
+    SourceFile file;
     file.error = errno;
     return file;
   }
-  file = readSourceFd(fd);
+  SourceFile file = readSourceFd(fd);
   ::close(fd);
   return file;
 }

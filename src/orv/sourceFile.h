@@ -2,14 +2,19 @@
 #pragma once
 
 #include <cstddef>
-#include <string>
+#include <memory>
 #include <string_view>
 
 namespace orv {
 
-// The bytes of a source. A regular file is mapped rather than copied: that spares a copy and the
-// fresh pages it fills, a tenth of the run on big files. Other files (pipes, terminals, files the
-// system cannot map) are read into memory. Move-only, since `text` may point into the object.
+// Releases the memory that a source was read into or mapped at.
+struct UnmapSource {
+  size_t size = 0;
+  void operator()(char* bytes) const;
+};
+
+// The bytes of a source, read into memory or mapped. Move-only, since `text` points into memory
+// the object owns.
 struct SourceFile {
   std::string_view text;  // the bytes read; empty when the file could not be opened
   int error = 0;          // errno of the open or read that failed, 0 when the whole file was read
@@ -19,15 +24,12 @@ struct SourceFile {
   SourceFile& operator=(SourceFile&& other) noexcept;
   SourceFile(const SourceFile&) = delete;
   SourceFile& operator=(const SourceFile&) = delete;
-  ~SourceFile();
+  ~SourceFile() = default;
 
  private:
   friend SourceFile readSourceFd(int fd);
-  void release();
-
-  std::string bytes_;        // what was read, when the file is not mapped
-  void* mapping_ = nullptr;  // the mapped file, when it is
-  size_t mappingSize_ = 0;
+  friend SourceFile mapSourceFile(const char* path, std::string_view faultReport);
+  std::unique_ptr<char[], UnmapSource> bytes_;
 };
 
 // Reads `path` whole. A file that cannot be opened gives an empty text; a read that fails part-way
@@ -36,5 +38,12 @@ SourceFile readSourceFile(const char* path);
 
 // The same for an open descriptor (standard input, for instance), read to its end.
 SourceFile readSourceFd(int fd);
+
+// Like readSourceFile, but a regular file is mapped instead of copied, which spares a copy and the
+// fresh pages it would fill. A mapped file that shrinks while it is in use (another program
+// truncates it) can no longer be read: the process then writes `faultReport` to standard error
+// and ends with status 2, instead of dying of SIGBUS. Meant for a front end that translates one
+// file and ends; one mapping at a time is guarded.
+SourceFile mapSourceFile(const char* path, std::string_view faultReport);
 
 }  // namespace orv

@@ -1,0 +1,77 @@
+// Reading a source whole: copied or mapped, the bytes and the reason for a failed read are the
+// same; a mapped file that shrinks under the program ends it with its report, not with SIGBUS.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <string>
+
+#include "orv/sourceFile.h"
+#include "support/run.h"
+
+namespace {
+
+TEST(SourceFile, CopiedAndMappedReadsAgree) {
+  orvtest::ScratchDir dir;
+  std::string big(3 << 20, 'x');
+  for (size_t i = 0; i < big.size(); i += 4093) big[i] = static_cast<char>(i % 251);
+  dir.write("small.orv", std::string("var x = 1;\0\xff", 12));
+  dir.write("big.orv", big);
+  dir.write("empty.orv", "");
+  std::filesystem::create_directories(dir.path() / "folder.orv");
+
+  struct Case {
+    const char* name;
+    std::string text;
+    int error;
+  };
+  const Case cases[] = {
+      {"small.orv", std::string("var x = 1;\0\xff", 12), 0},
+      {"big.orv", big, 0},
+      {"empty.orv", "", 0},
+      {"missing.orv", "", ENOENT},
+      {"folder.orv", "", EISDIR},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string path = (dir.path() / c.name).string();
+    orv::SourceFile copied = orv::readSourceFile(path.c_str());
+    orv::SourceFile mapped = orv::mapSourceFile(path.c_str(), "unused\n");
+    EXPECT_EQ(copied.text, c.text);
+    EXPECT_EQ(mapped.text, c.text);
+    EXPECT_EQ(copied.error, c.error);
+    EXPECT_EQ(mapped.error, c.error);
+
+    orv::SourceFile moved = std::move(mapped);
+    EXPECT_EQ(moved.text, c.text);
+  }
+}
+
+TEST(SourceFile, StandardInputIsReadToItsEnd) {
+  int pipeFds[2];
+  ASSERT_EQ(::pipe(pipeFds), 0);
+  ASSERT_EQ(::write(pipeFds[1], "a = 1;", 6), 6);
+  ::close(pipeFds[1]);
+  orv::SourceFile file = orv::readSourceFd(pipeFds[0]);
+  ::close(pipeFds[0]);
+  EXPECT_EQ(file.text, "a = 1;");
+  EXPECT_EQ(file.error, 0);
+}
+
+TEST(SourceFileDeathTest, AMappedFileThatShrinksEndsTheRunWithItsReport) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  orvtest::ScratchDir dir;
+  std::string path = dir.write("shrinks.orv", std::string(1 << 20, 'a')).string();
+  auto readAfterTruncation = [&] {
+    orv::SourceFile file = orv::mapSourceFile(path.c_str(), "panic: the file shrank\n");
+    if (::truncate(path.c_str(), 0) != 0) return;
+    volatile char last = file.text.back();
+    (void)last;
+  };
+  EXPECT_EXIT(readAfterTruncation(), testing::ExitedWithCode(2), "^panic: the file shrank\n$");
+}
+
+}  // namespace
