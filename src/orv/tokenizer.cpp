@@ -1,6 +1,7 @@
 #include "orv/tokenizer.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <limits>
 
@@ -112,9 +113,10 @@ size_t skipMultiLineComment(std::string_view code, size_t i) {
   return code.size() + 1;
 }
 
-std::string removeComments(std::string_view code) {
-  std::string newcode;
-  newcode.reserve(code.size());
+namespace {
+
+// Appends the comment-free form of `code` to `newcode`.
+void appendWithoutComments(std::string_view code, std::string& newcode) {
   size_t i = 0;
   while (i < code.size()) {
     // Text up to the next slash cannot hold a comment: copy it in one piece.
@@ -133,12 +135,23 @@ std::string removeComments(std::string_view code) {
     }
     ++i;
   }
+}
+
+}  // namespace
+
+std::string removeComments(std::string_view code) {
+  std::string newcode;
+  newcode.reserve(code.size());
+  appendWithoutComments(code, newcode);
   return newcode;
 }
 
 // ---- Tokenizer ---------------------------------------------------------------------------------
 
 namespace {
+
+// Bytes after the text that the scan may read, and after the token text that it may write.
+constexpr size_t kPadding = 16;
 
 // What a byte means to the scan outside string literals. Letters are told apart from the other
 // ordinary characters because only a run of letters can spell a keyword.
@@ -218,11 +231,83 @@ constexpr bool isPackedKeyword(uint8_t count, uint64_t packed) {
 static_assert(isPackedKeyword(3, packLetters("VaR")) && isPackedKeyword(7, packLetters("default")));
 static_assert(!isPackedKeyword(3, packLetters("vat")) && !isPackedKeyword(2, packLetters("fo")));
 
+// Runs of ordinary characters are measured eight bytes at a time. For a byte, bit 0 says it is
+// ordinary (below 0x80 and not NUL), bit 8 that it is a letter; shifted by the byte's place in the
+// chunk, eight of them add up to both masks at once.
+constexpr std::array<uint16_t, 256> makeRunBits() {
+  std::array<uint16_t, 256> bits{};
+  for (int c = 0; c < 256; ++c) {
+    if (charClass[c] == kLetter) {
+      bits[c] = 0x101;
+    } else if (charClass[c] == kOther) {
+      bits[c] = 1;
+    }
+  }
+  return bits;
+}
+constexpr std::array<uint16_t, 256> runBits = makeRunBits();
+
+inline unsigned runMasks(const unsigned char* p) {
+  unsigned masks = 0;
+  for (int i = 0; i < 8; ++i) masks |= unsigned{runBits[p[i]]} << i;
+  return masks;
+}
+
+inline uint64_t loadChunk(const unsigned char* p) {
+  uint64_t chunk;
+  std::memcpy(&chunk, p, sizeof chunk);
+  return chunk;
+}
+
+// Lower-cases the letters of a chunk the way packLetters does, in its byte order.
+constexpr uint64_t kLowerCase = 0x2020202020202020;
+constexpr uint64_t lowBytes(unsigned count) {
+  return count >= 8 ? ~uint64_t{0} : (uint64_t{1} << (8 * count)) - 1;
+}
+
+// The one keyword that a run can start with, named by the run's first two letters: no two
+// keywords share them, and none is a prefix of another.
+struct KeywordEntry {
+  uint64_t packed;
+  uint64_t mask;
+  unsigned length;  // past any run (9) for the entry that stands for no keyword
+};
+constexpr std::array<KeywordEntry, keywords.size() + 1> makeKeywordEntries() {
+  std::array<KeywordEntry, keywords.size() + 1> entries{};
+  entries[0] = {~uint64_t{0}, 0, 9};
+  for (size_t k = 0; k < keywords.size(); ++k) {
+    entries[k + 1] = {packLetters(keywords[k]), lowBytes(static_cast<unsigned>(keywords[k].size())),
+                      static_cast<unsigned>(keywords[k].size())};
+  }
+  return entries;
+}
+constexpr std::array<KeywordEntry, keywords.size() + 1> keywordEntries = makeKeywordEntries();
+
+constexpr unsigned firstTwo(unsigned char a, unsigned char b) {
+  return (a & 31u) << 5 | (b & 31u);
+}
+constexpr std::array<uint8_t, 1024> makeKeywordByFirstTwo() {
+  std::array<uint8_t, 1024> index{};
+  for (size_t k = 0; k < keywords.size(); ++k) {
+    uint8_t& entry = index[firstTwo(static_cast<unsigned char>(keywords[k][0]),
+                                    static_cast<unsigned char>(keywords[k][1]))];
+    if (entry != 0) throw "keywords must differ in their first two letters";
+    entry = static_cast<uint8_t>(k + 1);
+  }
+  for (std::string_view a : keywords) {
+    for (std::string_view b : keywords) {
+      if (a != b && b.starts_with(a)) throw "no keyword may start another";
+    }
+  }
+  return index;
+}
+constexpr std::array<uint8_t, 1024> keywordByFirstTwo = makeKeywordByFirstTwo();
+
 // The scan of the comment-free text. It writes token texts, each followed by a line feed, to
 // `base` and the start of each next token to `starts[1...]`, and returns the token count and the
-// size of the text kept. `text` must be followed by a NUL byte (std::string guarantees one), and
-// `base` must have room for three bytes per byte of text: a delimiter after pending text costs
-// three, a converted byte with a keyword ending before it too.
+// size of the text kept. `text` must be followed by kPadding NUL bytes, and `base` must have room
+// for three bytes per byte of text (a delimiter after pending text costs three, a converted byte
+// with a keyword ending before it too) and kPadding more.
 template <typename Offset>
 struct Scanner {
   const unsigned char* p;
@@ -312,10 +397,73 @@ struct Scanner {
     }
   }
 
+  // The rest of a run that can hold no keyword, copied eight bytes at a time: the buffer has room
+  // for the bytes written past the run, and the text is padded for the bytes read past it.
+  void copyRun() {
+    unsigned length;
+    do {
+      uint64_t chunk = loadChunk(p);
+      length = static_cast<unsigned>(std::countr_one(runMasks(p) & 0xFF));
+      std::memcpy(o, &chunk, sizeof chunk);
+      o += length;
+      p += length;
+    } while (length == 8);
+  }
+
+  // A run of ordinary characters that starts a pending text. Its first two letters name the only
+  // keyword it can start with, so one compare tells whether the run starts with a keyword.
+  void freshRun() {
+    for (;;) {
+      uint64_t chunk = loadChunk(p);
+      unsigned masks = runMasks(p);
+      auto length = static_cast<unsigned>(std::countr_one(masks & 0xFF));
+      const KeywordEntry& keyword = keywordEntries[keywordByFirstTwo[firstTwo(p[0], p[1])]];
+      std::memcpy(o, &chunk, sizeof chunk);
+      bool isKeyword =
+          (keyword.length <= length) & (((chunk | kLowerCase) & keyword.mask) == keyword.packed);
+      if (isKeyword) {
+        o += keyword.length;
+        p += keyword.length;
+        if (keyword.length < length) {
+          // An ordinary character follows: the keyword ends and the character starts a new text.
+          emit();
+          continue;
+        }
+        // The run is the keyword. A quote or a backslash after it joins it; any other character
+        // ends it (a delimiter would end it anyway); at the end of the text it is dropped.
+        uint8_t cls = charClass[*p];
+        if (cls == kQuote || cls == kBackslash || p == end) {
+          letterCount = kNoKeyword;
+        } else {
+          emit();
+        }
+        return;
+      }
+      o += length;
+      p += length;
+      if (length == 8) {
+        letterCount = kNoKeyword;
+        copyRun();
+        return;
+      }
+      // Letters only: after whitespace they may still grow into a keyword.
+      unsigned run = (1u << length) - 1;
+      bool onlyLetters = ((masks >> 8) & run) == run;
+      letterCount = onlyLetters ? static_cast<uint8_t>(length) : kNoKeyword;
+      letters = onlyLetters ? (chunk | kLowerCase) & lowBytes(length) : 0;
+      return;
+    }
+  }
+
   // A run of letters and other ordinary characters, starting at `c`, the current character.
   void ordinaryRun(unsigned char c) {
+    if (letterCount == 0) {
+      freshRun();
+      return;
+    }
     if (charClass[c] == kLetter && letterCount < kNoKeyword) {
-      // Letters one at a time while they may still spell a keyword, testing before each.
+      // The pending text is letters that whitespace interrupted: letters one at a time while they
+      // may still spell a keyword, testing before each.
       do {
         endKeyword();
         *o++ = static_cast<char>(c);
@@ -326,12 +474,12 @@ struct Scanner {
       if (charClass[c] > kOther) return;
     }
     endKeyword();
+    if (letterCount == 0) {
+      freshRun();
+      return;
+    }
     letterCount = kNoKeyword;
-    // What follows can hold no keyword: copy the run whole.
-    do {
-      *o++ = static_cast<char>(c);
-      c = *++p;
-    } while (charClass[c] <= kOther);
+    copyRun();
   }
 
   void run() {
@@ -404,12 +552,18 @@ void scan(std::string_view text, char* out, Offset* starts, size_t& count, size_
 TokenList Tokenize(std::string_view code, Output& output) {
   TokenList list;
   {
-    std::string text = removeComments(code);
+    // The comment-free text, followed by NUL bytes that the scan may read past its end.
+    std::string padded;
+    padded.reserve(code.size() + kPadding);
+    appendWithoutComments(code, padded);
+    size_t size = padded.size();
+    padded.append(kPadding, '\0');
+    std::string_view text(padded.data(), size);
     output.write({"CODE:\n", text, "\n"});
 
-    // The worst case: three bytes of token text per byte, one token per byte; and one more of
-    // each for the line feed and start that are written ahead.
-    list.reserve(3 * text.size() + 1, text.size() + 1);
+    // The worst case: three bytes of token text per byte, one token per byte; one more of each
+    // for the line feed and start that are written ahead, and room for a chunk written past.
+    list.reserve(3 * text.size() + 1 + kPadding, text.size() + 1);
     if (list.wide_) {
       scan(text, list.text_.get(), list.wide_.get(), list.count_, list.textSize_);
     } else {
