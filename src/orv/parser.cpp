@@ -11,14 +11,52 @@ namespace {
 // Number of bodies open at once; the top-level statement list is 0.
 thread_local int nestingDepth = 0;
 
-bool atClosingToken() { return accept("}") || accept("case") || accept("default"); }
-
-// Whether the current token could be one of the statement keywords, judged by its first byte, so
-// that a statement starting with a name or a delimiter skips the nine tests.
-bool mayBeStatementKeyword() {
+// Whether the current token ends a statement list: "}", "case" or "default". The token is looked
+// up once; its length tells the three apart before a compare.
+bool atClosingToken() {
   if (end()) return false;
   std::string_view text = get().token;
-  return !text.empty() && std::string_view("vifwsre").find(text[0]) != std::string_view::npos;
+  switch (text.size()) {
+    case 1:
+      return text[0] == '}';
+    case 4:
+      return text == "case";
+    case 7:
+      return text == "default";
+    default:
+      return false;
+  }
+}
+
+enum class Statement { Other, Var, If, While, Switch, For, Each, Func, Return, Sqf };
+
+// Which statement the current token starts, from one look at it: its first byte and length name
+// the only keyword it can be, and one compare settles it.
+Statement statementAt() {
+  if (end()) return Statement::Other;
+  std::string_view text = get().token;
+  if (text.size() < 2) return Statement::Other;
+  auto is = [text](std::string_view keyword, Statement statement) {
+    return text == keyword ? statement : Statement::Other;
+  };
+  switch (text[0]) {
+    case 'v':
+      return is("var", Statement::Var);
+    case 'i':
+      return is("if", Statement::If);
+    case 'w':
+      return is("while", Statement::While);
+    case 's':
+      return text.size() == 3 ? is("sqf", Statement::Sqf) : is("switch", Statement::Switch);
+    case 'f':
+      return text.size() == 3 ? is("for", Statement::For) : is("func", Statement::Func);
+    case 'e':
+      return is("each", Statement::Each);
+    case 'r':
+      return is("return", Statement::Return);
+    default:
+      return Statement::Other;
+  }
 }
 
 // A construct's body: a statement list one level deeper than the one the construct stands in.
@@ -50,28 +88,37 @@ std::string Parse(const TokenList& token) {
 // the construct that opened the list. A loop, so that long lists need no stack.
 void parseBlock() {
   do {
-    if (!mayBeStatementKeyword()) {
-      parseStatement();
-    } else if (accept("var")) {
-      parseVar();
-    } else if (accept("if")) {
-      parseIf();
-    } else if (accept("while")) {
-      parseWhile();
-    } else if (accept("switch")) {
-      parseSwitch();
-    } else if (accept("for")) {
-      parseFor();
-    } else if (accept("each")) {
-      parseForeach();
-    } else if (accept("func")) {
-      parseFunction();
-    } else if (accept("return")) {
-      parseReturn();
-    } else if (accept("sqf")) {
-      parseSqf();
-    } else {
-      parseStatement();
+    switch (statementAt()) {
+      case Statement::Var:
+        parseVar();
+        break;
+      case Statement::If:
+        parseIf();
+        break;
+      case Statement::While:
+        parseWhile();
+        break;
+      case Statement::Switch:
+        parseSwitch();
+        break;
+      case Statement::For:
+        parseFor();
+        break;
+      case Statement::Each:
+        parseForeach();
+        break;
+      case Statement::Func:
+        parseFunction();
+        break;
+      case Statement::Return:
+        parseReturn();
+        break;
+      case Statement::Sqf:
+        parseSqf();
+        break;
+      case Statement::Other:
+        parseStatement();
+        break;
     }
   } while (!end() && !atClosingToken());
 }
@@ -312,25 +359,34 @@ std::string parseExpression(bool out) {
   for (;;) {
     // The current token is looked up once per step. At the end of the list no stop token can
     // match, so taking it first fails exactly as taking it after the tests would.
-    Token current = get();
-    if (tokenEqual(",", current) || tokenEqual(":", current) || tokenEqual(";", current) ||
-        tokenEqual("{", current) || tokenEqual("}", current)) {
-      break;
+    std::string_view text = get().token;
+    if (text.size() == 1) {
+      // Only one-byte tokens stop the expression or change its depth.
+      switch (text[0]) {
+        case ',':
+        case ':':
+        case ';':
+        case '{':
+        case '}':
+          return output;
+        case '(':
+          ++openingBrackets;
+          break;
+        case ')':
+          if (openingBrackets == 0) return output;
+          --openingBrackets;
+          break;
+        default:
+          break;
+      }
     }
-    if (openingBrackets == 0 && tokenEqual(")", current)) break;
     if (out) {
-      appendOut(current.token);
+      appendOut(text);
     } else {
-      output.append(current.token);
-    }
-    if (tokenEqual("(", current)) {
-      ++openingBrackets;
-    } else if (tokenEqual(")", current)) {
-      --openingBrackets;
+      output.append(text);
     }
     next();
   }
-  return output;
 }
 
 void parseParameter() {

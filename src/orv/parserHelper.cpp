@@ -7,12 +7,18 @@ namespace orv {
 thread_local constinit const TokenList* tokens = nullptr;
 thread_local constinit int64_t tokenIndex = 0;
 thread_local std::string out;
+thread_local constinit std::string* outText = nullptr;
 
 void initParser(const TokenList& token) {
   if (token.empty()) throw Failure(FailureKind::NoTokens, "No tokens provided");
   tokens = &token;
   tokenIndex = 0;
   out.clear();
+}
+
+std::string& bindOutText() {
+  outText = &out;
+  return out;
 }
 
 void failNoMoreTokens(std::string_view expected) {

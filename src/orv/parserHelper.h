@@ -13,6 +13,10 @@ namespace orv {
 extern thread_local constinit const TokenList* tokens;  // the tokens of the translation under way
 extern thread_local constinit int64_t tokenIndex;       // position of the current token in `tokens`
 extern thread_local std::string out;                    // the SQF text produced so far
+// `out` of this thread, bound on first use. A thread_local with a destructor is reached through an
+// initialisation check on every access; a plain pointer is not, and appendOut runs per token.
+extern thread_local constinit std::string* outText;
+std::string& bindOutText();
 
 // The failures of get() and expect(), out of line so that the cursor operations below inline:
 // they run several times per token.
@@ -52,7 +56,10 @@ inline void expect(std::string_view token) {
   next();
 }
 inline void appendOut(std::string_view str) {
-  out.append(str);
+  std::string* text = outText;
+  if (text == nullptr) [[unlikely]]
+    text = &bindOutText();
+  text->append(str);
 }
 
 // Failures that belong to no single cursor operation: a closing token that no construct opened,
