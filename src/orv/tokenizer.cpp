@@ -259,6 +259,22 @@ inline uint64_t loadChunk(const unsigned char* p) {
   return chunk;
 }
 
+// Per byte of a chunk, its high bit set when the byte equals `byte`; exact, with no carry from one
+// byte into the next.
+constexpr uint64_t kHighBits = 0x8080808080808080;
+constexpr uint64_t bytesEqual(uint64_t chunk, uint8_t byte) {
+  uint64_t x = chunk ^ (0x0101010101010101 * byte);
+  return ~(((x & ~kHighBits) + ~kHighBits) | x | ~kHighBits);
+}
+
+// How many whitespace bytes the chunk starts with, 0 to 8.
+constexpr unsigned leadingWhitespace(uint64_t chunk) {
+  uint64_t blank = bytesEqual(chunk, ' ') | bytesEqual(chunk, '\n') | bytesEqual(chunk, '\t');
+  return static_cast<unsigned>(std::countr_one(blank | ~kHighBits)) / 8;
+}
+static_assert(leadingWhitespace(0x2020202020202020) == 8 && leadingWhitespace(0x41200A09) == 3 &&
+              leadingWhitespace(0x2121212121212121) == 0);
+
 // Lower-cases the letters of a chunk the way packLetters does, in its byte order.
 constexpr uint64_t kLowerCase = 0x2020202020202020;
 constexpr uint64_t lowBytes(unsigned count) {
@@ -490,9 +506,19 @@ struct Scanner {
       uint8_t cls = charClass[c];
       if (cls == kWhitespace) {
         endKeyword();
-        do {
-          c = *++p;
-        } while (charClass[c] == kWhitespace);
+        // Mostly one blank between words; longer runs (a line feed and the next line's
+        // indentation) are measured sixteen bytes at a time.
+        c = *++p;
+        if (charClass[c] == kWhitespace) {
+          unsigned length;
+          do {
+            unsigned first = leadingWhitespace(loadChunk(p));
+            unsigned second = leadingWhitespace(loadChunk(p + 8));
+            length = first == 8 ? 8 + second : first;
+            p += length;
+          } while (length == 16);
+          c = *p;
+        }
         cls = charClass[c];
       }
       if (cls <= kOther) {
