@@ -231,26 +231,28 @@ constexpr bool isPackedKeyword(uint8_t count, uint64_t packed) {
 static_assert(isPackedKeyword(3, packLetters("VaR")) && isPackedKeyword(7, packLetters("default")));
 static_assert(!isPackedKeyword(3, packLetters("vat")) && !isPackedKeyword(2, packLetters("fo")));
 
-// Runs of ordinary characters are measured eight bytes at a time. For a byte, bit 0 says it is
-// ordinary (below 0x80 and not NUL), bit 8 that it is a letter; shifted by the byte's place in the
-// chunk, eight of them add up to both masks at once.
-constexpr std::array<uint16_t, 256> makeRunBits() {
-  std::array<uint16_t, 256> bits{};
-  for (int c = 0; c < 256; ++c) {
-    if (charClass[c] == kLetter) {
-      bits[c] = 0x101;
-    } else if (charClass[c] == kOther) {
-      bits[c] = 1;
+// Runs of ordinary characters are measured eight bytes at a time. For the byte at place i of a
+// chunk, bit i says it is ordinary (below 0x80 and not NUL) and bit 8 + i that it is a letter, so
+// that the eight entries of a chunk add up to both masks at once.
+using RunBits = std::array<std::array<uint16_t, 256>, 8>;
+constexpr RunBits makeRunBits() {
+  RunBits bits{};
+  for (int i = 0; i < 8; ++i) {
+    for (int c = 0; c < 256; ++c) {
+      if (charClass[c] == kLetter) {
+        bits[i][c] = static_cast<uint16_t>(0x101 << i);
+      } else if (charClass[c] == kOther) {
+        bits[i][c] = static_cast<uint16_t>(1 << i);
+      }
     }
   }
   return bits;
 }
-constexpr std::array<uint16_t, 256> runBits = makeRunBits();
+constexpr RunBits runBits = makeRunBits();
 
 inline unsigned runMasks(const unsigned char* p) {
-  unsigned masks = 0;
-  for (int i = 0; i < 8; ++i) masks |= unsigned{runBits[p[i]]} << i;
-  return masks;
+  return unsigned{runBits[0][p[0]]} | runBits[1][p[1]] | runBits[2][p[2]] | runBits[3][p[3]] |
+         runBits[4][p[4]] | runBits[5][p[5]] | runBits[6][p[6]] | runBits[7][p[7]];
 }
 
 inline uint64_t loadChunk(const unsigned char* p) {
