@@ -489,7 +489,11 @@ struct Scanner {
         ++letterCount;
         c = *++p;
       } while (charClass[c] == kLetter && letterCount < kNoKeyword);
-      if (charClass[c] > kOther) return;
+      if (charClass[c] > kOther) {
+        // Whitespace ends a keyword here, so that the whitespace step need not test for one.
+        if (charClass[c] == kWhitespace) endKeyword();
+        return;
+      }
     }
     endKeyword();
     if (letterCount == 0) {
@@ -507,7 +511,7 @@ struct Scanner {
       unsigned char c = *p;
       uint8_t cls = charClass[c];
       if (cls == kWhitespace) {
-        endKeyword();
+        // No keyword is pending here: the runs settle that before they return.
         // Mostly one blank between words; longer runs (a line feed and the next line's
         // indentation) are measured sixteen bytes at a time.
         c = *++p;
