@@ -434,11 +434,15 @@ struct Scanner {
   // keyword it can start with, so one compare tells whether the run starts with a keyword.
   void freshRun() {
     for (;;) {
+      // Sixteen bytes at once: most names end within them.
       uint64_t chunk = loadChunk(p);
+      uint64_t chunk2 = loadChunk(p + 8);
       unsigned masks = runMasks(p);
-      auto length = static_cast<unsigned>(std::countr_one(masks & 0xFF));
+      unsigned ordinary = (masks & 0xFF) | (runMasks(p + 8) & 0xFF) << 8;
+      auto length = static_cast<unsigned>(std::countr_one(ordinary));
       const KeywordEntry& keyword = keywordEntries[keywordByFirstTwo[firstTwo(p[0], p[1])]];
       std::memcpy(o, &chunk, sizeof chunk);
+      std::memcpy(o + 8, &chunk2, sizeof chunk2);
       bool isKeyword =
           (keyword.length <= length) & (((chunk | kLowerCase) & keyword.mask) == keyword.packed);
       if (isKeyword) {
@@ -461,14 +465,14 @@ struct Scanner {
       }
       o += length;
       p += length;
-      if (length == 8) {
+      if (length == 16) {
         letterCount = kNoKeyword;
         copyRun();
         return;
       }
-      // Letters only: after whitespace they may still grow into a keyword.
+      // Up to seven letters only: after whitespace they may still grow into a keyword.
       unsigned run = (1u << length) - 1;
-      bool onlyLetters = ((masks >> 8) & run) == run;
+      bool onlyLetters = (length < 8) & (((masks >> 8) & run) == run);
       letterCount = onlyLetters ? static_cast<uint8_t>(length) : kNoKeyword;
       letters = onlyLetters ? (chunk | kLowerCase) & lowBytes(length) : 0;
       return;
