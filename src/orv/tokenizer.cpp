@@ -1,7 +1,5 @@
 #include "orv/tokenizer.h"
 
-#include "orv/hugePages.h"
-
 #include <algorithm>
 #include <bit>
 #include <cstring>
@@ -593,7 +591,6 @@ TokenList Tokenize(std::string_view code, Output& output) {
     // The comment-free text, followed by NUL bytes that the scan may read past its end.
     std::string padded;
     padded.reserve(code.size() + kPadding);
-    adviseHugePages(padded.data(), padded.capacity());
     appendWithoutComments(code, padded);
     size_t size = padded.size();
     padded.append(kPadding, '\0');
@@ -603,12 +600,6 @@ TokenList Tokenize(std::string_view code, Output& output) {
     // The worst case: three bytes of token text per byte, one token per byte; one more of each
     // for the line feed and start that are written ahead, and room for a chunk written past.
     list.reserve(3 * text.size() + 1 + kPadding, text.size() + 1);
-    adviseHugePages(list.text_.get(), list.textCapacity_);
-    if (list.wide_) {
-      adviseHugePages(list.wide_.get(), list.startsCapacity_ * sizeof(uint64_t));
-    } else {
-      adviseHugePages(list.narrow_.get(), list.startsCapacity_ * sizeof(uint32_t));
-    }
     if (list.wide_) {
       scan(text, list.text_.get(), list.wide_.get(), list.count_, list.textSize_);
     } else {
