@@ -229,6 +229,7 @@ TEST(ParseParameter, WritesArgumentsSeparatedByCommaAndBlank) {
     SCOPED_TRACE(describe(c.tokens));
     orv::tokens = &c.tokens;  // loaded by hand: initParser refuses the empty list
     orv::tokenIndex = 0;
+    orv::tokensReady = 0;
     orv::out.clear();
     try {
       orv::parseParameter();

@@ -1,6 +1,9 @@
 // orv: translates in/test.orv from the working directory into SQF. Standard output gets the CODE
 // and TOKENS listings and then the OUTPUT section; a failure goes to standard error with status 2.
 // Command-line arguments are ignored.
+#include <chrono>
+#include <future>
+#include <optional>
 #include <string>
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -19,17 +22,33 @@ constexpr const char* kSourcePath = "in/test.orv";
 
 int main() {
 #ifdef __GLIBC__
-  // Keep big buffers in the heap and freed memory in the process: the comment-free text, freed
-  // after tokenizing, then holds the SQF text, instead of new pages that each cost a fault.
+  // Keep big buffers in the heap and freed memory in the process, instead of new pages that each
+  // cost a fault.
   mallopt(M_MMAP_THRESHOLD, 1 << 30);
   mallopt(M_TRIM_THRESHOLD, 1 << 30);
 #endif
   orv::SourceFile source = orv::mapSourceFile(
       kSourcePath, "panic: Cannot read in/test.orv: the file shrank while it was being read\n");
   orv::FdOutput standardOutput(1, "standard output");
+
+  // The tokenizer writes the listings and fills the token list on a thread of its own while this
+  // one translates the tokens that are ready, so that the two stages overlap.
+  orv::TokenList tokens;
+  std::future<void> lexing = orv::TokenizeConcurrently(source.text, standardOutput, tokens);
+  if (lexing.wait_for(std::chrono::seconds(0)) == std::future_status::deferred) {
+    lexing.wait();  // no thread to spare: tokenize first, then translate
+  }
+  std::string sqf;
+  std::optional<orv::Failure> translationFailure;
   try {
-    orv::TokenList tokens = orv::Tokenize(source.text, standardOutput);
-    std::string sqf = orv::Parse(tokens);
+    sqf = orv::Parse(tokens);
+  } catch (const orv::Failure& failure) {
+    translationFailure = failure;
+  }
+  try {
+    // The listings come first, and a failure to write them is the one to report.
+    lexing.get();
+    if (translationFailure) throw *translationFailure;
     standardOutput.write({"OUTPUT:\n", sqf, "\n"});
     return 0;
   } catch (const orv::Failure& failure) {

@@ -72,7 +72,7 @@ std::string Parse(const TokenList& token) {
   initParser(token);
   // The SQF text comes out about as long as the token listing: room for it at once spares the
   // copies (and fresh pages) of growing it step by step.
-  out.reserve(token.listing().size() + token.listing().size() / 8);
+  out.reserve(token.expectedListingSize() + token.expectedListingSize() / 8);
   nestingDepth = 0;
   while (!end()) {
     parseBlock();

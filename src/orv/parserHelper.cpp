@@ -9,11 +9,20 @@ thread_local constinit int64_t tokenIndex = 0;
 thread_local std::string out;
 thread_local constinit std::string* outText = nullptr;
 
+thread_local constinit int64_t tokensReady = 0;
+
 void initParser(const TokenList& token) {
-  if (token.empty()) throw Failure(FailureKind::NoTokens, "No tokens provided");
+  size_t ready = token.waitForTokens(0);
+  if (ready == 0) throw Failure(FailureKind::NoTokens, "No tokens provided");
   tokens = &token;
   tokenIndex = 0;
+  tokensReady = static_cast<int64_t>(ready);
   out.clear();
+}
+
+bool waitForToken() {
+  tokensReady = static_cast<int64_t>(tokens->waitForTokens(static_cast<size_t>(tokenIndex)));
+  return tokenIndex < tokensReady;
 }
 
 std::string& bindOutText() {

@@ -12,7 +12,10 @@ namespace orv {
 
 extern thread_local constinit const TokenList* tokens;  // the tokens of the translation under way
 extern thread_local constinit int64_t tokenIndex;       // position of the current token in `tokens`
-extern thread_local std::string out;                    // the SQF text produced so far
+// Tokens known to be readable: all of them once the list is complete, and fewer while a tokenizer
+// on another thread is still filling it.
+extern thread_local constinit int64_t tokensReady;
+extern thread_local std::string out;  // the SQF text produced so far
 // `out` of this thread, bound on first use. A thread_local with a destructor is reached through an
 // initialisation check on every access; a plain pointer is not, and appendOut runs per token.
 extern thread_local constinit std::string* outText;
@@ -24,11 +27,18 @@ std::string& bindOutText();
 [[noreturn]] void failExpected(std::string_view expected);
 
 // Loads `token` and resets the cursor and the output text; an empty list fails with
-// "No tokens provided" and changes nothing.
+// "No tokens provided" and changes nothing. A list still being filled is waited for until it has a
+// token or is complete.
 void initParser(const TokenList& token);
+// Whether the current token exists, once the tokenizer has come that far; out of line, as it runs
+// only when the tokens known to be ready are used up.
+bool waitForToken();
+inline bool haveToken() {
+  return tokenIndex < tokensReady || waitForToken();
+}
 // Whether the list has run out.
 inline bool end() {
-  return tokenIndex == static_cast<int64_t>(tokens->size());
+  return !haveToken();
 }
 // Lengths and first bytes tell most texts apart before a full compare.
 inline bool tokenEqual(std::string_view a, Token b) {
@@ -37,8 +47,7 @@ inline bool tokenEqual(std::string_view a, Token b) {
 }
 // Whether there is a current token and its text is `token`. Never moves, never fails.
 inline bool accept(std::string_view token) {
-  return tokenIndex < static_cast<int64_t>(tokens->size()) &&
-         tokenEqual(token, (*tokens)[static_cast<size_t>(tokenIndex)]);
+  return haveToken() && tokenEqual(token, (*tokens)[static_cast<size_t>(tokenIndex)]);
 }
 // Moves past the current token; only called when there is one.
 inline void next() {
@@ -46,12 +55,12 @@ inline void next() {
 }
 // The current token; "No more tokens" when the list has run out.
 inline Token get() {
-  if (tokenIndex >= static_cast<int64_t>(tokens->size())) failNoMoreTokens({});
+  if (!haveToken()) failNoMoreTokens({});
   return (*tokens)[static_cast<size_t>(tokenIndex)];
 }
 // Requires the current token to be `token` and moves past it.
 inline void expect(std::string_view token) {
-  if (tokenIndex >= static_cast<int64_t>(tokens->size())) failNoMoreTokens(token);
+  if (!haveToken()) failNoMoreTokens(token);
   if (!tokenEqual(token, (*tokens)[static_cast<size_t>(tokenIndex)])) failExpected(token);
   next();
 }

@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 namespace orv {
 
@@ -35,6 +36,33 @@ TokenList::TokenList(const TokenList& other) : TokenList() {
   *this = other;
 }
 
+TokenList::TokenList(TokenList&& other) noexcept {
+  *this = std::move(other);
+}
+
+TokenList& TokenList::operator=(TokenList&& other) noexcept {
+  if (this == &other) return *this;
+  text_ = std::move(other.text_);
+  textSize_ = std::exchange(other.textSize_, 0);
+  textCapacity_ = std::exchange(other.textCapacity_, 0);
+  narrow_ = std::move(other.narrow_);
+  wide_ = std::move(other.wide_);
+  count_ = std::exchange(other.count_, 0);
+  startsCapacity_ = std::exchange(other.startsCapacity_, 0);
+  expectedListing_ = std::exchange(other.expectedListing_, 0);
+  published_.store(other.published_.exchange(1, std::memory_order_relaxed),
+                   std::memory_order_relaxed);
+  return *this;
+}
+
+size_t TokenList::waitForTokens(size_t known) const {
+  for (;;) {
+    uint64_t state = published_.load(std::memory_order_acquire);
+    if ((state >> 1) > known || (state & 1) != 0) return static_cast<size_t>(state >> 1);
+    published_.wait(state, std::memory_order_acquire);
+  }
+}
+
 TokenList& TokenList::operator=(const TokenList& other) {
   if (this == &other) return *this;
   TokenList copy;
@@ -49,6 +77,8 @@ TokenList& TokenList::operator=(const TokenList& other) {
     }
   }
   copy.count_ = other.count_;
+  copy.expectedListing_ = other.expectedListing_;
+  copy.published_.store(uint64_t{copy.count_} << 1 | 1, std::memory_order_relaxed);
   return *this = std::move(copy);
 }
 
@@ -93,6 +123,8 @@ void TokenList::append(std::string_view text) {
   } else {
     narrow_[count_] = static_cast<uint32_t>(textSize_);
   }
+  expectedListing_ = textSize_;
+  published_.store(uint64_t{count_} << 1 | 1, std::memory_order_relaxed);
 }
 
 // ---- Comment removal ---------------------------------------------------------------------------
@@ -152,6 +184,15 @@ namespace {
 
 // Bytes after the text that the scan may read, and after the token text that it may write.
 constexpr size_t kPadding = 16;
+
+// Tokens handed to a concurrent reader at once: rare enough that publishing costs nothing per
+// token, often enough that the reader keeps close behind.
+constexpr size_t kPublishBatch = 4096;
+
+void publishTokens(std::atomic<uint64_t>& published, size_t count, bool complete) {
+  published.store(uint64_t{count} << 1 | uint64_t{complete}, std::memory_order_release);
+  published.notify_all();
+}
 
 // What a byte means to the scan outside string literals. Letters are told apart from the other
 // ordinary characters because only a run of letters can spell a keyword.
@@ -336,14 +377,27 @@ struct Scanner {
   Offset* s;                // where the start of the next token goes
   uint8_t letterCount = 0;  // letters pending, or kNoKeyword once the pending text cannot be one
   uint64_t letters = 0;     // the pending letters, packed
+  Offset* const firstStart;
+  std::atomic<uint64_t>& published;
+  size_t publishAt = kPublishBatch;  // the token count at which the next batch goes out
 
-  Scanner(std::string_view text, char* out, Offset* starts)
+  Scanner(std::string_view text, char* out, Offset* starts, std::atomic<uint64_t>& publishedTokens)
       : p(reinterpret_cast<const unsigned char*>(text.data())),
         end(p + text.size()),
         base(out),
         o(out),
         pendingBegin(out),
-        s(starts + 1) {}
+        s(starts + 1),
+        firstStart(starts + 1),
+        published(publishedTokens) {}
+
+  size_t count() const { return static_cast<size_t>(s - firstStart); }
+
+  // Every token before `s` is whole, text and start: a reader on another thread may have them.
+  void publishBatch() {
+    publishTokens(published, count(), false);
+    publishAt = count() + kPublishBatch;
+  }
 
   void emit() {
     *o++ = '\n';
@@ -540,6 +594,8 @@ struct Scanner {
       if (cls == kDelimiter) {
         delimiterToken(c);
         ++p;
+        if (count() >= publishAt) [[unlikely]]
+          publishBatch();
         continue;
       }
       switch (cls) {
@@ -573,20 +629,51 @@ struct Scanner {
   }
 };
 
-// Scans `text` into buffers that have room for the worst case.
+// Scans `text` into buffers that have room for the worst case, publishing whole tokens in batches.
 template <typename Offset>
-void scan(std::string_view text, char* out, Offset* starts, size_t& count, size_t& textSize) {
-  Scanner<Offset> scanner(text, out, starts);
+void scan(std::string_view text, char* out, Offset* starts, size_t& count, size_t& textSize,
+          std::atomic<uint64_t>& published) {
+  Scanner<Offset> scanner(text, out, starts, published);
   scanner.run();
-  count = static_cast<size_t>(scanner.s - (starts + 1));
+  count = scanner.count();
   // Pending text at the end is dropped.
   textSize = static_cast<size_t>(scanner.pendingBegin - out);
 }
 
+// Marks the list complete when tokenizing ends, normally or not, so that a reader never waits for
+// tokens that will not come.
+class CompleteAtEnd {
+ public:
+  CompleteAtEnd(std::atomic<uint64_t>& published, const size_t& count)
+      : published_(published), count_(count) {}
+  CompleteAtEnd(const CompleteAtEnd&) = delete;
+  CompleteAtEnd& operator=(const CompleteAtEnd&) = delete;
+  ~CompleteAtEnd() { publishTokens(published_, count_, true); }
+
+ private:
+  std::atomic<uint64_t>& published_;
+  const size_t& count_;
+};
+
 }  // namespace
+
+void tokenizeInto(std::string_view code, Output& output, TokenList& list);
 
 TokenList Tokenize(std::string_view code, Output& output) {
   TokenList list;
+  tokenizeInto(code, output, list);
+  return list;
+}
+
+std::future<void> TokenizeConcurrently(std::string_view code, Output& output, TokenList& list) {
+  // Not complete from here on, so that the reader waits instead of seeing an empty list.
+  list.published_.store(0, std::memory_order_relaxed);
+  return std::async(std::launch::async | std::launch::deferred,
+                    [code, &output, &list] { tokenizeInto(code, output, list); });
+}
+
+void tokenizeInto(std::string_view code, Output& output, TokenList& list) {
+  CompleteAtEnd complete(list.published_, list.count_);
   {
     // The comment-free text, followed by NUL bytes that the scan may read past its end.
     std::string padded;
@@ -600,14 +687,17 @@ TokenList Tokenize(std::string_view code, Output& output) {
     // The worst case: three bytes of token text per byte, one token per byte; one more of each
     // for the line feed and start that are written ahead, and room for a chunk written past.
     list.reserve(3 * text.size() + 1 + kPadding, text.size() + 1);
+    // The listing runs a little longer than the text (a line feed per token, fewer blanks). Set
+    // once, before the first batch, as a reader may look at it from then on.
+    list.expectedListing_ = text.size() + text.size() / 4;
     if (list.wide_) {
-      scan(text, list.text_.get(), list.wide_.get(), list.count_, list.textSize_);
+      scan(text, list.text_.get(), list.wide_.get(), list.count_, list.textSize_, list.published_);
     } else {
-      scan(text, list.text_.get(), list.narrow_.get(), list.count_, list.textSize_);
+      scan(text, list.text_.get(), list.narrow_.get(), list.count_, list.textSize_,
+           list.published_);
     }
   }
   output.write({"TOKENS:\n", list.listing()});
-  return list;
 }
 
 }  // namespace orv

@@ -2,8 +2,10 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <future>
 #include <initializer_list>
 #include <memory>
 #include <span>
@@ -22,6 +24,10 @@ struct Token {
 // The token list, stored compactly: every token's text followed by a line feed in one buffer (which
 // is exactly the body of the TOKENS listing), plus where each text starts. Nothing is allocated per
 // token. Start offsets take 4 bytes each while the text stays below 4 GiB, 8 bytes beyond that.
+//
+// A list can be read while the tokenizer is still filling it on another thread: tokens are
+// published in batches, and the buffers never move once the first batch is out. A reader asks for
+// a token with waitForTokens(); size() and listing() are for a list that is complete.
 class TokenList {
  public:
   size_t size() const { return count_; }
@@ -34,19 +40,29 @@ class TokenList {
   // Every token's text, each followed by one line feed, in list order.
   std::string_view listing() const { return std::string_view(text_.get(), textSize_); }
 
+  // How many tokens may be read: more than `known`, waiting for the tokenizer while it is still
+  // at work, or every token once the list is complete (then possibly `known` itself).
+  size_t waitForTokens(size_t known) const;
+  // About how long the listing will be, for sizing what is built from it; known once the first
+  // token is published.
+  size_t expectedListingSize() const { return expectedListing_; }
+
   // Building, for the tokenizer and for tests.
   TokenList();
   explicit TokenList(std::initializer_list<std::string_view> texts);
   void append(std::string_view text);
 
+  // Copies and moves are for complete lists only.
   TokenList(const TokenList& other);
   TokenList& operator=(const TokenList& other);
-  TokenList(TokenList&&) noexcept = default;
-  TokenList& operator=(TokenList&&) noexcept = default;
+  TokenList(TokenList&& other) noexcept;
+  TokenList& operator=(TokenList&& other) noexcept;
   ~TokenList() = default;
 
  private:
-  friend TokenList Tokenize(std::string_view code, Output& output);
+  friend void tokenizeInto(std::string_view code, Output& output, TokenList& list);
+  friend std::future<void> TokenizeConcurrently(std::string_view code, Output& output,
+                                                TokenList& list);
   // Room for `textBytes` bytes of text and `tokens` tokens, keeping what is there. The buffers are
   // left uninitialised: room reserved for the worst case costs no memory until it is written.
   void reserve(size_t textBytes, size_t tokens);
@@ -60,6 +76,10 @@ class TokenList {
   std::unique_ptr<uint64_t[]> wide_;
   size_t count_ = 0;
   size_t startsCapacity_ = 0;  // entries, the one past the last included
+  size_t expectedListing_ = 0;
+  // Tokens published, shifted left by one, with the low bit set once the list is complete. A
+  // reader that acquires it may read those tokens; a list built in one thread is always complete.
+  std::atomic<uint64_t> published_{1};
 };
 
 inline constexpr std::string_view delimiter = "=;{}()<>!,:&|$";
@@ -92,5 +112,10 @@ std::string removeComments(std::string_view code);
 // Removes comments, writes the CODE listing, splits the comment-free text into tokens, writes the
 // TOKENS listing and returns the tokens. Never fails, except when `output` cannot be written.
 TokenList Tokenize(std::string_view code, Output& output);
+// The same on a thread of its own, into `list`, a fresh list that the caller may translate while it
+// fills: tokens are published in batches as they come, and the list is marked complete at the end,
+// also when writing fails. get() on the result waits for the end and raises what Tokenize would.
+// When no thread can be started the work is deferred: it then runs in the first wait or get().
+std::future<void> TokenizeConcurrently(std::string_view code, Output& output, TokenList& list);
 
 }  // namespace orv

@@ -1,0 +1,142 @@
+// Translating while the tokenizer still fills the list on another thread: the same listings, the
+// same SQF and the same failures as tokenizing first, and no wait that never ends when the
+// tokenizer stops early.
+#include <gtest/gtest.h>
+
+#include <future>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "bench/programGenerator.h"
+#include "orv/failure.h"
+#include "orv/output.h"
+#include "orv/parser.h"
+#include "orv/tokenizer.h"
+
+namespace {
+
+struct Outcome {
+  std::string listings;
+  std::string sqf;
+  std::optional<orv::FailureKind> kind;
+  std::string message;
+  int64_t tokenIndex = -1;
+};
+
+Outcome translate(orv::TokenList& tokens) {
+  Outcome outcome;
+  try {
+    outcome.sqf = orv::Parse(tokens);
+  } catch (const orv::Failure& failure) {
+    outcome.kind = failure.kind();
+    outcome.message = failure.message();
+    outcome.tokenIndex = failure.tokenIndex();
+  }
+  return outcome;
+}
+
+Outcome oneAfterTheOther(std::string_view source) {
+  orv::StringOutput listings;
+  orv::TokenList tokens = orv::Tokenize(source, listings);
+  Outcome outcome = translate(tokens);
+  outcome.listings = listings.text;
+  return outcome;
+}
+
+Outcome overlapping(std::string_view source) {
+  orv::StringOutput listings;
+  orv::TokenList tokens;
+  std::future<void> lexing = orv::TokenizeConcurrently(source, listings, tokens);
+  Outcome outcome = translate(tokens);
+  lexing.get();
+  outcome.listings = listings.text;
+  return outcome;
+}
+
+void expectSame(std::string_view source) {
+  Outcome expected = oneAfterTheOther(source);
+  Outcome actual = overlapping(source);
+  // Whole strings of megabytes: compare first, so that a difference does not print them.
+  EXPECT_TRUE(actual.listings == expected.listings);
+  EXPECT_TRUE(actual.sqf == expected.sqf);
+  EXPECT_EQ(actual.kind, expected.kind);
+  EXPECT_EQ(actual.message, expected.message);
+  EXPECT_EQ(actual.tokenIndex, expected.tokenIndex);
+}
+
+// Big enough for hundreds of batches, so that the translator catches up with the tokenizer and
+// waits many times.
+constexpr size_t kProgramBytes = 3u << 20;
+
+TEST(Concurrent, TranslatesGeneratedProgramsAsWhenTokenizedFirst) {
+  for (uint64_t seed : {1, 2, 3}) {
+    SCOPED_TRACE(seed);
+    std::string program = orvbench::generateProgram(kProgramBytes, seed);
+    Outcome outcome = overlapping(program);
+    EXPECT_FALSE(outcome.kind) << outcome.message;
+    EXPECT_GT(outcome.sqf.size(), kProgramBytes / 2);
+    expectSame(program);
+  }
+}
+
+TEST(Concurrent, FailsAsWhenTokenizedFirst) {
+  std::string program = orvbench::generateProgram(kProgramBytes, 4);
+  const std::string sources[] = {
+      "}" + program,          // at the first token, while the tokenizer has barely begun
+      program + "}",          // at the last token
+      program + "x = ",       // the tokens run out at the very end
+      program + "if (a) {",   // the same inside a body
+      "",                     // no tokens at all
+      "// only a comment\n",  // no tokens either
+      "x = 1; y(",            // a call cut short
+  };
+  for (const std::string& source : sources) {
+    SCOPED_TRACE(source.substr(0, 20));
+    expectSame(source);
+    EXPECT_TRUE(oneAfterTheOther(source).kind);
+  }
+}
+
+// An output that refuses its `allowed`+1st write, as a full disk would.
+class FailingOutput final : public orv::Output {
+ public:
+  explicit FailingOutput(int allowed) : allowed_(allowed) {}
+  void write(std::initializer_list<std::string_view>) override {
+    if (allowed_-- == 0) {
+      throw orv::Failure(orv::FailureKind::WriteFailed, "Cannot write test output: refused");
+    }
+  }
+
+ private:
+  int allowed_;
+};
+
+TEST(Concurrent, AWriteFailureEndsTheListAndReachesTheCaller) {
+  std::string program = orvbench::generateProgram(kProgramBytes, 5);
+  struct Case {
+    int allowedWrites;
+    std::optional<orv::FailureKind> translation;  // what the translator sees meanwhile
+  };
+  const Case cases[] = {
+      {0, orv::FailureKind::NoTokens},  // the CODE listing fails: no token ever comes
+      {1, std::nullopt},                // the TOKENS listing fails: every token came
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.allowedWrites);
+    FailingOutput output(c.allowedWrites);
+    orv::TokenList tokens;
+    std::future<void> lexing = orv::TokenizeConcurrently(program, output, tokens);
+    Outcome outcome = translate(tokens);
+    EXPECT_EQ(outcome.kind, c.translation) << outcome.message;
+    try {
+      lexing.get();
+      ADD_FAILURE() << "the write failure was lost";
+    } catch (const orv::Failure& failure) {
+      EXPECT_EQ(failure.kind(), orv::FailureKind::WriteFailed);
+      EXPECT_EQ(failure.message(), "Cannot write test output: refused");
+    }
+  }
+}
+
+}  // namespace
