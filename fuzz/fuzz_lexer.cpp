@@ -37,5 +37,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   require(tokens.listing() == listing);
   require(listings.text.size() == code.size() + 8 + listing.size());
   require(listings.text.compare(code.size(), std::string::npos, "TOKENS:\n" + listing) == 0);
+
+  // The same made and scanned in small pieces, which end anywhere: inside comments, strings and
+  // keywords, and after backslashes.
+  orv::StringOutput pieces;
+  orv::TokenList inPieces = orv::Tokenize(source, pieces, size == 0 ? 1 : 1 + data[0] % 61);
+  require(pieces.text == listings.text && inPieces.size() == tokens.size());
   return 0;
 }

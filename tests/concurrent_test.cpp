@@ -98,37 +98,44 @@ TEST(Concurrent, FailsAsWhenTokenizedFirst) {
   }
 }
 
-// An output that refuses its `allowed`+1st write, as a full disk would.
+// An output that refuses the write whose first piece starts with `refused`, or its `n`th write.
 class FailingOutput final : public orv::Output {
  public:
-  explicit FailingOutput(int allowed) : allowed_(allowed) {}
-  void write(std::initializer_list<std::string_view>) override {
-    if (allowed_-- == 0) {
+  FailingOutput(std::string_view refused, int n) : refused_(refused), n_(n) {}
+  void write(std::initializer_list<std::string_view> pieces) override {
+    bool named = !refused_.empty() && pieces.begin()->starts_with(refused_);
+    if (named || --n_ == 0) {
       throw orv::Failure(orv::FailureKind::WriteFailed, "Cannot write test output: refused");
     }
   }
 
  private:
-  int allowed_;
+  std::string_view refused_;
+  int n_;
 };
 
 TEST(Concurrent, AWriteFailureEndsTheListAndReachesTheCaller) {
   std::string program = orvbench::generateProgram(kProgramBytes, 5);
   struct Case {
-    int allowedWrites;
-    std::optional<orv::FailureKind> translation;  // what the translator sees meanwhile
+    std::string_view refused;
+    int n;
+    bool known;  // whether what the translator sees meanwhile is known: it ends in any case
+    std::optional<orv::FailureKind> translation;
   };
   const Case cases[] = {
-      {0, orv::FailureKind::NoTokens},  // the CODE listing fails: no token ever comes
-      {1, std::nullopt},                // the TOKENS listing fails: every token came
+      {"CODE:", 0, true, orv::FailureKind::NoTokens},  // no token ever comes
+      {"", 10, false, std::nullopt},                   // the CODE listing stops a few pieces in
+      {"TOKENS:", 0, true, std::nullopt},              // every token came
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.allowedWrites);
-    FailingOutput output(c.allowedWrites);
+    SCOPED_TRACE(testing::Message() << c.refused << c.n);
+    FailingOutput output(c.refused, c.n);
     orv::TokenList tokens;
     std::future<void> lexing = orv::TokenizeConcurrently(program, output, tokens);
     Outcome outcome = translate(tokens);
-    EXPECT_EQ(outcome.kind, c.translation) << outcome.message;
+    if (c.known) {
+      EXPECT_EQ(outcome.kind, c.translation) << outcome.message;
+    }
     try {
       lexing.get();
       ADD_FAILURE() << "the write failure was lost";

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "bench/programGenerator.h"
 #include "orv/output.h"
 #include "orv/tokenizer.h"
 
@@ -151,6 +152,15 @@ void expectTokens(const TokenCase& c) {
   std::string body = tokensListing(c.tokens);
   EXPECT_EQ(list.listing(), body);
   EXPECT_EQ(output.text, "CODE:\n" + c.code.value_or(c.source) + "\nTOKENS:\n" + body);
+  // The comment-free text is made and scanned in pieces: a piece may end anywhere, even inside a
+  // comment, a string, a keyword or after a backslash, without changing a byte.
+  for (size_t window : {1, 2, 3, 5, 8}) {
+    SCOPED_TRACE(window);
+    orv::StringOutput pieces;
+    orv::TokenList inPieces = orv::Tokenize(c.source, pieces, window);
+    EXPECT_EQ(textsOf(inPieces), c.tokens);
+    EXPECT_EQ(pieces.text, output.text);
+  }
 }
 
 TEST(Tokenize, DelimitersWhitespaceAndPendingText) {
@@ -294,6 +304,29 @@ TEST(Tokenize, BytesFrom0x80AreWrittenAsTheirCodePointInUtf8) {
         ";"}},
   };
   for (const TokenCase& c : cases) expectTokens(c);
+}
+
+TEST(Tokenize, PiecesOfAnySizeGiveTheSameResultOnLargeSources) {
+  const std::string sources[] = {
+      orvbench::generateProgram(300'000, 7),
+      // No delimiter for a long way: the scan cannot stop, and what it carries over keeps growing.
+      "x = \"" + std::string(200'000, 'a') + "\"; y = 1;",
+      "x = \"" + std::string(100'000, ';') + "\"; y = 1;",
+      std::string(100'000, 'v') + ";",
+      "a = 1; /*" + std::string(100'000, '*') + "*/ b = 2; //" + std::string(50'000, 'c'),
+  };
+  for (const std::string& source : sources) {
+    SCOPED_TRACE(source.substr(0, 20));
+    orv::StringOutput whole;
+    orv::TokenList expected = orv::Tokenize(source, whole, source.size());
+    for (size_t window : {1, 7, 4096, 65536}) {
+      SCOPED_TRACE(window);
+      orv::StringOutput pieces;
+      orv::TokenList list = orv::Tokenize(source, pieces, window);
+      EXPECT_TRUE(pieces.text == whole.text);
+      EXPECT_EQ(list.size(), expected.size());
+    }
+  }
 }
 
 TEST(TokenList, ListingIsEveryTextFollowedByALineFeed) {

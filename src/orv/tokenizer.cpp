@@ -55,11 +55,35 @@ TokenList& TokenList::operator=(TokenList&& other) noexcept {
   return *this;
 }
 
+namespace {
+
+// A hint to the processor that this thread is spinning, so that it yields to the other one.
+inline void spinPause() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#elif defined(__aarch64__)
+  asm volatile("yield");
+#endif
+}
+
+// Checks of the published count before a reader sleeps: a batch comes out in some tens of
+// microseconds, so a reader that keeps close behind the tokenizer spins a little instead of paying
+// for a sleep and a wake-up per batch, and one that is far ahead goes to sleep.
+constexpr int kSpinsBeforeSleeping = 1 << 14;
+
+}  // namespace
+
 size_t TokenList::waitForTokens(size_t known) const {
+  int spins = 0;
   for (;;) {
     uint64_t state = published_.load(std::memory_order_acquire);
     if ((state >> 1) > known || (state & 1) != 0) return static_cast<size_t>(state >> 1);
-    published_.wait(state, std::memory_order_acquire);
+    if (spins < kSpinsBeforeSleeping) {
+      ++spins;
+      spinPause();
+    } else {
+      published_.wait(state, std::memory_order_acquire);
+    }
   }
 }
 
@@ -169,6 +193,33 @@ void appendWithoutComments(std::string_view code, std::string& newcode) {
   }
 }
 
+// Appends the comment-free form of `code`, from `i` on, to the `size` bytes at `window` until they
+// are `limit` or the code ends. Returns the position where it stopped, which is never inside a
+// comment, so that the next call goes on from there.
+size_t appendWithoutComments(std::string_view code, size_t i, char* window, size_t& size,
+                             size_t limit) {
+  while (i < code.size() && size < limit) {
+    size_t stop = std::min(code.size(), i + (limit - size));
+    const void* found = std::memchr(code.data() + i, '/', stop - i);
+    size_t slash =
+        found ? static_cast<size_t>(static_cast<const char*>(found) - code.data()) : stop;
+    std::memcpy(window + size, code.data() + i, slash - i);
+    size += slash - i;
+    i = slash;
+    if (i == stop) continue;
+    char following = nextChar(code, i);
+    if (following == '/') {
+      i = skipSingleLineComment(code, i + 1);
+    } else if (following == '*') {
+      i = skipMultiLineComment(code, i + 1);
+    } else {
+      window[size++] = '/';
+    }
+    ++i;
+  }
+  return i;
+}
+
 }  // namespace
 
 std::string removeComments(std::string_view code) {
@@ -184,6 +235,10 @@ namespace {
 
 // Bytes after the text that the scan may read, and after the token text that it may write.
 constexpr size_t kPadding = 16;
+
+// Comment-free text made and scanned at once: well inside the cache, large enough that a piece
+// costs nothing extra.
+constexpr size_t kWindowBytes = 64 << 10;
 
 // Tokens handed to a concurrent reader at once: rare enough that publishing costs nothing per
 // token, often enough that the reader keeps close behind.
@@ -369,8 +424,8 @@ constexpr std::array<uint8_t, 1024> keywordByFirstTwo = makeKeywordByFirstTwo();
 // with a keyword ending before it too) and kPadding more.
 template <typename Offset>
 struct Scanner {
-  const unsigned char* p;
-  const unsigned char* end;
+  const unsigned char* p = nullptr;
+  const unsigned char* end = nullptr;
   char* const base;
   char* o;                  // where the next byte of token text goes
   char* pendingBegin;       // where the pending text starts; it is empty when this equals `o`
@@ -380,16 +435,42 @@ struct Scanner {
   Offset* const firstStart;
   std::atomic<uint64_t>& published;
   size_t publishAt = kPublishBatch;  // the token count at which the next batch goes out
+  // Where the scan can stop and go on in the next piece of text: just after the last delimiter
+  // that was a token of its own. Nothing is pending there, no string, no protected character.
+  const unsigned char* resumeP = nullptr;
+  char* resumeO = nullptr;
+  Offset* resumeS = nullptr;
 
-  Scanner(std::string_view text, char* out, Offset* starts, std::atomic<uint64_t>& publishedTokens)
-      : p(reinterpret_cast<const unsigned char*>(text.data())),
-        end(p + text.size()),
-        base(out),
+  Scanner(char* out, Offset* starts, std::atomic<uint64_t>& publishedTokens)
+      : base(out),
         o(out),
         pendingBegin(out),
         s(starts + 1),
         firstStart(starts + 1),
         published(publishedTokens) {}
+
+  void markResumePoint() {
+    resumeP = p;
+    resumeO = o;
+    resumeS = s;
+  }
+
+  // Scans `text`, which must be followed by kPadding NUL bytes. For the last piece of the text,
+  // pending text at its end is dropped. For any other, the scan is taken back to the last resume
+  // point and the length of the text before it returned: the rest is scanned again in front of
+  // the next piece, as what it means may depend on what follows.
+  size_t scanPiece(std::string_view text, bool last) {
+    p = reinterpret_cast<const unsigned char*>(text.data());
+    end = p + text.size();
+    markResumePoint();
+    run();
+    if (last) return text.size();
+    o = pendingBegin = resumeO;
+    s = resumeS;
+    letterCount = 0;
+    letters = 0;
+    return static_cast<size_t>(resumeP - reinterpret_cast<const unsigned char*>(text.data()));
+  }
 
   size_t count() const { return static_cast<size_t>(s - firstStart); }
 
@@ -594,6 +675,7 @@ struct Scanner {
       if (cls == kDelimiter) {
         delimiterToken(c);
         ++p;
+        markResumePoint();
         if (count() >= publishAt) [[unlikely]]
           publishBatch();
         continue;
@@ -629,39 +711,75 @@ struct Scanner {
   }
 };
 
-// Scans `text` into buffers that have room for the worst case, publishing whole tokens in batches.
-template <typename Offset>
-void scan(std::string_view text, char* out, Offset* starts, size_t& count, size_t& textSize,
-          std::atomic<uint64_t>& published) {
-  Scanner<Offset> scanner(text, out, starts, published);
-  scanner.run();
-  count = scanner.count();
-  // Pending text at the end is dropped.
-  textSize = static_cast<size_t>(scanner.pendingBegin - out);
-}
-
 // Marks the list complete when tokenizing ends, normally or not, so that a reader never waits for
 // tokens that will not come.
 class CompleteAtEnd {
  public:
-  CompleteAtEnd(std::atomic<uint64_t>& published, const size_t& count)
-      : published_(published), count_(count) {}
+  explicit CompleteAtEnd(std::atomic<uint64_t>& published) : published_(published) {}
   CompleteAtEnd(const CompleteAtEnd&) = delete;
   CompleteAtEnd& operator=(const CompleteAtEnd&) = delete;
-  ~CompleteAtEnd() { publishTokens(published_, count_, true); }
+  ~CompleteAtEnd() {
+    published_.fetch_or(1, std::memory_order_release);
+    published_.notify_all();
+  }
 
  private:
   std::atomic<uint64_t>& published_;
-  const size_t& count_;
 };
+
+// The comment-free text is made and scanned a piece at a time, in a window that stays in the
+// cache, instead of being kept whole: the CODE listing goes out piece by piece. Bytes after the
+// last resume point of a piece move to the front of the window and are scanned again with the next
+// piece, which grows with them so that a long string costs linear time.
+template <typename Offset>
+void scanInWindows(std::string_view code, Output& output, size_t windowBytes, char* text,
+                   Offset* starts, std::atomic<uint64_t>& published, size_t& count,
+                   size_t& textSize) {
+  Scanner<Offset> scanner(text, starts, published);
+  std::unique_ptr<char[]> window;
+  size_t capacity = 0;
+  size_t carried = 0;  // bytes at the front of the window, carried over from the last piece
+  size_t i = 0;        // where comment removal goes on in `code`
+  bool first = true;
+  for (;;) {
+    size_t limit = carried + std::max(windowBytes, carried);
+    if (limit + kPadding > capacity) {
+      size_t larger = limit + kPadding;
+      std::unique_ptr<char[]> grown(new char[larger]);
+      if (carried > 0) std::memcpy(grown.get(), window.get(), carried);
+      window = std::move(grown);
+      capacity = larger;
+    }
+    size_t size = carried;
+    i = appendWithoutComments(code, i, window.get(), size, limit);
+    bool last = i >= code.size();
+    std::string_view fresh(window.get() + carried, size - carried);
+    if (first || last || !fresh.empty()) {
+      output.write({first ? "CODE:\n" : "", fresh, last ? "\n" : ""});
+    }
+    first = false;
+    std::memset(window.get() + size, 0, kPadding);
+    size_t resume = scanner.scanPiece(std::string_view(window.get(), size), last);
+    if (last) break;
+    carried = size - resume;
+    std::memmove(window.get(), window.get() + resume, carried);
+  }
+  count = scanner.count();
+  // Pending text at the end is dropped.
+  textSize = static_cast<size_t>(scanner.pendingBegin - text);
+}
 
 }  // namespace
 
-void tokenizeInto(std::string_view code, Output& output, TokenList& list);
+void tokenizeInto(std::string_view code, Output& output, TokenList& list, size_t windowBytes);
 
 TokenList Tokenize(std::string_view code, Output& output) {
+  return Tokenize(code, output, kWindowBytes);
+}
+
+TokenList Tokenize(std::string_view code, Output& output, size_t windowBytes) {
   TokenList list;
-  tokenizeInto(code, output, list);
+  tokenizeInto(code, output, list, std::max<size_t>(windowBytes, 1));
   return list;
 }
 
@@ -669,34 +787,26 @@ std::future<void> TokenizeConcurrently(std::string_view code, Output& output, To
   // Not complete from here on, so that the reader waits instead of seeing an empty list.
   list.published_.store(0, std::memory_order_relaxed);
   return std::async(std::launch::async | std::launch::deferred,
-                    [code, &output, &list] { tokenizeInto(code, output, list); });
+                    [code, &output, &list] { tokenizeInto(code, output, list, kWindowBytes); });
 }
 
-void tokenizeInto(std::string_view code, Output& output, TokenList& list) {
-  CompleteAtEnd complete(list.published_, list.count_);
-  {
-    // The comment-free text, followed by NUL bytes that the scan may read past its end.
-    std::string padded;
-    padded.reserve(code.size() + kPadding);
-    appendWithoutComments(code, padded);
-    size_t size = padded.size();
-    padded.append(kPadding, '\0');
-    std::string_view text(padded.data(), size);
-    output.write({"CODE:\n", text, "\n"});
-
-    // The worst case: three bytes of token text per byte, one token per byte; one more of each
-    // for the line feed and start that are written ahead, and room for a chunk written past.
-    list.reserve(3 * text.size() + 1 + kPadding, text.size() + 1);
-    // The listing runs a little longer than the text (a line feed per token, fewer blanks). Set
-    // once, before the first batch, as a reader may look at it from then on.
-    list.expectedListing_ = text.size() + text.size() / 4;
-    if (list.wide_) {
-      scan(text, list.text_.get(), list.wide_.get(), list.count_, list.textSize_, list.published_);
-    } else {
-      scan(text, list.text_.get(), list.narrow_.get(), list.count_, list.textSize_,
-           list.published_);
-    }
+void tokenizeInto(std::string_view code, Output& output, TokenList& list, size_t windowBytes) {
+  CompleteAtEnd complete(list.published_);
+  // The worst case, from the source, as the comment-free text is never whole: three bytes of
+  // token text per byte, one token per byte; one more of each for the line feed and start that
+  // are written ahead, and room for a chunk written past.
+  list.reserve(3 * code.size() + 1 + kPadding, code.size() + 1);
+  // The listing runs a little longer than the text (a line feed per token, fewer blanks). Set
+  // once, before the first batch, as a reader may look at it from then on.
+  list.expectedListing_ = code.size() + code.size() / 4;
+  if (list.wide_) {
+    scanInWindows(code, output, windowBytes, list.text_.get(), list.wide_.get(), list.published_,
+                  list.count_, list.textSize_);
+  } else {
+    scanInWindows(code, output, windowBytes, list.text_.get(), list.narrow_.get(), list.published_,
+                  list.count_, list.textSize_);
   }
+  publishTokens(list.published_, list.count_, true);
   output.write({"TOKENS:\n", list.listing()});
 }
 

@@ -60,7 +60,8 @@ class TokenList {
   ~TokenList() = default;
 
  private:
-  friend void tokenizeInto(std::string_view code, Output& output, TokenList& list);
+  friend void tokenizeInto(std::string_view code, Output& output, TokenList& list,
+                           size_t windowBytes);
   friend std::future<void> TokenizeConcurrently(std::string_view code, Output& output,
                                                 TokenList& list);
   // Room for `textBytes` bytes of text and `tokens` tokens, keeping what is there. The buffers are
@@ -112,6 +113,9 @@ std::string removeComments(std::string_view code);
 // Removes comments, writes the CODE listing, splits the comment-free text into tokens, writes the
 // TOKENS listing and returns the tokens. Never fails, except when `output` cannot be written.
 TokenList Tokenize(std::string_view code, Output& output);
+// The same, making and scanning the comment-free text `windowBytes` at a time instead of the usual
+// piece size; the result is the same for any size. For tests.
+TokenList Tokenize(std::string_view code, Output& output, size_t windowBytes);
 // The same on a thread of its own, into `list`, a fresh list that the caller may translate while it
 // fills: tokens are published in batches as they come, and the list is marked complete at the end,
 // also when writing fails. get() on the result waits for the end and raises what Tokenize would.
