@@ -3,7 +3,6 @@
 // tokenizer stops early.
 #include <gtest/gtest.h>
 
-#include <future>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -47,9 +46,9 @@ Outcome oneAfterTheOther(std::string_view source) {
 Outcome overlapping(std::string_view source) {
   orv::StringOutput listings;
   orv::TokenList tokens;
-  std::future<void> lexing = orv::TokenizeConcurrently(source, listings, tokens);
+  orv::TokenizerThread lexing(source, listings, tokens);
   Outcome outcome = translate(tokens);
-  lexing.get();
+  lexing.finish();
   outcome.listings = listings.text;
   return outcome;
 }
@@ -131,13 +130,13 @@ TEST(Concurrent, AWriteFailureEndsTheListAndReachesTheCaller) {
     SCOPED_TRACE(testing::Message() << c.refused << c.n);
     FailingOutput output(c.refused, c.n);
     orv::TokenList tokens;
-    std::future<void> lexing = orv::TokenizeConcurrently(program, output, tokens);
+    orv::TokenizerThread lexing(program, output, tokens);
     Outcome outcome = translate(tokens);
     if (c.known) {
       EXPECT_EQ(outcome.kind, c.translation) << outcome.message;
     }
     try {
-      lexing.get();
+      lexing.finish();
       ADD_FAILURE() << "the write failure was lost";
     } catch (const orv::Failure& failure) {
       EXPECT_EQ(failure.kind(), orv::FailureKind::WriteFailed);

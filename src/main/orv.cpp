@@ -1,8 +1,6 @@
 // orv: translates in/test.orv from the working directory into SQF. Standard output gets the CODE
 // and TOKENS listings and then the OUTPUT section; a failure goes to standard error with status 2.
 // Command-line arguments are ignored.
-#include <chrono>
-#include <future>
 #include <optional>
 #include <string>
 #ifdef __GLIBC__
@@ -34,10 +32,7 @@ int main() {
   // The tokenizer writes the listings and fills the token list on a thread of its own while this
   // one translates the tokens that are ready, so that the two stages overlap.
   orv::TokenList tokens;
-  std::future<void> lexing = orv::TokenizeConcurrently(source.text, standardOutput, tokens);
-  if (lexing.wait_for(std::chrono::seconds(0)) == std::future_status::deferred) {
-    lexing.wait();  // no thread to spare: tokenize first, then translate
-  }
+  orv::TokenizerThread lexing(source.text, standardOutput, tokens);
   std::string sqf;
   std::optional<orv::Failure> translationFailure;
   try {
@@ -47,7 +42,7 @@ int main() {
   }
   try {
     // The listings come first, and a failure to write them is the one to report.
-    lexing.get();
+    lexing.finish();
     if (translationFailure) throw *translationFailure;
     standardOutput.write({"OUTPUT:\n", sqf, "\n"});
     return 0;

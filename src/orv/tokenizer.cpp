@@ -783,11 +783,17 @@ TokenList Tokenize(std::string_view code, Output& output, size_t windowBytes) {
   return list;
 }
 
-std::future<void> TokenizeConcurrently(std::string_view code, Output& output, TokenList& list) {
-  // Not complete from here on, so that the reader waits instead of seeing an empty list.
+TokenizerThread::TokenizerThread(std::string_view code, Output& output, TokenList& list)
+    : task_([code, &output, &list] { tokenizeInto(code, output, list, kWindowBytes); }),
+      result_(task_.get_future()) {
+  // Not complete from here on, so that a reader waits instead of seeing an empty list.
   list.published_.store(0, std::memory_order_relaxed);
-  return std::async(std::launch::async | std::launch::deferred,
-                    [code, &output, &list] { tokenizeInto(code, output, list, kWindowBytes); });
+  thread_.start([this] { task_(); });
+}
+
+void TokenizerThread::finish() {
+  thread_.join();
+  result_.get();
 }
 
 void tokenizeInto(std::string_view code, Output& output, TokenList& list, size_t windowBytes) {

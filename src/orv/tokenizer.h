@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "orv/output.h"
+#include "orv/workerThread.h"
 
 namespace orv {
 
@@ -62,8 +63,7 @@ class TokenList {
  private:
   friend void tokenizeInto(std::string_view code, Output& output, TokenList& list,
                            size_t windowBytes);
-  friend std::future<void> TokenizeConcurrently(std::string_view code, Output& output,
-                                                TokenList& list);
+  friend class TokenizerThread;
   // Room for `textBytes` bytes of text and `tokens` tokens, keeping what is there. The buffers are
   // left uninitialised: room reserved for the worst case costs no memory until it is written.
   void reserve(size_t textBytes, size_t tokens);
@@ -116,10 +116,19 @@ TokenList Tokenize(std::string_view code, Output& output);
 // The same, making and scanning the comment-free text `windowBytes` at a time instead of the usual
 // piece size; the result is the same for any size. For tests.
 TokenList Tokenize(std::string_view code, Output& output, size_t windowBytes);
-// The same on a thread of its own, into `list`, a fresh list that the caller may translate while it
+// Tokenize on a thread of its own, into `list`, a fresh list that the caller may translate while it
 // fills: tokens are published in batches as they come, and the list is marked complete at the end,
-// also when writing fails. get() on the result waits for the end and raises what Tokenize would.
-// When no thread can be started the work is deferred: it then runs in the first wait or get().
-std::future<void> TokenizeConcurrently(std::string_view code, Output& output, TokenList& list);
+// also when writing fails. When no thread can be had, the tokenizer runs in the constructor.
+class TokenizerThread {
+ public:
+  TokenizerThread(std::string_view code, Output& output, TokenList& list);
+  // Waits for the tokenizer to end, and raises what Tokenize would have raised.
+  void finish();
+
+ private:
+  std::packaged_task<void()> task_;
+  std::future<void> result_;
+  WorkerThread thread_;
+};
 
 }  // namespace orv

@@ -1,0 +1,46 @@
+#include "orv/workerThread.h"
+
+#include <utility>
+
+namespace orv {
+
+void WorkerThread::start(std::function<void()> work) {
+  work_ = std::move(work);
+  pthread_attr_t attributes;
+  bool haveAttributes = pthread_attr_init(&attributes) == 0;
+#if defined(__linux__)
+  // A new thread is queued on the processor of the thread that made it, and the scheduler can take
+  // milliseconds to move it to an idle one; until then the two take turns. Started on another
+  // processor, it runs at once, and then it may go anywhere again.
+  int here = sched_getcpu();
+  if (haveAttributes && here >= 0 && sched_getaffinity(0, sizeof allowed_, &allowed_) == 0 &&
+      CPU_COUNT(&allowed_) > 1 && CPU_ISSET(here, &allowed_)) {
+    cpu_set_t elsewhere = allowed_;
+    CPU_CLR(here, &elsewhere);
+    restoreAffinity_ = pthread_attr_setaffinity_np(&attributes, sizeof elsewhere, &elsewhere) == 0;
+  }
+#endif
+  joinable_ = haveAttributes && pthread_create(&thread_, &attributes, run, this) == 0;
+  if (haveAttributes) pthread_attr_destroy(&attributes);
+  if (!joinable_) work_();
+}
+
+WorkerThread::~WorkerThread() {
+  join();
+}
+
+void WorkerThread::join() {
+  if (joinable_) pthread_join(thread_, nullptr);
+  joinable_ = false;
+}
+
+void* WorkerThread::run(void* self) {
+  auto* thread = static_cast<WorkerThread*>(self);
+#if defined(__linux__)
+  if (thread->restoreAffinity_) sched_setaffinity(0, sizeof thread->allowed_, &thread->allowed_);
+#endif
+  thread->work_();
+  return nullptr;
+}
+
+}  // namespace orv

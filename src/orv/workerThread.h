@@ -1,0 +1,37 @@
+// A thread for one piece of work beside the calling thread.
+#pragma once
+
+#include <functional>
+
+#include <pthread.h>
+#if defined(__linux__)
+#include <sched.h>
+#endif
+
+namespace orv {
+
+class WorkerThread {
+ public:
+  WorkerThread() = default;
+  // Starts `work` on a new thread, or does it here and now when no thread can be had. `work` must
+  // not throw. Once per object.
+  void start(std::function<void()> work);
+  WorkerThread(const WorkerThread&) = delete;
+  WorkerThread& operator=(const WorkerThread&) = delete;
+  // Waits for the work to end.
+  ~WorkerThread();
+  void join();
+
+ private:
+  static void* run(void* self);
+
+  std::function<void()> work_;
+  pthread_t thread_{};
+  bool joinable_ = false;
+#if defined(__linux__)
+  bool restoreAffinity_ = false;
+  cpu_set_t allowed_{};
+#endif
+};
+
+}  // namespace orv
