@@ -50,6 +50,8 @@ TokenList& TokenList::operator=(TokenList&& other) noexcept {
   count_ = std::exchange(other.count_, 0);
   startsCapacity_ = std::exchange(other.startsCapacity_, 0);
   expectedListing_ = std::exchange(other.expectedListing_, 0);
+  textAhead_ = std::exchange(other.textAhead_, {});
+  startsAhead_ = std::exchange(other.startsAhead_, {});
   published_.store(other.published_.exchange(1, std::memory_order_relaxed),
                    std::memory_order_relaxed);
   return *this;
@@ -77,7 +79,17 @@ size_t TokenList::waitForTokens(size_t known) const {
   int spins = 0;
   for (;;) {
     uint64_t state = published_.load(std::memory_order_acquire);
-    if ((state >> 1) > known || (state & 1) != 0) return static_cast<size_t>(state >> 1);
+    auto count = static_cast<size_t>(state >> 1);
+    if (count > known || (state & 1) != 0) return count;
+    // The tokenizer is at work: the wait is best spent bringing in the pages it writes next. The
+    // buffers are its to change until a first batch is out.
+    if (count > 0) {
+      size_t width = wide_ ? sizeof(uint64_t) : sizeof(uint32_t);
+      const void* starts = wide_ ? static_cast<const void*>(wide_.get()) : narrow_.get();
+      bool worked = textAhead_.advance(text_.get(), textCapacity_, startAt(count));
+      worked |= startsAhead_.advance(starts, startsCapacity_ * width, (count + 1) * width);
+      if (worked) continue;
+    }
     if (spins < kSpinsBeforeSleeping) {
       ++spins;
       spinPause();

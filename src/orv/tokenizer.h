@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "orv/output.h"
+#include "orv/pagesAhead.h"
 #include "orv/workerThread.h"
 
 namespace orv {
@@ -81,6 +82,10 @@ class TokenList {
   // Tokens published, shifted left by one, with the low bit set once the list is complete. A
   // reader that acquires it may read those tokens; a list built in one thread is always complete.
   std::atomic<uint64_t> published_{1};
+  // Used only by the one thread that waits for tokens, to bring in the pages the tokenizer will
+  // write next.
+  mutable PagesAhead textAhead_;
+  mutable PagesAhead startsAhead_;
 };
 
 inline constexpr std::string_view delimiter = "=;{}()<>!,:&|$";

@@ -1,0 +1,38 @@
+#include "orv/pagesAhead.h"
+
+#include <algorithm>
+#include <cstdint>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
+namespace orv {
+
+namespace {
+constexpr uintptr_t kPage = 4096;
+}  // namespace
+
+bool PagesAhead::advance([[maybe_unused]] const void* buffer, size_t capacity, size_t writerAt) {
+#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
+  if (unsupported_) return false;
+  size_t from = std::max(present_, writerAt);
+  size_t to = std::min({capacity, writerAt + kDistance, from + kStep});
+  auto begin = reinterpret_cast<uintptr_t>(buffer);
+  // Whole pages only: the first and last may be shared with other data.
+  uintptr_t first = (begin + from + kPage - 1) & ~(kPage - 1);
+  uintptr_t last = (begin + to) & ~(kPage - 1);
+  if (last <= first) return false;
+  if (madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_WRITE) != 0) {
+    unsupported_ = true;
+    return false;
+  }
+  present_ = last - begin;
+  return true;
+#else
+  unsupported_ = true;
+  return false;
+#endif
+}
+
+}  // namespace orv

@@ -1,0 +1,26 @@
+// Bringing in the pages that a writer on another thread is about to fill, so that it does not stop
+// at each fresh page for the kernel to find and clear one.
+#pragma once
+
+#include <cstddef>
+
+namespace orv {
+
+// Keeps the pages of one buffer present ahead of where its writer is, a step at a time, for a
+// thread that would otherwise only wait. It never changes what the buffer holds.
+class PagesAhead {
+ public:
+  // Brings in at most `step` bytes of pages past `writerAt` but within `distance` of it, in a
+  // buffer of `capacity` bytes at `buffer`. Returns whether there was anything to do; false for
+  // good once the system cannot.
+  bool advance(const void* buffer, size_t capacity, size_t writerAt);
+
+  static constexpr size_t kStep = 64 << 10;
+  static constexpr size_t kDistance = 2 << 20;
+
+ private:
+  size_t present_ = 0;  // bytes from the start of the buffer that are known to be present
+  bool unsupported_ = false;
+};
+
+}  // namespace orv
