@@ -6,10 +6,12 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "bench/programGenerator.h"
 #include "orv/failure.h"
 #include "orv/output.h"
+#include "orv/pagesAhead.h"
 #include "orv/parser.h"
 #include "orv/tokenizer.h"
 
@@ -79,6 +81,13 @@ TEST(Concurrent, TranslatesGeneratedProgramsAsWhenTokenizedFirst) {
   }
 }
 
+TEST(Concurrent, TranslatesALongProgramWhileAThreadBringsInPagesAhead) {
+  // Long enough for the thread that brings in the token list's fresh pages.
+  std::string program = orvbench::generateProgram(40u << 20, 6);
+  expectSame(program);
+  expectSame(program + "x = ");
+}
+
 TEST(Concurrent, FailsAsWhenTokenizedFirst) {
   std::string program = orvbench::generateProgram(kProgramBytes, 4);
   const std::string sources[] = {
@@ -95,6 +104,24 @@ TEST(Concurrent, FailsAsWhenTokenizedFirst) {
     expectSame(source);
     EXPECT_TRUE(oneAfterTheOther(source).kind);
   }
+}
+
+TEST(PagesAhead, BringsInPagesAheadOfTheWriterWithoutChangingThem) {
+  constexpr size_t kSize = 8u << 20;
+  std::vector<char> buffer(kSize);
+  for (size_t i = 0; i < kSize; ++i) buffer[i] = static_cast<char>(i * 7 + 3);
+  std::vector<char> before = buffer;
+  orv::PagesAhead ahead;
+  size_t steps = 0;
+  while (ahead.advance(buffer.data(), kSize, 0)) ++steps;
+  // From the writer up to the distance, a step at a time; then nothing until the writer moves.
+  EXPECT_GE(steps, orv::PagesAhead::kDistance / orv::PagesAhead::kStep - 1);
+  EXPECT_LE(steps, orv::PagesAhead::kDistance / orv::PagesAhead::kStep + 1);
+  EXPECT_TRUE(ahead.advance(buffer.data(), kSize, kSize - 100'000));
+  while (ahead.advance(buffer.data(), kSize, kSize - 100'000)) {
+  }
+  EXPECT_FALSE(ahead.advance(buffer.data(), kSize, kSize));  // never past the end
+  EXPECT_TRUE(buffer == before);
 }
 
 // An output that refuses the write whose first piece starts with `refused`, or its `n`th write.

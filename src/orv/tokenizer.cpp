@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <bit>
+#include <chrono>
 #include <cstring>
 #include <limits>
+#include <thread>
 #include <utility>
 
 namespace orv {
@@ -50,6 +52,8 @@ TokenList& TokenList::operator=(TokenList&& other) noexcept {
   count_ = std::exchange(other.count_, 0);
   startsCapacity_ = std::exchange(other.startsCapacity_, 0);
   expectedListing_ = std::exchange(other.expectedListing_, 0);
+  pagerRunning_.store(other.pagerRunning_.exchange(false, std::memory_order_relaxed),
+                      std::memory_order_relaxed);
   textAhead_ = std::exchange(other.textAhead_, {});
   startsAhead_ = std::exchange(other.startsAhead_, {});
   published_.store(other.published_.exchange(1, std::memory_order_relaxed),
@@ -81,15 +85,9 @@ size_t TokenList::waitForTokens(size_t known) const {
     uint64_t state = published_.load(std::memory_order_acquire);
     auto count = static_cast<size_t>(state >> 1);
     if (count > known || (state & 1) != 0) return count;
-    // The tokenizer is at work: the wait is best spent bringing in the pages it writes next. The
-    // buffers are its to change until a first batch is out.
-    if (count > 0) {
-      size_t width = wide_ ? sizeof(uint64_t) : sizeof(uint32_t);
-      const void* starts = wide_ ? static_cast<const void*>(wide_.get()) : narrow_.get();
-      bool worked = textAhead_.advance(text_.get(), textCapacity_, startAt(count));
-      worked |= startsAhead_.advance(starts, startsCapacity_ * width, (count + 1) * width);
-      if (worked) continue;
-    }
+    // The tokenizer is at work: unless a thread of its own does it, the wait is best spent
+    // bringing in the pages the tokenizer writes next.
+    if (!pagerRunning_.load(std::memory_order_relaxed) && bringInPagesAhead(count)) continue;
     if (spins < kSpinsBeforeSleeping) {
       ++spins;
       spinPause();
@@ -251,6 +249,9 @@ constexpr size_t kPadding = 16;
 // Comment-free text made and scanned at once: well inside the cache, large enough that a piece
 // costs nothing extra.
 constexpr size_t kWindowBytes = 64 << 10;
+
+// Sources from which a thread of its own brings in the fresh pages of the token list.
+constexpr size_t kPagerFrom = 32 << 20;
 
 // Tokens handed to a concurrent reader at once: rare enough that publishing costs nothing per
 // token, often enough that the reader keeps close behind.
@@ -795,16 +796,50 @@ TokenList Tokenize(std::string_view code, Output& output, size_t windowBytes) {
   return list;
 }
 
+bool TokenList::bringInPagesAhead(size_t count) const {
+  // The buffers are the tokenizer's to change until a first batch is out.
+  if (count == 0) return false;
+  size_t width = wide_ ? sizeof(uint64_t) : sizeof(uint32_t);
+  const void* starts = wide_ ? static_cast<const void*>(wide_.get()) : narrow_.get();
+  bool worked = textAhead_.advance(text_.get(), textCapacity_, startAt(count));
+  worked |= startsAhead_.advance(starts, startsCapacity_ * width, (count + 1) * width);
+  return worked;
+}
+
+void TokenList::keepPagesAhead() const {
+  for (;;) {
+    uint64_t state = published_.load(std::memory_order_acquire);
+    if ((state & 1) != 0) return;
+    // Far enough ahead: look again in a while rather than be woken by every batch, which would
+    // cost the tokenizer a system call each time.
+    if (!bringInPagesAhead(static_cast<size_t>(state >> 1))) {
+      std::this_thread::sleep_for(std::chrono::microseconds(50));
+    }
+  }
+}
+
 TokenizerThread::TokenizerThread(std::string_view code, Output& output, TokenList& list)
     : task_([code, &output, &list] { tokenizeInto(code, output, list, kWindowBytes); }),
       result_(task_.get_future()) {
   // Not complete from here on, so that a reader waits instead of seeing an empty list.
   list.published_.store(0, std::memory_order_relaxed);
-  thread_.start([this] { task_(); });
+  if (!thread_.start([this] { task_(); })) {
+    task_();  // no thread to be had: the tokens are all there before the translator starts
+    return;
+  }
+  // One processor tokenizes, one translates; a third, if there is one, brings in fresh pages. It
+  // pays only for a long run, as a thread more can cost the other two a start-up delay.
+  if (code.size() >= kPagerFrom && WorkerThread::availableProcessors() >= 3) {
+    list.pagerRunning_.store(true, std::memory_order_relaxed);
+    if (!pager_.start([&list] { list.keepPagesAhead(); })) {
+      list.pagerRunning_.store(false, std::memory_order_relaxed);
+    }
+  }
 }
 
 void TokenizerThread::finish() {
   thread_.join();
+  pager_.join();
   result_.get();
 }
 

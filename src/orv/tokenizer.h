@@ -45,6 +45,18 @@ class TokenList {
   // How many tokens may be read: more than `known`, waiting for the tokenizer while it is still
   // at work, or every token once the list is complete (then possibly `known` itself).
   size_t waitForTokens(size_t known) const;
+  // How many tokens may be read now, without waiting, and whether that is all of them.
+  size_t tokensReadyNow(bool& complete) const {
+    uint64_t state = published_.load(std::memory_order_acquire);
+    complete = (state & 1) != 0;
+    return static_cast<size_t>(state >> 1);
+  }
+  // While the tokenizer fills the list, brings in the pages that it writes next, so that it stops
+  // less for fresh ones; returns once the list is complete. For a thread of its own.
+  void keepPagesAhead() const;
+  // Whether a thread runs keepPagesAhead(); if not, a reader does that work while it waits, and
+  // has no time to spare for pages of its own.
+  bool pagesKeptAhead() const { return pagerRunning_.load(std::memory_order_relaxed); }
   // About how long the listing will be, for sizing what is built from it; known once the first
   // token is published.
   size_t expectedListingSize() const { return expectedListing_; }
@@ -82,8 +94,10 @@ class TokenList {
   // Tokens published, shifted left by one, with the low bit set once the list is complete. A
   // reader that acquires it may read those tokens; a list built in one thread is always complete.
   std::atomic<uint64_t> published_{1};
-  // Used only by the one thread that waits for tokens, to bring in the pages the tokenizer will
-  // write next.
+  // Bringing in the pages that the tokenizer writes next: by keepPagesAhead() on a thread of its
+  // own, or else by the one thread that waits for tokens.
+  bool bringInPagesAhead(size_t published) const;
+  std::atomic<bool> pagerRunning_{false};
   mutable PagesAhead textAhead_;
   mutable PagesAhead startsAhead_;
 };
@@ -134,6 +148,7 @@ class TokenizerThread {
   std::packaged_task<void()> task_;
   std::future<void> result_;
   WorkerThread thread_;
+  WorkerThread pager_;  // keepPagesAhead(), when there are processors to spare
 };
 
 }  // namespace orv

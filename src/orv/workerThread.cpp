@@ -1,10 +1,12 @@
 #include "orv/workerThread.h"
 
+#include <algorithm>
+#include <thread>
 #include <utility>
 
 namespace orv {
 
-void WorkerThread::start(std::function<void()> work) {
+bool WorkerThread::start(std::function<void()> work) {
   work_ = std::move(work);
   pthread_attr_t attributes;
   bool haveAttributes = pthread_attr_init(&attributes) == 0;
@@ -22,7 +24,15 @@ void WorkerThread::start(std::function<void()> work) {
 #endif
   joinable_ = haveAttributes && pthread_create(&thread_, &attributes, run, this) == 0;
   if (haveAttributes) pthread_attr_destroy(&attributes);
-  if (!joinable_) work_();
+  return joinable_;
+}
+
+int WorkerThread::availableProcessors() {
+#if defined(__linux__)
+  cpu_set_t allowed;
+  if (sched_getaffinity(0, sizeof allowed, &allowed) == 0) return CPU_COUNT(&allowed);
+#endif
+  return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
 }
 
 WorkerThread::~WorkerThread() {

@@ -13,9 +13,11 @@ namespace orv {
 class WorkerThread {
  public:
   WorkerThread() = default;
-  // Starts `work` on a new thread, or does it here and now when no thread can be had. `work` must
-  // not throw. Once per object.
-  void start(std::function<void()> work);
+  // Starts `work`, which must not throw, on a new thread; false when no thread can be had. Once
+  // per object.
+  bool start(std::function<void()> work);
+  // The processors this process may run on.
+  static int availableProcessors();
   WorkerThread(const WorkerThread&) = delete;
   WorkerThread& operator=(const WorkerThread&) = delete;
   // Waits for the work to end.
