@@ -1,5 +1,6 @@
 // Per-stage micro-benchmarks: comment removal, tokenizing (listings discarded) and translating,
-// each on the same generated program, so that a change can be judged stage by stage.
+// each on the same generated program, so that a change can be judged stage by stage; and the two
+// last overlapped, as orv runs them.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -49,9 +50,29 @@ void BM_Parse(benchmark::State& state) {
   state.counters["tokens"] = static_cast<double>(tokens.size());
 }
 
+// Both stages as orv runs them: the tokenizer on a thread of its own, the translator reading the
+// tokens as they come. Real time, as the work is spread over threads.
+void BM_TokenizeAndParseOverlapped(benchmark::State& state) {
+  const std::string& code = program(state.range(0));
+  orv::NullOutput discard;
+  for (auto _ : state) {
+    orv::TokenList tokens;
+    orv::TokenizerThread lexing(code, discard, tokens);
+    std::string sqf = orv::Parse(tokens);
+    lexing.finish();
+    benchmark::DoNotOptimize(sqf.data());
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(code.size()));
+}
+
 BENCHMARK(BM_RemoveComments)->Arg(1)->Arg(16)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Tokenize)->Arg(1)->Arg(16)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Parse)->Arg(1)->Arg(16)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TokenizeAndParseOverlapped)
+    ->Arg(1)
+    ->Arg(16)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
 
