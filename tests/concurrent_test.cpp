@@ -107,20 +107,35 @@ TEST(Concurrent, FailsAsWhenTokenizedFirst) {
 }
 
 TEST(PagesAhead, BringsInPagesAheadOfTheWriterWithoutChangingThem) {
-  constexpr size_t kSize = 8u << 20;
+  constexpr size_t kSize = 16u << 20;
   std::vector<char> buffer(kSize);
   for (size_t i = 0; i < kSize; ++i) buffer[i] = static_cast<char>(i * 7 + 3);
   std::vector<char> before = buffer;
-  orv::PagesAhead ahead;
-  size_t steps = 0;
-  while (ahead.advance(buffer.data(), kSize, 0)) ++steps;
-  // From the writer up to the distance, a step at a time; then nothing until the writer moves.
-  EXPECT_GE(steps, orv::PagesAhead::kDistance / orv::PagesAhead::kStep - 1);
-  EXPECT_LE(steps, orv::PagesAhead::kDistance / orv::PagesAhead::kStep + 1);
-  EXPECT_TRUE(ahead.advance(buffer.data(), kSize, kSize - 100'000));
-  while (ahead.advance(buffer.data(), kSize, kSize - 100'000)) {
+  constexpr size_t kStep = orv::PagesAhead::kStep;
+  // How far ahead of a writer at `at` the pages come in, a step at a time.
+  auto reach = [&](orv::PagesAhead& ahead, size_t at) {
+    size_t steps = 0;
+    while (ahead.advance(buffer.data(), kSize, at)) ++steps;
+    return steps * kStep;
+  };
+  struct Case {
+    size_t writerAt;
+    size_t atMost;  // a quarter of the way come, or the distance, and a step
+  };
+  const Case cases[] = {
+      {0, kStep},
+      {1u << 20, (1u << 18) + kStep},
+      {12u << 20, orv::PagesAhead::kDistance + kStep},
+      {kSize - 100'000, 100'000 + kStep},  // never past the end
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.writerAt);
+    orv::PagesAhead ahead;
+    size_t reached = reach(ahead, c.writerAt);
+    EXPECT_GT(reached, 0u);
+    EXPECT_LE(reached, c.atMost);
+    EXPECT_EQ(reach(ahead, c.writerAt), 0u);  // nothing more until the writer moves
   }
-  EXPECT_FALSE(ahead.advance(buffer.data(), kSize, kSize));  // never past the end
   EXPECT_TRUE(buffer == before);
 }
 

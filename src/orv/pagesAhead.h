@@ -7,12 +7,12 @@
 namespace orv {
 
 // Keeps the pages of one buffer present ahead of where its writer is, a step at a time, for a
-// thread that would otherwise only wait. It never changes what the buffer holds.
+// thread that has time to spare. It never changes what the buffer holds.
 class PagesAhead {
  public:
-  // Brings in at most `step` bytes of pages past `writerAt` but within `distance` of it, in a
-  // buffer of `capacity` bytes at `buffer`. Returns whether there was anything to do; false for
-  // good once the system cannot.
+  // Brings in at most kStep bytes of pages past `writerAt`, in a buffer of `capacity` bytes at
+  // `buffer`, up to kDistance ahead of it, or a quarter of `writerAt` (and a step) when that is
+  // less. Returns whether there was anything to do; false for good once the system cannot.
   bool advance(const void* buffer, size_t capacity, size_t writerAt);
 
   static constexpr size_t kStep = 64 << 10;
