@@ -73,6 +73,7 @@ std::string Parse(const TokenList& token) {
   // The SQF text comes out about as long as the token listing: room for it at once spares the
   // copies (and fresh pages) of growing it step by step.
   out.reserve(token.expectedListingSize() + token.expectedListingSize() / 8);
+  token.keepPagesAheadToo(out.data(), out.capacity());
   nestingDepth = 0;
   while (!end()) {
     parseBlock();

@@ -1,7 +1,6 @@
 #include "orv/parserHelper.h"
 
 #include "orv/failure.h"
-#include "orv/pagesAhead.h"
 
 namespace orv {
 
@@ -12,11 +11,6 @@ thread_local constinit std::string* outText = nullptr;
 
 thread_local constinit int64_t tokensReady = 0;
 
-namespace {
-// How far the pages of `out` are known to be present.
-thread_local PagesAhead outAhead;
-}  // namespace
-
 void initParser(const TokenList& token) {
   size_t ready = token.waitForTokens(0);
   if (ready == 0) throw Failure(FailureKind::NoTokens, "No tokens provided");
@@ -24,20 +18,10 @@ void initParser(const TokenList& token) {
   tokenIndex = 0;
   tokensReady = static_cast<int64_t>(ready);
   out.clear();
-  outAhead = {};
 }
 
 bool waitForToken() {
-  // While the tokenizer is behind, bring in the next pages of the SQF text, and then wait.
-  auto index = static_cast<size_t>(tokenIndex);
-  bool complete = false;
-  size_t ready = tokens->tokensReadyNow(complete);
-  while (ready <= index && !complete && tokens->pagesKeptAhead() &&
-         outAhead.advance(out.data(), out.capacity(), out.size())) {
-    ready = tokens->tokensReadyNow(complete);
-  }
-  if (ready <= index && !complete) ready = tokens->waitForTokens(index);
-  tokensReady = static_cast<int64_t>(ready);
+  tokensReady = static_cast<int64_t>(tokens->waitForTokens(static_cast<size_t>(tokenIndex)));
   return tokenIndex < tokensReady;
 }
 

@@ -56,6 +56,11 @@ TokenList& TokenList::operator=(TokenList&& other) noexcept {
                       std::memory_order_relaxed);
   textAhead_ = std::exchange(other.textAhead_, {});
   startsAhead_ = std::exchange(other.startsAhead_, {});
+  readerAhead_ = std::exchange(other.readerAhead_, {});
+  readerBuffer_.store(other.readerBuffer_.exchange(nullptr, std::memory_order_relaxed),
+                      std::memory_order_relaxed);
+  readerCapacity_.store(other.readerCapacity_.load(std::memory_order_relaxed),
+                        std::memory_order_relaxed);
   published_.store(other.published_.exchange(1, std::memory_order_relaxed),
                    std::memory_order_relaxed);
   return *this;
@@ -810,9 +815,16 @@ void TokenList::keepPagesAhead() const {
   for (;;) {
     uint64_t state = published_.load(std::memory_order_acquire);
     if ((state & 1) != 0) return;
+    auto count = static_cast<size_t>(state >> 1);
+    bool worked = bringInPagesAhead(count);
+    char* reader = readerBuffer_.load(std::memory_order_acquire);
+    if (reader != nullptr && count > 0) {
+      size_t capacity = readerCapacity_.load(std::memory_order_relaxed);
+      worked |= readerAhead_.advance(reader, capacity, startAt(count));
+    }
     // Far enough ahead: look again in a while rather than be woken by every batch, which would
     // cost the tokenizer a system call each time.
-    if (!bringInPagesAhead(static_cast<size_t>(state >> 1))) {
+    if (!worked) {
       std::this_thread::sleep_for(std::chrono::microseconds(50));
     }
   }

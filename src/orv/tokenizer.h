@@ -54,9 +54,13 @@ class TokenList {
   // While the tokenizer fills the list, brings in the pages that it writes next, so that it stops
   // less for fresh ones; returns once the list is complete. For a thread of its own.
   void keepPagesAhead() const;
-  // Whether a thread runs keepPagesAhead(); if not, a reader does that work while it waits, and
-  // has no time to spare for pages of its own.
-  bool pagesKeptAhead() const { return pagerRunning_.load(std::memory_order_relaxed); }
+  // Has keepPagesAhead() also bring in the pages of a reader's output buffer, in step with the
+  // listing: a translation writes about as much as it reads, and runs behind the tokenizer. The
+  // buffer must stay allocated while the list is being filled.
+  void keepPagesAheadToo(char* buffer, size_t capacity) const {
+    readerCapacity_.store(capacity, std::memory_order_relaxed);
+    readerBuffer_.store(buffer, std::memory_order_release);
+  }
   // About how long the listing will be, for sizing what is built from it; known once the first
   // token is published.
   size_t expectedListingSize() const { return expectedListing_; }
@@ -100,6 +104,9 @@ class TokenList {
   std::atomic<bool> pagerRunning_{false};
   mutable PagesAhead textAhead_;
   mutable PagesAhead startsAhead_;
+  mutable PagesAhead readerAhead_;
+  mutable std::atomic<char*> readerBuffer_{nullptr};
+  mutable std::atomic<size_t> readerCapacity_{0};
 };
 
 inline constexpr std::string_view delimiter = "=;{}()<>!,:&|$";
