@@ -45,12 +45,6 @@ class TokenList {
   // How many tokens may be read: more than `known`, waiting for the tokenizer while it is still
   // at work, or every token once the list is complete (then possibly `known` itself).
   size_t waitForTokens(size_t known) const;
-  // How many tokens may be read now, without waiting, and whether that is all of them.
-  size_t tokensReadyNow(bool& complete) const {
-    uint64_t state = published_.load(std::memory_order_acquire);
-    complete = (state & 1) != 0;
-    return static_cast<size_t>(state >> 1);
-  }
   // While the tokenizer fills the list, brings in the pages that it writes next, so that it stops
   // less for fresh ones; returns once the list is complete. For a thread of its own.
   void keepPagesAhead() const;
