@@ -9,7 +9,9 @@
 #include <filesystem>
 #include <string>
 
+#include "orv/output.h"
 #include "orv/sourceFile.h"
+#include "orv/tokenizer.h"
 #include "support/run.h"
 
 namespace {
@@ -72,6 +74,17 @@ TEST(SourceFileDeathTest, AMappedFileThatShrinksEndsTheRunWithItsReport) {
     (void)last;
   };
   EXPECT_EXIT(readAfterTruncation(), testing::ExitedWithCode(2), "^panic: the file shrank\n$");
+
+  // The same when the tokenizer reads it on a thread of its own, as orv does.
+  auto tokenizeAfterTruncation = [&] {
+    orv::SourceFile file = orv::mapSourceFile(path.c_str(), "panic: the file shrank\n");
+    if (::truncate(path.c_str(), 0) != 0) return;
+    orv::NullOutput discard;
+    orv::TokenList tokens;
+    orv::TokenizerThread lexing(file.text, discard, tokens);
+    lexing.finish();
+  };
+  EXPECT_EXIT(tokenizeAfterTruncation(), testing::ExitedWithCode(2), "^panic: the file shrank\n$");
 }
 
 }  // namespace
