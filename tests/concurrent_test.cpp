@@ -67,7 +67,7 @@ void expectSame(std::string_view source) {
 }
 
 // Big enough for hundreds of batches, so that the translator catches up with the tokenizer and
-// waits many times.
+// waits many times; small enough that the translator brings in the tokenizer's pages itself.
 constexpr size_t kProgramBytes = 3u << 20;
 
 TEST(Concurrent, TranslatesGeneratedProgramsAsWhenTokenizedFirst) {
@@ -82,8 +82,9 @@ TEST(Concurrent, TranslatesGeneratedProgramsAsWhenTokenizedFirst) {
 }
 
 TEST(Concurrent, TranslatesALongProgramWhileAThreadBringsInPagesAhead) {
-  // Long enough for the thread that brings in the token list's fresh pages.
-  std::string program = orvbench::generateProgram(40u << 20, 6);
+  // Long enough for a thread of its own to bring in the fresh pages of the token list and the SQF
+  // text.
+  std::string program = orvbench::generateProgram(8u << 20, 6);
   expectSame(program);
   expectSame(program + "x = ");
 }

@@ -256,7 +256,7 @@ constexpr size_t kPadding = 16;
 constexpr size_t kWindowBytes = 64 << 10;
 
 // Sources from which a thread of its own brings in the fresh pages of the token list.
-constexpr size_t kPagerFrom = 32 << 20;
+constexpr size_t kPagerFrom = 4 << 20;
 
 // Tokens handed to a concurrent reader at once: rare enough that publishing costs nothing per
 // token, often enough that the reader keeps close behind.
