@@ -3,9 +3,6 @@
 // Command-line arguments are ignored.
 #include <optional>
 #include <string>
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
 
 #include "orv/diagnostics.h"
 #include "orv/failure.h"
@@ -19,12 +16,6 @@ constexpr const char* kSourcePath = "in/test.orv";
 }  // namespace
 
 int main() {
-#ifdef __GLIBC__
-  // Keep big buffers in the heap and freed memory in the process, instead of new pages that each
-  // cost a fault.
-  mallopt(M_MMAP_THRESHOLD, 1 << 30);
-  mallopt(M_TRIM_THRESHOLD, 1 << 30);
-#endif
   orv::SourceFile source = orv::mapSourceFile(
       kSourcePath, "panic: Cannot read in/test.orv: the file shrank while it was being read\n");
   orv::FdOutput standardOutput(1, "standard output");
