@@ -121,11 +121,11 @@ TEST(PagesAhead, BringsInPagesAheadOfTheWriterWithoutChangingThem) {
   };
   struct Case {
     size_t writerAt;
-    size_t atMost;  // a quarter of the way come, or the distance, and a step
+    size_t atMost;  // an eighth of the way come, or the distance, and a step
   };
   const Case cases[] = {
       {0, kStep},
-      {1u << 20, (1u << 18) + kStep},
+      {1u << 20, (1u << 17) + kStep},
       {12u << 20, orv::PagesAhead::kDistance + kStep},
       {kSize - 100'000, 100'000 + kStep},  // never past the end
   };

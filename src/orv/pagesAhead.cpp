@@ -19,7 +19,7 @@ bool PagesAhead::advance([[maybe_unused]] const void* buffer, size_t capacity, s
   size_t from = std::max(present_, writerAt);
   // Not far ahead of a writer that has not come far: the buffer may end soon after, and pages
   // brought in past its end would only add to the memory the run takes.
-  size_t distance = std::min(kDistance, writerAt / 4 + kStep);
+  size_t distance = std::min(kDistance, writerAt / 8 + kStep);
   size_t to = std::min({capacity, writerAt + distance, from + kStep});
   auto begin = reinterpret_cast<uintptr_t>(buffer);
   // Whole pages only: the first and last may be shared with other data.

@@ -11,12 +11,12 @@ namespace orv {
 class PagesAhead {
  public:
   // Brings in at most kStep bytes of pages past `writerAt`, in a buffer of `capacity` bytes at
-  // `buffer`, up to kDistance ahead of it, or a quarter of `writerAt` (and a step) when that is
+  // `buffer`, up to kDistance ahead of it, or an eighth of `writerAt` (and a step) when that is
   // less. Returns whether there was anything to do; false for good once the system cannot.
   bool advance(const void* buffer, size_t capacity, size_t writerAt);
 
   static constexpr size_t kStep = 64 << 10;
-  static constexpr size_t kDistance = 2 << 20;
+  static constexpr size_t kDistance = 1 << 20;
 
  private:
   size_t present_ = 0;  // bytes from the start of the buffer that are known to be present
