@@ -255,6 +255,9 @@ constexpr size_t kPadding = 16;
 // costs nothing extra.
 constexpr size_t kWindowBytes = 64 << 10;
 
+// Sources from which the tokenizer runs on a thread of its own.
+constexpr size_t kThreadFrom = 256 << 10;
+
 // Sources from which a thread of its own brings in the fresh pages of the token list.
 constexpr size_t kPagerFrom = 4 << 20;
 
@@ -835,8 +838,11 @@ TokenizerThread::TokenizerThread(std::string_view code, Output& output, TokenLis
       result_(task_.get_future()) {
   // Not complete from here on, so that a reader waits instead of seeing an empty list.
   list.published_.store(0, std::memory_order_relaxed);
-  if (!thread_.start([this] { task_(); })) {
-    task_();  // no thread to be had: the tokens are all there before the translator starts
+  // A short source is tokenized here and now: the overlap could save less than a thread costs to
+  // start. So is any source when no thread can be had. The tokens are then all there before the
+  // translator starts.
+  if (code.size() < kThreadFrom || !thread_.start([this] { task_(); })) {
+    task_();
     return;
   }
   // One processor tokenizes, one translates; a third, if there is one, brings in fresh pages. It

@@ -138,7 +138,8 @@ TokenList Tokenize(std::string_view code, Output& output);
 TokenList Tokenize(std::string_view code, Output& output, size_t windowBytes);
 // Tokenize on a thread of its own, into `list`, a fresh list that the caller may translate while it
 // fills: tokens are published in batches as they come, and the list is marked complete at the end,
-// also when writing fails. When no thread can be had, the tokenizer runs in the constructor.
+// also when writing fails. For a short source, or when no thread can be had, the tokenizer runs in
+// the constructor instead.
 class TokenizerThread {
  public:
   TokenizerThread(std::string_view code, Output& output, TokenList& list);
