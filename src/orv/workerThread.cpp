@@ -9,21 +9,30 @@ namespace orv {
 bool WorkerThread::start(std::function<void()> work) {
   work_ = std::move(work);
   pthread_attr_t attributes;
-  bool haveAttributes = pthread_attr_init(&attributes) == 0;
+  if (pthread_attr_init(&attributes) == 0) {
 #if defined(__linux__)
-  // A new thread is queued on the processor of the thread that made it, and the scheduler can take
-  // milliseconds to move it to an idle one; until then the two take turns. Started on another
-  // processor, it runs at once, and then it may go anywhere again.
-  int here = sched_getcpu();
-  if (haveAttributes && here >= 0 && sched_getaffinity(0, sizeof allowed_, &allowed_) == 0 &&
-      CPU_COUNT(&allowed_) > 1 && CPU_ISSET(here, &allowed_)) {
-    cpu_set_t elsewhere = allowed_;
-    CPU_CLR(here, &elsewhere);
-    restoreAffinity_ = pthread_attr_setaffinity_np(&attributes, sizeof elsewhere, &elsewhere) == 0;
-  }
+    // A new thread is queued on the processor of the thread that made it, and the scheduler can
+    // take milliseconds to move it to an idle one; until then the two take turns. Started on
+    // another processor, it runs at once, and then it may go anywhere again.
+    int here = sched_getcpu();
+    if (here >= 0 && sched_getaffinity(0, sizeof allowed_, &allowed_) == 0 &&
+        CPU_COUNT(&allowed_) > 1 && CPU_ISSET(here, &allowed_)) {
+      cpu_set_t elsewhere = allowed_;
+      CPU_CLR(here, &elsewhere);
+      restoreAffinity_ =
+          pthread_attr_setaffinity_np(&attributes, sizeof elsewhere, &elsewhere) == 0;
+    }
 #endif
-  joinable_ = haveAttributes && pthread_create(&thread_, &attributes, run, this) == 0;
-  if (haveAttributes) pthread_attr_destroy(&attributes);
+    joinable_ = pthread_create(&thread_, &attributes, run, this) == 0;
+    pthread_attr_destroy(&attributes);
+  }
+  if (!joinable_) {
+    // Without the choice of processor, should that be what failed.
+#if defined(__linux__)
+    restoreAffinity_ = false;
+#endif
+    joinable_ = pthread_create(&thread_, nullptr, run, this) == 0;
+  }
   return joinable_;
 }
 
