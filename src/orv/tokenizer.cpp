@@ -186,28 +186,6 @@ size_t skipMultiLineComment(std::string_view code, size_t i) {
 
 namespace {
 
-// Appends the comment-free form of `code` to `newcode`.
-void appendWithoutComments(std::string_view code, std::string& newcode) {
-  size_t i = 0;
-  while (i < code.size()) {
-    // Text up to the next slash cannot hold a comment: copy it in one piece.
-    size_t slash = code.find('/', i);
-    if (slash == std::string_view::npos) slash = code.size();
-    newcode.append(code.substr(i, slash - i));
-    i = slash;
-    if (i >= code.size()) break;
-    char following = nextChar(code, i);
-    if (following == '/') {
-      i = skipSingleLineComment(code, i + 1);
-    } else if (following == '*') {
-      i = skipMultiLineComment(code, i + 1);
-    } else {
-      newcode.push_back('/');
-    }
-    ++i;
-  }
-}
-
 // Appends the comment-free form of `code`, from `i` on, to the `size` bytes at `window` until they
 // are `limit` or the code ends. Returns the position where it stopped, which is never inside a
 // comment, so that the next call goes on from there.
@@ -238,9 +216,11 @@ size_t appendWithoutComments(std::string_view code, size_t i, char* window, size
 }  // namespace
 
 std::string removeComments(std::string_view code) {
-  std::string newcode;
-  newcode.reserve(code.size());
-  appendWithoutComments(code, newcode);
+  // Comment-free text is never longer than the code, so one call with room for all of it is enough.
+  std::string newcode(code.size(), '\0');
+  size_t size = 0;
+  appendWithoutComments(code, 0, newcode.data(), size, code.size());
+  newcode.resize(size);
   return newcode;
 }
 
