@@ -26,7 +26,8 @@ const orvCases = [
   },
   {
     name: 'a keyword at the start of a longer name is part of the name',
-    text: 'format(x);\neach list { forEach(_x); }\nvariable = returnValue;\nifé = if_a+default2;',
+    // A no-break space (pasted from a web page) is a byte from 0x80 up: it continues a name.
+    text: 'format(x);\neach list { forEach(_x); }\nvariable = returnValue;\nifé = if_a+default2;\nif\u00a0x = 1;',
     parts: [
       ['format', 'entity.name.function.orv', '!keyword'],
       ['each', 'keyword.control.loop.orv'],
@@ -37,6 +38,7 @@ const orvCases = [
       ['ifé', 'variable.other.orv', '!keyword'],
       ['if_a', 'variable.other.orv', '!keyword'],
       ['default2', 'variable.other.orv', '!keyword'],
+      ['if\u00a0x', 'variable.other.orv', '!keyword'],
     ],
   },
   {

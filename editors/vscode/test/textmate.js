@@ -56,4 +56,4 @@ function tokenize(grammar, text) {
   return tokens;
 }
 
-module.exports = { loadGrammar, tokenize, manifest, root };
+module.exports = { loadGrammar, tokenize, manifest, onigLib, root };
