@@ -3,7 +3,6 @@
 // core. Failure reports go to standard error; the exit status says how the run went.
 #include <fcntl.h>
 #include <pthread.h>
-#include <sched.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -29,7 +28,9 @@
 #include "orv/output.h"
 #include "orv/parser.h"
 #include "orv/sourceFile.h"
+#include "orv/threadGroup.h"
 #include "orv/tokenizer.h"
+#include "orv/workerThread.h"
 
 #ifndef ORV_VERSION
 #define ORV_VERSION "unknown"
@@ -101,23 +102,6 @@ std::string cannot(std::string_view what, std::string_view path, int error) {
          "\n";
 }
 
-// Starts `count` threads running `work(argument)` on large stacks and waits for them all. When no
-// thread can be started the work is done on the calling thread.
-void runThreads(size_t count, void* (*work)(void*), void* argument) {
-  pthread_attr_t attributes;
-  ::pthread_attr_init(&attributes);
-  ::pthread_attr_setstacksize(&attributes, kWorkerStack);
-  std::vector<pthread_t> threads;
-  for (size_t i = 0; i < count; ++i) {
-    pthread_t thread;
-    if (::pthread_create(&thread, &attributes, work, argument) != 0) break;
-    threads.push_back(thread);
-  }
-  ::pthread_attr_destroy(&attributes);
-  if (threads.empty()) work(argument);
-  for (pthread_t thread : threads) ::pthread_join(thread, nullptr);
-}
-
 // ---- The command line ---------------------------------------------------------------------------
 
 struct UsageError {
@@ -181,14 +165,6 @@ Options parseArguments(int argc, char** argv, bool& help, bool& version) {
     }
   }
   return options;
-}
-
-unsigned coreCount() {
-  cpu_set_t cores;
-  if (::sched_getaffinity(0, sizeof cores, &cores) == 0 && CPU_COUNT(&cores) > 0) {
-    return static_cast<unsigned>(CPU_COUNT(&cores));
-  }
-  return std::max(1u, std::thread::hardware_concurrency());
 }
 
 // ---- Writing output files whole -----------------------------------------------------------------
@@ -467,10 +443,9 @@ struct FolderRun {
     reports.finish(file, std::move(message));
   }
 
-  static void* work(void* self) {
-    auto* run = static_cast<FolderRun*>(self);
-    for (size_t file; (file = run->nextFile++) < run->files.size();) run->compile(file);
-    return nullptr;
+  // A worker's part: the next file until none is left.
+  void work() {
+    for (size_t file; (file = nextFile++) < files.size();) compile(file);
   }
 };
 
@@ -499,8 +474,9 @@ int compileFolder(const Options& options) {
   FolderRun run(options, sourceRoot, outputRoot, std::move(files));
   run.trouble = trouble;
 
-  size_t workers = std::min<size_t>(options.jobs ? options.jobs : coreCount(), run.files.size());
-  runThreads(workers, &FolderRun::work, &run);
+  size_t cores = static_cast<size_t>(orv::WorkerThread::availableProcessors());
+  size_t workers = std::min<size_t>(options.jobs ? options.jobs : cores, run.files.size());
+  orv::runOnThreads(workers, kWorkerStack, [&run] { run.work(); });
 
   say(summary(run.compiled, run.failed));
   if (run.trouble) return kTrouble;
@@ -543,17 +519,7 @@ int main(int argc, char** argv) {
   }
   if (folder || options.output) watchSignals();
   if (folder) return compileFolder(options);
-  struct One {
-    const Options& options;
-    int status = kTrouble;
-  } one{options};
-  runThreads(
-      1,
-      [](void* self) -> void* {
-        auto* one = static_cast<One*>(self);
-        one->status = compileOne(one->options);
-        return nullptr;
-      },
-      &one);
-  return one.status;
+  int status = kTrouble;
+  orv::runOnThreads(1, kWorkerStack, [&] { status = compileOne(options); });
+  return status;
 }
