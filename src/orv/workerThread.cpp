@@ -6,11 +6,20 @@
 
 namespace orv {
 
-bool WorkerThread::start(std::function<void()> work) {
+bool WorkerThread::start(std::function<void()> work, size_t stackSize) {
   work_ = std::move(work);
+  // Without the choice of processor, should that be what failed.
+  joinable_ = create(stackSize, true) || create(stackSize, false);
+  return joinable_;
+}
+
+bool WorkerThread::create(size_t stackSize, bool onAnotherProcessor) {
   pthread_attr_t attributes;
-  if (pthread_attr_init(&attributes) == 0) {
+  if (pthread_attr_init(&attributes) != 0) return false;
+  if (stackSize != 0) pthread_attr_setstacksize(&attributes, stackSize);
 #if defined(__linux__)
+  restoreAffinity_ = false;
+  if (onAnotherProcessor) {
     // A new thread is queued on the processor of the thread that made it, and the scheduler can
     // take milliseconds to move it to an idle one; until then the two take turns. Started on
     // another processor, it runs at once, and then it may go anywhere again.
@@ -22,24 +31,21 @@ bool WorkerThread::start(std::function<void()> work) {
       restoreAffinity_ =
           pthread_attr_setaffinity_np(&attributes, sizeof elsewhere, &elsewhere) == 0;
     }
-#endif
-    joinable_ = pthread_create(&thread_, &attributes, run, this) == 0;
-    pthread_attr_destroy(&attributes);
   }
-  if (!joinable_) {
-    // Without the choice of processor, should that be what failed.
-#if defined(__linux__)
-    restoreAffinity_ = false;
+#else
+  (void)onAnotherProcessor;
 #endif
-    joinable_ = pthread_create(&thread_, nullptr, run, this) == 0;
-  }
-  return joinable_;
+  bool created = pthread_create(&thread_, &attributes, run, this) == 0;
+  pthread_attr_destroy(&attributes);
+  return created;
 }
 
 int WorkerThread::availableProcessors() {
 #if defined(__linux__)
   cpu_set_t allowed;
-  if (sched_getaffinity(0, sizeof allowed, &allowed) == 0) return CPU_COUNT(&allowed);
+  if (sched_getaffinity(0, sizeof allowed, &allowed) == 0 && CPU_COUNT(&allowed) > 0) {
+    return CPU_COUNT(&allowed);
+  }
 #endif
   return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
 }

@@ -1,6 +1,8 @@
-// A thread for one piece of work beside the calling thread.
+// A thread for one piece of work beside the calling thread, and how many processors there are to
+// run such threads on.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 
 #include <pthread.h>
@@ -14,9 +16,9 @@ class WorkerThread {
  public:
   WorkerThread() = default;
   // Starts `work`, which must not throw, on a new thread; false when no thread can be had. Once
-  // per object.
-  bool start(std::function<void()> work);
-  // The processors this process may run on.
+  // per object. A `stackSize` of 0 gives the thread the system's usual stack.
+  bool start(std::function<void()> work, size_t stackSize = 0);
+  // The processors this process may run on; at least 1.
   static int availableProcessors();
   WorkerThread(const WorkerThread&) = delete;
   WorkerThread& operator=(const WorkerThread&) = delete;
@@ -25,6 +27,7 @@ class WorkerThread {
   void join();
 
  private:
+  bool create(size_t stackSize, bool onAnotherProcessor);
   static void* run(void* self);
 
   std::function<void()> work_;

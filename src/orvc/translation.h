@@ -1,0 +1,30 @@
+// orvc's step for one source: its SQF, or the report of why it failed.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "orv/output.h"
+#include "orv/sourceFile.h"
+
+namespace orv::orvc {
+
+// A translation recurses once per open body, and bodies may nest 10,000 deep: translations run on
+// threads with a stack well above the usual 8 MiB of the main thread, so that neither a small
+// stack limit nor a sanitizer's larger frames end the run.
+constexpr size_t kTranslationStack = size_t{64} << 20;
+
+struct Translation {
+  bool translated = false;
+  std::string text;  // the SQF with its final line feed, or the failure report
+};
+
+// Translates `source`, read from `path`, and writes its listings to `listings`. A translation that
+// fails is reported in the result, so that the run can go on with the next file. A listing that
+// cannot be written is trouble of the run, not of the source: its Failure is thrown (in a folder
+// the listings are collected in memory and cannot fail).
+Translation translate(std::string_view path, const SourceFile& source, bool indent,
+                      Output& listings);
+
+}  // namespace orv::orvc

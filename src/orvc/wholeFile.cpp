@@ -1,0 +1,44 @@
+#include "orvc/wholeFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+
+#include "orv/output.h"
+#include "orvc/temporaryFiles.h"
+
+namespace orv::orvc {
+
+int writeWhole(const std::string& path, std::string_view text) {
+  std::string target = path;
+  struct stat info {};
+  if (::stat(path.c_str(), &info) == 0) {
+    if (S_ISDIR(info.st_mode)) return EISDIR;
+    if (!S_ISREG(info.st_mode)) {
+      int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+      if (fd < 0) return errno;
+      int error = writeAll(fd, {text});
+      if (::close(fd) != 0 && error == 0) error = errno;
+      return error;
+    }
+    struct stat link {};
+    if (::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+      char resolved[PATH_MAX];
+      if (::realpath(path.c_str(), resolved)) target = resolved;
+    }
+  }
+  std::string temporary;
+  int fd = createTemporary(target, temporary);
+  if (fd < 0) return -fd;
+  int error = writeAll(fd, {text});
+  if (::close(fd) != 0 && error == 0) error = errno;
+  if (error == 0 && ::rename(temporary.c_str(), target.c_str()) != 0) error = errno;
+  forgetTemporary(temporary, error != 0);
+  return error;
+}
+
+}  // namespace orv::orvc
