@@ -22,12 +22,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-orvtest::RunResult runOrvc(const orvtest::ScratchDir& dir, std::vector<std::string> args,
-                           orvtest::RunOptions options = {}) {
-  options.args = std::move(args);
-  if (options.workdir.empty()) options.workdir = dir.path();
-  return orvtest::run(ORVC_BINARY, options);
-}
+using orvtest::runOrvc;
 
 // What orv prints after "OUTPUT:\n" for `source`: the text orvc must write.
 std::string orvOutput(const std::string& source) {
