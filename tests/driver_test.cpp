@@ -62,30 +62,6 @@ void expectRun(const RunCase& c, const orvtest::RunResult& result) {
   }
 }
 
-TEST(Driver, WritesTheListingsThenTheOutputOrTheFailure) {
-  const RunCase cases[] = {
-      {"declaration", "var x = 1;",
-       "CODE:\nvar x = 1;\nTOKENS:\nvar\nx\n=\n1\n;\nOUTPUT:\nx = 1;\n\n", 0, ""},
-      {"two statements", "var x = 1;\nx = 2;\n",
-       "CODE:\nvar x = 1;\nx = 2;\n\nTOKENS:\nvar\nx\n=\n1\n;\nx\n=\n2\n;\nOUTPUT:\nx = 1;\nx = "
-       "2;\n\n",
-       0, ""},
-      {"bytes from 0x80", "s = \"\xE9\";",
-       "CODE:\ns = \"\xE9\";\nTOKENS:\ns\n=\n\"\xC3\xA9\"\n;\nOUTPUT:\ns = \"\xC3\xA9\";\n\n", 0,
-       ""},
-      {"missing semicolon", "x = 1", "CODE:\nx = 1\nTOKENS:\nx\n=\n", 2, "panic: No more tokens"},
-      {"empty file", "", "CODE:\n\nTOKENS:\n", 2, "panic: No tokens provided"},
-      {"only a comment", "// nothing here", "CODE:\n\nTOKENS:\n", 2, "panic: No tokens provided"},
-      {"only whitespace", " \n\t", "CODE:\n \n\t\nTOKENS:\n", 2, "panic: No tokens provided"},
-      {"no delimiter", "ab cd", "CODE:\nab cd\nTOKENS:\n", 2, "panic: No tokens provided"},
-  };
-  for (const RunCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    orvtest::ScratchDir dir;
-    expectRun(c, orvtest::runOrv(dir, c.source));
-  }
-}
-
 TEST(Driver, UnreadableSourceIsAnEmptySource) {
   const RunCase expected{"", "", "CODE:\n\nTOKENS:\n", 2, "panic: No tokens provided"};
   {

@@ -1,7 +1,4 @@
-// Whole runs of the built orv. Every tests/cases/NAME.orv is run as in/test.orv: NAME.out holds the
-// whole standard output expected; NAME.err, where present, the first line of standard error, and
-// then the run must end with status 2, otherwise with status 0 and nothing on standard error.
-// Programs too large for a fixture file are generated below.
+// Whole runs of the built orv on programs too large for a fixture file.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -19,42 +16,6 @@ namespace fs = std::filesystem;
 std::string firstLine(const std::string& text) {
   size_t end = text.find('\n');
   return end == std::string::npos ? text : text.substr(0, end + 1);
-}
-
-TEST(EndToEnd, EveryCaseInTheCasesFolder) {
-  const fs::path folder = fs::path(ORV_SOURCE_DIR) / "tests" / "cases";
-  std::vector<fs::path> sources;
-  for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
-    const fs::path& path = entry.path();
-    if (path.extension() == ".orv") {
-      sources.push_back(path);
-    } else {
-      // Every expectation belongs to a program; a stray one would silently check nothing.
-      fs::path source = fs::path(path).replace_extension(".orv");
-      EXPECT_TRUE(fs::exists(source)) << path << " has no " << source.filename();
-    }
-  }
-  ASSERT_FALSE(sources.empty()) << "no cases in " << folder;
-  std::sort(sources.begin(), sources.end());
-
-  for (const fs::path& source : sources) {
-    SCOPED_TRACE(source.filename().string());
-    fs::path outPath = fs::path(source).replace_extension(".out");
-    fs::path errPath = fs::path(source).replace_extension(".err");
-    ASSERT_TRUE(fs::exists(outPath)) << "missing " << outPath.filename();
-    bool fails = fs::exists(errPath);
-
-    orvtest::ScratchDir dir;
-    orvtest::RunResult result = orvtest::runOrv(dir, orvtest::readFile(source));
-    EXPECT_EQ(result.out, orvtest::readFile(outPath));
-    if (fails) {
-      EXPECT_EQ(result.status, 2);
-      EXPECT_EQ(firstLine(result.err), orvtest::readFile(errPath));
-    } else {
-      EXPECT_EQ(result.status, 0);
-      EXPECT_EQ(result.err, "");
-    }
-  }
 }
 
 TEST(EndToEnd, TheBundledExampleTranslates) {

@@ -1,81 +1,89 @@
-// Failure reports end to end: orv runs on a source and its whole standard error is compared.
+// Whole runs of the built orv on programs, compared byte for byte: standard output, standard error
+// and the exit status.
 //
-// Fixtures live in tests/diagnostics: NAME.orv is the source and NAME.err the expected standard
-// error; a NAME.err without NAME.orv is a run with no source file at all. Sources too big or too
-// regular for a fixture are built in the table below.
+// Every tests/cases/NAME.out is a case: NAME.orv is run as in/test.orv (without NAME.orv there is
+// no in/test.orv at all), NAME.out is the whole standard output and NAME.err the whole standard
+// error. A case with a NAME.err fails with status 2; one without it translates with status 0 and
+// writes nothing on standard error. Sources too big or too regular for a fixture are built in the
+// table below.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "support/run.h"
+#include "support/text.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using orvtest::repeat;
 
-const fs::path kFixtures = fs::path(ORV_SOURCE_DIR) / "tests" / "diagnostics";
+const fs::path kCases = fs::path(ORV_SOURCE_DIR) / "tests" / "cases";
 
-std::vector<std::string> fixtureNames() {
+std::vector<std::string> caseNames() {
   std::vector<std::string> names;
-  for (const fs::directory_entry& entry : fs::directory_iterator(kFixtures)) {
-    if (entry.path().extension() == ".err") names.push_back(entry.path().stem().string());
+  for (const fs::directory_entry& entry : fs::directory_iterator(kCases)) {
+    if (entry.path().extension() == ".out") names.push_back(entry.path().stem().string());
   }
+  std::sort(names.begin(), names.end());
   return names;
 }
 
-std::string repeat(std::string_view text, size_t times) {
-  std::string result;
-  for (size_t i = 0; i < times; ++i) result.append(text);
-  return result;
-}
+class Case : public testing::TestWithParam<std::string> {};
 
-orvtest::RunOptions inFolder(const orvtest::ScratchDir& dir) {
-  orvtest::RunOptions options;
-  options.workdir = dir.path();
-  return options;
-}
-
-class Fixture : public testing::TestWithParam<std::string> {};
-
-TEST_P(Fixture, ReportsTheWholeStandardError) {
-  fs::path source = kFixtures / (GetParam() + ".orv");
-  std::string expected = orvtest::readFile(kFixtures / (GetParam() + ".err"));
+TEST_P(Case, WritesTheExpectedOutputAndErrorAndStatus) {
+  const fs::path base = kCases / GetParam();
+  const fs::path source = fs::path(base).replace_extension(".orv");
+  const fs::path err = fs::path(base).replace_extension(".err");
+  const std::string expectedErr = fs::exists(err) ? orvtest::readFile(err) : "";
   orvtest::ScratchDir dir;
   orvtest::RunResult result;
   if (fs::exists(source)) {
     result = orvtest::runOrv(dir, orvtest::readFile(source));
   } else {
-    result = orvtest::run(ORV_BINARY, inFolder(dir));
+    orvtest::RunOptions options;
+    options.workdir = dir.path();
+    result = orvtest::run(ORV_BINARY, options);
   }
-  EXPECT_EQ(result.err, expected);
-  EXPECT_EQ(result.status, 2);
-  EXPECT_EQ(result.out.find("OUTPUT:"), std::string::npos);
+  EXPECT_EQ(result.out, orvtest::readFile(fs::path(base).replace_extension(".out")));
+  EXPECT_EQ(result.err, expectedErr);
+  EXPECT_EQ(result.status, expectedErr.empty() ? 0 : 2);
 }
 
-INSTANTIATE_TEST_SUITE_P(Diagnostics, Fixture, testing::ValuesIn(fixtureNames()),
+INSTANTIATE_TEST_SUITE_P(Cases, Case, testing::ValuesIn(caseNames()),
                          [](const testing::TestParamInfo<std::string>& info) {
                            return info.param;
                          });
 
-TEST(Diagnostics, FixturesAreFound) {
-  EXPECT_FALSE(fixtureNames().empty()) << kFixtures;
+// A file that belongs to no case would silently check nothing.
+TEST(Cases, EveryFileBelongsToACase) {
+  ASSERT_FALSE(caseNames().empty()) << "no cases in " << kCases;
+  for (const fs::directory_entry& entry : fs::directory_iterator(kCases)) {
+    const fs::path& path = entry.path();
+    if (path.filename() == ".gitattributes") continue;
+    std::string extension = path.extension().string();
+    EXPECT_TRUE(extension == ".orv" || extension == ".out" || extension == ".err") << path;
+    EXPECT_TRUE(fs::exists(fs::path(path).replace_extension(".out")))
+        << path.filename() << " has no " << fs::path(path).replace_extension(".out").filename();
+  }
 }
 
-TEST(Diagnostics, GeneratedSources) {
+TEST(Cases, GeneratedSources) {
   // One line of 609 characters; the failing '=' stands at column 326, after a multibyte
   // character, so the shown line is clipped to 80 characters before the caret and 160 in all.
   std::string longLine =
       "/* é */ var a = " + repeat("b+", 150) + "1; x = 1 = 2;" + repeat(" c = d;", 40);
   std::string longShown =
       "..." + repeat("+b", 35) + "+1; x = 1 = 2;" + repeat(" c = d;", 10) + " c = d...";
-  struct Case {
+  struct Generated {
     const char* name;
     std::string source;
     std::string err;
   };
-  const Case cases[] = {
+  const Generated cases[] = {
       {"nesting one body too deep",
        "// deep\r\n" + repeat("if a {\n", 10000) + "\t/* é */ while b {\r\nx = 1;\n" +
            repeat("}\n", 10001),
@@ -90,7 +98,7 @@ TEST(Diagnostics, GeneratedSources) {
        "in/test.orv:2:326: error: Parse error, expected ';' but was '='\n" +
            longShown + "\n" + std::string(3 + 80, ' ') + "^\n"},
   };
-  for (const Case& c : cases) {
+  for (const Generated& c : cases) {
     SCOPED_TRACE(c.name);
     orvtest::ScratchDir dir;
     orvtest::RunResult result = orvtest::runOrv(dir, c.source);
@@ -109,7 +117,7 @@ std::string fencedBlock(const std::string& text, size_t from, const std::string&
   return end == std::string::npos ? std::string() : text.substr(begin, end - begin);
 }
 
-TEST(Diagnostics, ReadmeExampleIsWhatOrvReports) {
+TEST(Cases, ReadmeDiagnosticsExampleIsWhatOrvReports) {
   std::string readme = orvtest::readFile(fs::path(ORV_SOURCE_DIR) / "README.md");
   size_t section = readme.find("<!-- section: diagnostics -->");
   ASSERT_NE(section, std::string::npos);
@@ -123,11 +131,13 @@ TEST(Diagnostics, ReadmeExampleIsWhatOrvReports) {
 }
 
 // Failures that are about the file or the output rather than a place in the source.
-TEST(Diagnostics, FileAndOutputFailures) {
+TEST(Cases, FileAndOutputFailures) {
   {
     orvtest::ScratchDir dir;
     fs::create_directories(dir.path() / "in" / "test.orv");
-    orvtest::RunResult result = orvtest::run(ORV_BINARY, inFolder(dir));
+    orvtest::RunOptions options;
+    options.workdir = dir.path();
+    orvtest::RunResult result = orvtest::run(ORV_BINARY, options);
     EXPECT_EQ(result.err,
               "panic: No tokens provided\n"
               "in/test.orv: error: No tokens provided\n"
