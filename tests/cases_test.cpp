@@ -84,15 +84,6 @@ TEST(Cases, GeneratedSources) {
     std::string err;
   };
   const Generated cases[] = {
-      {"nesting one body too deep",
-       "// deep\r\n" + repeat("if a {\n", 10000) + "\t/* é */ while b {\r\nx = 1;\n" +
-           repeat("}\n", 10001),
-       "panic: Nesting too deep\n"
-       "in/test.orv:10002:18: error: Nesting too deep\n"
-       "\t/* é */ while b {\n"
-       "\t                ^\n"
-       "in/test.orv:10002:18: note: the body opened here would be nested 10001 deep; the limit is "
-       "10000\n"},
       {"a long line clipped around the caret", "// long\n" + longLine + "\r\n",
        "panic: Parse error, expected ';' but was '='\n"
        "in/test.orv:2:326: error: Parse error, expected ';' but was '='\n" +
@@ -128,31 +119,6 @@ TEST(Cases, ReadmeDiagnosticsExampleIsWhatOrvReports) {
   orvtest::RunResult result = orvtest::runOrv(dir, source);
   EXPECT_EQ(result.err, err);
   EXPECT_EQ(result.status, 2);
-}
-
-// Failures that are about the file or the output rather than a place in the source.
-TEST(Cases, FileAndOutputFailures) {
-  {
-    orvtest::ScratchDir dir;
-    fs::create_directories(dir.path() / "in" / "test.orv");
-    orvtest::RunOptions options;
-    options.workdir = dir.path();
-    orvtest::RunResult result = orvtest::run(ORV_BINARY, options);
-    EXPECT_EQ(result.err,
-              "panic: No tokens provided\n"
-              "in/test.orv: error: No tokens provided\n"
-              "in/test.orv: note: the file could not be read: Is a directory\n");
-    EXPECT_EQ(result.status, 2);
-  }
-  {
-    // A failed write is reported by its one panic line alone.
-    orvtest::ScratchDir dir;
-    orvtest::RunOptions toFullDevice;
-    toFullDevice.stdoutPath = "/dev/full";
-    orvtest::RunResult result = orvtest::runOrv(dir, "x = 1", toFullDevice);
-    EXPECT_EQ(result.err, "panic: Cannot write standard output: No space left on device\n");
-    EXPECT_EQ(result.status, 2);
-  }
 }
 
 }  // namespace

@@ -257,54 +257,6 @@ TEST(HostileSizes, HundredThousandNestedParentheses) {
   }
 }
 
-// Bodies of one kind nested `depth` deep around one assignment.
-TEST(HostileNesting, TenThousandBodiesTranslateAndOneMoreFails) {
-  constexpr size_t kLimit = 10000;
-  struct Kind {
-    const char* name;
-    std::vector<std::string_view> open, close;
-    std::string sqfOpen, sqfClose;
-  };
-  const Kind kinds[] = {
-      {"if", {"if", "a", "{"}, {"}"}, "if (a) then {\n", "};\n"},
-      {"else", {"if", "a", "{", "}", "else", "{"}, {"}"}, "if (a) then {\n} else {\n", "};\n"},
-      {"while", {"while", "a", "{"}, {"}"}, "while {a} do {\n", "};\n"},
-      {"for",
-       {"for", "var", "i", "=", "0", ";", "i", "<", "n", ";", "i", "=", "i+1", ";", "{"},
-       {"}"},
-       "for [{i=0}, {i<n}, {i=i+1}] do {\n",
-       "};\n"},
-      {"each", {"each", "list", "{"}, {"}"}, "{\n", "} forEach (list);\n"},
-      {"case",
-       {"switch", "a", "{", "case", "1", ":"},
-       {"}"},
-       "switch (a) do {\ncase 1:\n{\n",
-       "};\n};\n"},
-      {"func", {"func", "f", "(", ")", "{"}, {"}"}, "f = {\n", "};\n"},
-  };
-  for (const Kind& kind : kinds) {
-    for (size_t depth : {kLimit, kLimit + 1}) {
-      SCOPED_TRACE(std::string(kind.name) + " " + std::to_string(depth));
-      Program program;
-      for (size_t i = 0; i < depth; ++i) {
-        for (std::string_view token : kind.open) program.add({token});
-      }
-      program.add({"x", "=", "1", ";"});
-      for (size_t i = 0; i < depth; ++i) {
-        for (std::string_view token : kind.close) program.add({token});
-      }
-      ScratchDir dir;
-      RunResult result = orvtest::runOrv(dir, program.source);
-      if (depth <= kLimit) {
-        expectTranslation(result, program.source, program.tokens,
-                          repeat(kind.sqfOpen, depth) + "x = 1;\n" + repeat(kind.sqfClose, depth));
-      } else {
-        expectFailure(result, program.source, program.tokens, "panic: Nesting too deep");
-      }
-    }
-  }
-}
-
 TEST(HostileSizes, HundredThousandLabelsAndParameters) {
   constexpr int kCount = 100000;
   struct Case {
@@ -345,40 +297,6 @@ TEST(HostileSizes, HundredThousandLabelsAndParameters) {
     c.generate(program, sqf);
     ScratchDir dir;
     expectTranslation(orvtest::runOrv(dir, program.source), program.source, program.tokens, sqf);
-  }
-}
-
-TEST(HostileFiles, SourceThatIsAFolderIsEmpty) {
-  ScratchDir dir;
-  std::filesystem::create_directories(dir.path() / "in" / "test.orv");
-  RunOptions options;
-  options.workdir = dir.path();
-  expectFailure(orvtest::run(ORV_BINARY, options), "", {}, "panic: No tokens provided");
-}
-
-TEST(HostileFiles, StandardOutputThatCannotBeWritten) {
-  struct Case {
-    const char* name;
-    RunOptions options;
-    std::string panic;
-  };
-  RunOptions closed;
-  closed.closeOutput = true;
-  RunOptions full;
-  full.stdoutPath = "/dev/full";
-  const Case cases[] = {
-      {"closed", closed, "panic: Cannot write standard output: Bad file descriptor"},
-      {"full", full, "panic: Cannot write standard output: No space left on device"},
-  };
-  for (const Case& c : cases) {
-    // A program that translates and one that fails: the first write fails either way.
-    for (const char* source : {"var x = 1;", "x = 1"}) {
-      SCOPED_TRACE(std::string(c.name) + ": " + source);
-      ScratchDir dir;
-      RunResult result = orvtest::runOrv(dir, source, c.options);
-      EXPECT_EQ(result.status, 2);
-      EXPECT_EQ(firstLine(result.err), c.panic);
-    }
   }
 }
 

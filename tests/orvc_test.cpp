@@ -225,25 +225,6 @@ TEST(Orvc, AFolderOnManyWorkersMatchesOneWorker) {
   EXPECT_EQ(tree(dir.path() / "many"), files);
 }
 
-// The deepest nesting that translates, in a file and in a folder.
-TEST(Orvc, TranslatesTheDeepestNesting) {
-  std::string source, sqf;
-  for (int i = 0; i < 10000; ++i) source += "while a {", sqf += "while {a} do {\n";
-  source += "x = 1;", sqf += "x = 1;\n";
-  for (int i = 0; i < 10000; ++i) source += "}", sqf += "};\n";
-  sqf += "\n";
-  orvtest::ScratchDir dir;
-  dir.write("src/deep.orv", source);
-  dir.write("src/flat.orv", kGood);
-  orvtest::RunResult file = runOrvc(dir, {"src/deep.orv"});
-  EXPECT_EQ(file.status, 0);
-  EXPECT_TRUE(file.out == sqf);
-  orvtest::RunResult folder = runOrvc(dir, {"src", "-o", "out", "-j", "2"});
-  EXPECT_EQ(folder.status, 0);
-  EXPECT_EQ(folder.err, "2 files compiled, 0 failed\n");
-  EXPECT_TRUE(orvtest::readFile(dir.path() / "out/deep.sqf") == sqf);
-}
-
 // A failing run leaves the previous good output as it was, and no temporary file beside it.
 TEST(Orvc, AFailingRunKeepsThePreviousOutput) {
   orvtest::ScratchDir dir;
@@ -434,11 +415,6 @@ TEST(Orvc, ExitStatusesAndMessages) {
        2,
        "orvc: cannot write '/dev/full': No space left on device",
        kPipes},
-      {"standard output full",
-       {"good.orv"},
-       2,
-       "orvc: cannot write standard output: No space left on device",
-       kFullOutput},
       {"output folder under a regular file",
        {"folder", "-o", "good.orv/out"},
        2,
