@@ -104,18 +104,6 @@ PerFrontEnd fails(const std::string& listings, const std::string& message,
           .orvcFolder = {1, "", report + "0 files compiled, 1 failed\n"}};
 }
 
-// Every file below `root`, by relative path, with its contents.
-std::map<std::string, std::string> tree(const fs::path& root) {
-  std::map<std::string, std::string> files;
-  if (!fs::exists(root)) return files;
-  for (const auto& entry : fs::recursive_directory_iterator(root)) {
-    if (entry.is_regular_file()) {
-      files[fs::relative(entry.path(), root).string()] = orvtest::readFile(entry.path());
-    }
-  }
-  return files;
-}
-
 Outcome run(FrontEnd frontEnd, const Situation& situation) {
   orvtest::ScratchDir dir;
   if (situation.source) {
@@ -143,7 +131,7 @@ Outcome run(FrontEnd frontEnd, const Situation& situation) {
       result = orvtest::runOrvc(dir, {"in", "-o", "out", "-j", "2"}, options);
       break;
   }
-  return {result.status, result.out, result.err, tree(dir.path() / "out")};
+  return {result.status, result.out, result.err, orvtest::filesBelow(dir.path() / "out")};
 }
 
 void expectOutcome(const Outcome& actual, const Outcome& expected) {

@@ -17,11 +17,13 @@
 #include <vector>
 
 #include "support/run.h"
+#include "support/text.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
+using orvtest::firstLine;
 using orvtest::runOrvc;
 
 // What orv prints after "OUTPUT:\n" for `source`: the text orvc must write.
@@ -56,21 +58,6 @@ std::string orvReport(const std::string& source, const std::string& path) {
     report.replace(at, orvPath.size(), path);
   }
   return report;
-}
-
-// Every file below `root`, by relative path, with its contents.
-std::map<std::string, std::string> tree(const fs::path& root) {
-  std::map<std::string, std::string> files;
-  for (const auto& entry : fs::recursive_directory_iterator(root)) {
-    if (entry.is_regular_file()) {
-      files[fs::relative(entry.path(), root).string()] = orvtest::readFile(entry.path());
-    }
-  }
-  return files;
-}
-
-std::string firstLine(const std::string& text) {
-  return text.substr(0, text.find('\n'));
 }
 
 const std::string kGood = "var x = 1;\nif x { hint(\"it is\none\"); } else { f(x); }\n";
@@ -177,7 +164,7 @@ TEST(Orvc, CompilesAFolderAndGoesOnPastFailures) {
       {"ai/patrol.sqf", orvOutput(kOtherGood)},
       {"deep/er/still.sqf", orvOutput(kGood)},
   };
-  EXPECT_EQ(tree(dir.path() / "build/sqf"), expected);
+  EXPECT_EQ(orvtest::filesBelow(dir.path() / "build/sqf"), expected);
 }
 
 TEST(Orvc, CompilesAFolderNextToItsSourcesWithoutO) {
@@ -193,7 +180,7 @@ TEST(Orvc, CompilesAFolderNextToItsSourcesWithoutO) {
       {"ai/patrol.orv", kOtherGood},
       {"ai/patrol.sqf", orvOutput(kOtherGood)},
   };
-  EXPECT_EQ(tree(dir.path() / "scripts"), expected);
+  EXPECT_EQ(orvtest::filesBelow(dir.path() / "scripts"), expected);
 }
 
 // Many files on many workers: the same files and the same messages, in the same order, as one
@@ -215,14 +202,14 @@ TEST(Orvc, AFolderOnManyWorkersMatchesOneWorker) {
   EXPECT_EQ(firstLine(one.err),
             "src/1/file13.orv:200001:5: error: Parse error, expected ';' but was '('");
   EXPECT_EQ(many.err, one.err);
-  std::map<std::string, std::string> files = tree(dir.path() / "one");
+  std::map<std::string, std::string> files = orvtest::filesBelow(dir.path() / "one");
   for (int i = 0; i < 60; ++i) {
     std::string name = std::to_string(i % 6) + "/file" + std::to_string(i) + ".sqf";
     EXPECT_EQ(files.count(name), i % 10 == 3 ? 0u : 1u) << name;
   }
   EXPECT_EQ(files["2/file2.sqf"],
             orvOutput("if a0 { x = 0; }\nif a1 { x = 1; }\nif a2 { x = 2; }\n"));
-  EXPECT_EQ(tree(dir.path() / "many"), files);
+  EXPECT_EQ(orvtest::filesBelow(dir.path() / "many"), files);
 }
 
 // A failing run leaves the previous good output as it was, and no temporary file beside it.
@@ -232,13 +219,13 @@ TEST(Orvc, AFailingRunKeepsThePreviousOutput) {
   ASSERT_EQ(runOrvc(dir, {"one/init.orv", "-o", "init.sqf"}).status, 0);
   dir.write("tree/init.orv", kGood);
   ASSERT_EQ(runOrvc(dir, {"tree", "-o", "out"}).status, 0);
-  const std::map<std::string, std::string> before = tree(dir.path());
+  const std::map<std::string, std::string> before = orvtest::filesBelow(dir.path());
 
   dir.write("one/init.orv", kBad);
   dir.write("tree/init.orv", kBad);
   EXPECT_EQ(runOrvc(dir, {"one/init.orv", "-o", "init.sqf"}).status, 1);
   EXPECT_EQ(runOrvc(dir, {"tree", "-o", "out"}).status, 1);
-  std::map<std::string, std::string> after = tree(dir.path());
+  std::map<std::string, std::string> after = orvtest::filesBelow(dir.path());
   EXPECT_EQ(after["init.sqf"], orvOutput(kGood));
   EXPECT_EQ(after["out/init.sqf"], orvOutput(kGood));
   after["one/init.orv"] = after["tree/init.orv"] = kGood;
@@ -274,7 +261,7 @@ TEST(Orvc, AnInterruptedRunLeavesOnlyCompleteFiles) {
     int status = 0;
     ::waitpid(pid, &status, 0);
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
-    std::map<std::string, std::string> written = tree(dir.path() / "out");
+    std::map<std::string, std::string> written = orvtest::filesBelow(dir.path() / "out");
     EXPECT_LT(written.size(), static_cast<size_t>(files));
     for (const auto& [name, text] : written) {
       EXPECT_TRUE(name.ends_with(".sqf") && name[0] != '.') << name;

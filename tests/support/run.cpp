@@ -243,4 +243,13 @@ std::string readFile(const fs::path& path) {
   return text.str();
 }
 
+std::map<std::string, std::string> filesBelow(const fs::path& root) {
+  std::map<std::string, std::string> files;
+  if (!fs::exists(root)) return files;
+  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root)) {
+    if (entry.is_regular_file()) files[fs::relative(entry.path(), root).string()] = readFile(entry);
+  }
+  return files;
+}
+
 }  // namespace orvtest

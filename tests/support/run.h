@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -77,5 +78,9 @@ RunResult runOrv(const ScratchDir& dir, const std::string& source, RunOptions op
 RunResult runOrvc(const ScratchDir& dir, std::vector<std::string> args, RunOptions options = {});
 
 std::string readFile(const std::filesystem::path& path);
+
+// Every regular file below `root`, by its path relative to `root`, with its contents; nothing
+// when `root` does not exist.
+std::map<std::string, std::string> filesBelow(const std::filesystem::path& root);
 
 }  // namespace orvtest
