@@ -5,7 +5,6 @@
 // orvc compiling the folder in/ into out/ on two workers.
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -146,19 +145,6 @@ void expectOutcome(const Outcome& actual, const Outcome& expected) {
   }
 }
 
-// A test name from words: a run of other characters becomes one underscore.
-std::string testName(const std::string& words) {
-  std::string name;
-  for (char c : words) {
-    if (std::isalnum(static_cast<unsigned char>(c))) {
-      name.push_back(c);
-    } else if (!name.empty() && name.back() != '_') {
-      name.push_back('_');
-    }
-  }
-  return name;
-}
-
 void PrintTo(FrontEnd frontEnd, std::ostream* os) {
   *os << nameOf(frontEnd);
 }
@@ -274,9 +260,9 @@ INSTANTIATE_TEST_SUITE_P(FrontEnds, NestingLimit,
                                           testing::ValuesIn(kFrontEnds)),
                          [](const testing::TestParamInfo<NestingLimit::ParamType>& info) {
                            const NestingRow& row = std::get<0>(info.param);
-                           return testName(std::string(row.kind->name) + "_" +
-                                           std::to_string(row.depth) + "_" +
-                                           nameOf(std::get<1>(info.param)));
+                           return orvtest::testName(std::string(row.kind->name) + "_" +
+                                                    std::to_string(row.depth) + "_" +
+                                                    nameOf(std::get<1>(info.param)));
                          });
 
 // ---- Standard output that cannot be written, and a folder as the source ------------------------
@@ -368,8 +354,9 @@ INSTANTIATE_TEST_SUITE_P(FrontEnds, Streams,
                          testing::Combine(testing::Range<size_t>(0, streamSituations().size()),
                                           testing::ValuesIn(kFrontEnds)),
                          [](const testing::TestParamInfo<Streams::ParamType>& info) {
-                           return testName(streamSituations()[std::get<0>(info.param)].name + " " +
-                                           nameOf(std::get<1>(info.param)));
+                           return orvtest::testName(
+                               streamSituations()[std::get<0>(info.param)].name + " " +
+                               nameOf(std::get<1>(info.param)));
                          });
 
 }  // namespace

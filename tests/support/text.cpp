@@ -1,5 +1,7 @@
 #include "support/text.h"
 
+#include <cctype>
+
 namespace orvtest {
 
 std::string firstLine(std::string_view text) {
@@ -29,6 +31,18 @@ testing::AssertionResult sameText(std::string_view actual, std::string_view expe
          << actual.size() << " bytes instead of " << expected.size() << "; they differ from byte "
          << at << ": " << testing::PrintToString(std::string(actual.substr(at, kShown)))
          << " instead of " << testing::PrintToString(std::string(expected.substr(at, kShown)));
+}
+
+std::string testName(std::string_view words) {
+  std::string name;
+  for (char c : words) {
+    if (std::isalnum(static_cast<unsigned char>(c))) {
+      name.push_back(c);
+    } else if (!name.empty() && name.back() != '_') {
+      name.push_back('_');
+    }
+  }
+  return name;
 }
 
 }  // namespace orvtest

@@ -21,4 +21,8 @@ std::string listings(std::string_view code, const std::vector<std::string>& toke
 // first differ, with a little of each from there, instead of printing megabytes.
 testing::AssertionResult sameText(std::string_view actual, std::string_view expected);
 
+// A name for a test made of `words`: each run of characters other than letters and digits becomes
+// one underscore.
+std::string testName(std::string_view words);
+
 }  // namespace orvtest
