@@ -2,9 +2,6 @@
 // OUTPUT section on standard output, a failure line on standard error and the exit status.
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
-#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -12,14 +9,9 @@
 #include "orv/output.h"
 #include "orv/tokenizer.h"
 #include "support/run.h"
+#include "support/text.h"
 
 namespace {
-
-using namespace std::string_literals;
-
-std::string firstLine(const std::string& text) {
-  return text.substr(0, text.find('\n'));
-}
 
 // The section of `out` that starts after `header` and ends where `next` begins (or at the end).
 std::string section(const std::string& out, const std::string& header, const std::string& next) {
@@ -30,82 +22,21 @@ std::string section(const std::string& out, const std::string& header, const std
   return out.substr(start, end == std::string::npos ? std::string::npos : end - start);
 }
 
-// Where two texts first differ, or npos when they are equal; for texts too big to print.
-size_t firstDifference(const std::string& a, const std::string& b) {
-  size_t common = std::min(a.size(), b.size());
-  for (size_t i = 0; i < common; ++i) {
-    if (a[i] != b[i]) return i;
-  }
-  return a.size() == b.size() ? std::string::npos : common;
-}
-
-orvtest::RunOptions inFolder(const std::filesystem::path& folder) {
+// Only in/test.orv is the source: not a test.orv beside in/, nor another file in it. The run is
+// that of a missing source.
+TEST(Driver, ReadsOnlyInTestOrvInTheWorkingFolder) {
+  orvtest::ScratchDir dir;
+  dir.write("test.orv", "var x = 1;");
+  dir.write("in/other.orv", "var x = 1;");
   orvtest::RunOptions options;
-  options.workdir = folder;
-  return options;
-}
-
-struct RunCase {
-  std::string name;
-  std::string source;
-  std::string out;
-  int status;
-  std::string errLine;  // the first line of standard error; the lines after it are not fixed here
-};
-
-void expectRun(const RunCase& c, const orvtest::RunResult& result) {
-  EXPECT_EQ(result.status, c.status);
-  EXPECT_EQ(result.out, c.out);
-  EXPECT_EQ(firstLine(result.err), c.errLine);
-  if (c.status == 0) {
-    EXPECT_EQ(result.err, "");
-  }
-}
-
-TEST(Driver, WritesTheListingsThenTheOutputOrTheFailure) {
-  const RunCase cases[] = {
-      {"declaration", "var x = 1;",
-       "CODE:\nvar x = 1;\nTOKENS:\nvar\nx\n=\n1\n;\nOUTPUT:\nx = 1;\n\n", 0, ""},
-      {"two statements", "var x = 1;\nx = 2;\n",
-       "CODE:\nvar x = 1;\nx = 2;\n\nTOKENS:\nvar\nx\n=\n1\n;\nx\n=\n2\n;\nOUTPUT:\nx = 1;\nx = "
-       "2;\n\n",
-       0, ""},
-      {"bytes from 0x80", "s = \"\xE9\";",
-       "CODE:\ns = \"\xE9\";\nTOKENS:\ns\n=\n\"\xC3\xA9\"\n;\nOUTPUT:\ns = \"\xC3\xA9\";\n\n", 0,
-       ""},
-      {"missing semicolon", "x = 1", "CODE:\nx = 1\nTOKENS:\nx\n=\n", 2, "panic: No more tokens"},
-      {"empty file", "", "CODE:\n\nTOKENS:\n", 2, "panic: No tokens provided"},
-      {"only a comment", "// nothing here", "CODE:\n\nTOKENS:\n", 2, "panic: No tokens provided"},
-      {"only whitespace", " \n\t", "CODE:\n \n\t\nTOKENS:\n", 2, "panic: No tokens provided"},
-      {"no delimiter", "ab cd", "CODE:\nab cd\nTOKENS:\n", 2, "panic: No tokens provided"},
-  };
-  for (const RunCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    orvtest::ScratchDir dir;
-    expectRun(c, orvtest::runOrv(dir, c.source));
-  }
-}
-
-TEST(Driver, UnreadableSourceIsAnEmptySource) {
-  const RunCase expected{"", "", "CODE:\n\nTOKENS:\n", 2, "panic: No tokens provided"};
-  {
-    SCOPED_TRACE("no in/test.orv");
-    orvtest::ScratchDir dir;
-    expectRun(expected, orvtest::run(ORV_BINARY, inFolder(dir.path())));
-  }
-  {
-    SCOPED_TRACE("in/test.orv is a folder");
-    orvtest::ScratchDir dir;
-    std::filesystem::create_directories(dir.path() / "in/test.orv");
-    expectRun(expected, orvtest::run(ORV_BINARY, inFolder(dir.path())));
-  }
-  {
-    SCOPED_TRACE("the source is beside in/, not in it");
-    orvtest::ScratchDir dir;
-    dir.write("test.orv", "var x = 1;");
-    dir.write("in/other.orv", "var x = 1;");
-    expectRun(expected, orvtest::run(ORV_BINARY, inFolder(dir.path())));
-  }
+  options.workdir = dir.path();
+  orvtest::RunResult result = orvtest::run(ORV_BINARY, options);
+  EXPECT_EQ(result.status, 2);
+  EXPECT_EQ(result.out, "CODE:\n\nTOKENS:\n");
+  EXPECT_EQ(result.err,
+            "panic: No tokens provided\n"
+            "in/test.orv: error: No tokens provided\n"
+            "in/test.orv: note: the file could not be read: No such file or directory\n");
 }
 
 TEST(Driver, ArgumentsChangeNothing) {
@@ -130,32 +61,6 @@ TEST(Driver, ArgumentsChangeNothing) {
     EXPECT_EQ(result.out, plain.out);
     EXPECT_EQ(result.err, plain.err);
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "out.sqf"));
-  }
-}
-
-TEST(Driver, FailedWriteToStandardOutputEndsWithStatus2) {
-  struct Case {
-    std::string name;
-    std::string source;
-    std::string stdoutPath;  // standard output is this file; closed when empty
-    std::string errLine;
-  };
-  const std::string full = "panic: Cannot write standard output: No space left on device";
-  const Case cases[] = {
-      {"translated source to /dev/full", "var x = 1;", "/dev/full", full},
-      {"empty source to /dev/full", "", "/dev/full", full},
-      {"closed standard output", "var x = 1;", "",
-       "panic: Cannot write standard output: Bad file descriptor"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    orvtest::ScratchDir dir;
-    orvtest::RunOptions options;
-    options.stdoutPath = c.stdoutPath;
-    options.closeOutput = c.stdoutPath.empty();
-    orvtest::RunResult result = orvtest::runOrv(dir, c.source, options);
-    EXPECT_EQ(result.status, 2);
-    EXPECT_EQ(firstLine(result.err), c.errLine);
   }
 }
 
@@ -197,6 +102,7 @@ TEST(Driver, BundledExampleListsItsCommentFreeText) {
 TEST(Driver, SeveralMegabytesAreListedWhole) {
   struct Case {
     std::string name;
+    size_t size;             // the source is made at least this long
     std::string head;        // the source's first line, without comments
     std::string headTokens;  // what it adds to the TOKENS listing
     std::string line;        // repeated to make the rest of the source
@@ -206,20 +112,23 @@ TEST(Driver, SeveralMegabytesAreListedWhole) {
     int status;
     std::string errLine;
   };
+  const size_t several = 4u << 20;
   const Case cases[] = {
-      {"ordinary code", "", "", "var x = 1; /* one */\n", "var x = 1; \n", "var\nx\n=\n1\n;\n",
-       "x = 1;\n", 0, ""},
-      {"string with delimiters", "", "", "s = \"a; b\"; // c\n", "s = \"a; b\"; ",
+      {"ordinary code", several, "", "", "var x = 1; /* one */\n", "var x = 1; \n",
+       "var\nx\n=\n1\n;\n", "x = 1;\n", 0, ""},
+      {"a million statements", 7000000, "", "", "x = 1;\n", "x = 1;\n", "x\n=\n1\n;\n", "x = 1;\n",
+       0, ""},
+      {"string with delimiters", several, "", "", "s = \"a; b\"; // c\n", "s = \"a; b\"; ",
        "s\n=\n\"a; b\"\n;\n", "s = \"a; b\";\n", 0, ""},
-      {"no delimiter", "", "", "abc def\n", "abc def\n", "", "", 2, "panic: No tokens provided"},
-      {"string never closed", "s = \"", "s\n=\n", "a; b\n", "a; b\n", "", "", 2,
+      {"no delimiter", several, "", "", "abc def\n", "abc def\n", "", "", 2,
+       "panic: No tokens provided"},
+      {"string never closed", several, "s = \"", "s\n=\n", "a; b\n", "a; b\n", "", "", 2,
        "panic: No more tokens"},
   };
-  const size_t size = 4u << 20;  // several megabytes of source for each case
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::string source = c.head, code = c.head, tokens = c.headTokens, output;
-    while (source.size() < size) {
+    while (source.size() < c.size) {
       source += c.line;
       code += c.codeLine;
       tokens += c.tokenLines;
@@ -228,11 +137,10 @@ TEST(Driver, SeveralMegabytesAreListedWhole) {
     orvtest::ScratchDir dir;
     orvtest::RunResult result = orvtest::runOrv(dir, source);
     EXPECT_EQ(result.status, c.status);
-    EXPECT_EQ(firstLine(result.err), c.errLine);
+    EXPECT_EQ(orvtest::firstLine(result.err), c.errLine);
     std::string expected = "CODE:\n" + code + "\nTOKENS:\n" + tokens;
     if (c.status == 0) expected += "OUTPUT:\n" + output + "\n";
-    EXPECT_EQ(result.out.size(), expected.size());
-    EXPECT_EQ(firstDifference(result.out, expected), std::string::npos);
+    EXPECT_TRUE(orvtest::sameText(result.out, expected));
   }
 }
 

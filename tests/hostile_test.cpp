@@ -1,9 +1,10 @@
-// orv run on hostile input: every byte value, NUL bytes, huge tokens, deep nesting, very long
-// lists, a source that is a folder and an output that cannot be written. Every run must end with
-// the listings and either the translation (status 0) or one failure line (status 2).
+// orv run on hostile input: every byte value, NUL bytes, huge tokens, deeply nested parentheses and
+// very long lists. Every run must end with the listings and either the translation (status 0) or
+// one failure line (status 2). Deep bodies, an output that cannot be written and a folder as the
+// source are held, for orvc as well, by frontends_test.cpp.
 #include <gtest/gtest.h>
 
-#include <filesystem>
+#include <chrono>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -15,17 +16,23 @@
 #include "orv/parser.h"
 #include "orv/tokenizer.h"
 #include "support/run.h"
+#include "support/text.h"
 
 namespace {
 
+using orvtest::firstLine;
+using orvtest::repeat;
 using orvtest::RunOptions;
 using orvtest::RunResult;
 using orvtest::ScratchDir;
 
 constexpr size_t k50MB = 50u << 20;
 
-std::string firstLine(const std::string& text) {
-  return text.substr(0, text.find('\n'));
+// A run on 50 MB takes seconds, and many more under the sanitizers.
+RunOptions fiftyMegabyteRun() {
+  RunOptions options;
+  options.deadline = std::chrono::seconds(300);
+  return options;
 }
 
 // A source byte as the tokenizer writes it into token text: the code point of its value, in UTF-8.
@@ -40,22 +47,6 @@ std::string converted(std::string_view bytes) {
       text.push_back(static_cast<char>(0x80 | (c & 0x3F)));
     }
   }
-  return text;
-}
-
-std::string repeat(std::string_view piece, size_t times) {
-  std::string text;
-  text.reserve(piece.size() * times);
-  for (size_t i = 0; i < times; ++i) text.append(piece);
-  return text;
-}
-
-// What standard output must hold before any OUTPUT section: the source (it has no comments) and
-// the token list.
-std::string listings(std::string_view source, const std::vector<std::string>& tokens) {
-  std::string text = "CODE:\n";
-  text.append(source).append("\nTOKENS:\n");
-  for (const std::string& token : tokens) text.append(token).push_back('\n');
   return text;
 }
 
@@ -79,11 +70,9 @@ void expectTranslation(const RunResult& result, std::string_view source,
                        const std::vector<std::string>& tokens, std::string_view sqf) {
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.err, "");
-  std::string out = listings(source, tokens);
+  std::string out = orvtest::listings(source, tokens);
   out.append("OUTPUT:\n").append(sqf).append("\n");
-  // Not EXPECT_EQ: a mismatch of some hundred megabytes would be printed whole.
-  EXPECT_TRUE(result.out == out) << "standard output differs; " << result.out.size()
-                                 << " bytes instead of " << out.size();
+  EXPECT_TRUE(orvtest::sameText(result.out, out)) << "standard output";
 }
 
 // The run wrote the listings and then failed with `panic`, the first line on standard error.
@@ -91,8 +80,8 @@ void expectFailure(const RunResult& result, std::string_view source,
                    const std::vector<std::string>& tokens, std::string_view panic) {
   EXPECT_EQ(result.status, 2);
   EXPECT_EQ(firstLine(result.err), panic);
-  EXPECT_TRUE(result.out == listings(source, tokens))
-      << "standard output differs; " << result.out.size() << " bytes";
+  EXPECT_TRUE(orvtest::sameText(result.out, orvtest::listings(source, tokens)))
+      << "standard output";
 }
 
 TEST(HostileBytes, EveryByteValueInsideAString) {
@@ -213,15 +202,16 @@ TEST(HostileSizes, FiftyMegabyteToken) {
   {
     SCOPED_TRACE("the token is the whole source, so it is dropped at the end");
     ScratchDir dir;
-    expectFailure(orvtest::runOrv(dir, name), name, {}, "panic: No tokens provided");
+    expectFailure(orvtest::runOrv(dir, name, fiftyMegabyteRun()), name, {},
+                  "panic: No tokens provided");
   }
   {
     SCOPED_TRACE("the token is a value");
     std::string source = "x = " + name + ";";
     std::string token = converted(name);
     ScratchDir dir;
-    expectTranslation(orvtest::runOrv(dir, source), source, {"x", "=", token, ";"},
-                      "x = " + token + ";\n");
+    expectTranslation(orvtest::runOrv(dir, source, fiftyMegabyteRun()), source,
+                      {"x", "=", token, ";"}, "x = " + token + ";\n");
   }
 }
 
@@ -229,7 +219,8 @@ TEST(HostileSizes, FiftyMegabyteStringNeverClosed) {
   std::string_view piece = "a; {}(\n\xe9,";
   std::string source = "x = \"" + repeat(piece, k50MB / piece.size() + 1);
   ScratchDir dir;
-  expectFailure(orvtest::runOrv(dir, source), source, {"x", "="}, "panic: No more tokens");
+  expectFailure(orvtest::runOrv(dir, source, fiftyMegabyteRun()), source, {"x", "="},
+                "panic: No more tokens");
 }
 
 TEST(HostileSizes, HundredThousandNestedParentheses) {
@@ -254,54 +245,6 @@ TEST(HostileSizes, HundredThousandNestedParentheses) {
     ScratchDir dir;
     expectTranslation(orvtest::runOrv(dir, program.source), program.source, program.tokens,
                       c.sqfBefore + nested + c.sqfAfter);
-  }
-}
-
-// Bodies of one kind nested `depth` deep around one assignment.
-TEST(HostileNesting, TenThousandBodiesTranslateAndOneMoreFails) {
-  constexpr size_t kLimit = 10000;
-  struct Kind {
-    const char* name;
-    std::vector<std::string_view> open, close;
-    std::string sqfOpen, sqfClose;
-  };
-  const Kind kinds[] = {
-      {"if", {"if", "a", "{"}, {"}"}, "if (a) then {\n", "};\n"},
-      {"else", {"if", "a", "{", "}", "else", "{"}, {"}"}, "if (a) then {\n} else {\n", "};\n"},
-      {"while", {"while", "a", "{"}, {"}"}, "while {a} do {\n", "};\n"},
-      {"for",
-       {"for", "var", "i", "=", "0", ";", "i", "<", "n", ";", "i", "=", "i+1", ";", "{"},
-       {"}"},
-       "for [{i=0}, {i<n}, {i=i+1}] do {\n",
-       "};\n"},
-      {"each", {"each", "list", "{"}, {"}"}, "{\n", "} forEach (list);\n"},
-      {"case",
-       {"switch", "a", "{", "case", "1", ":"},
-       {"}"},
-       "switch (a) do {\ncase 1:\n{\n",
-       "};\n};\n"},
-      {"func", {"func", "f", "(", ")", "{"}, {"}"}, "f = {\n", "};\n"},
-  };
-  for (const Kind& kind : kinds) {
-    for (size_t depth : {kLimit, kLimit + 1}) {
-      SCOPED_TRACE(std::string(kind.name) + " " + std::to_string(depth));
-      Program program;
-      for (size_t i = 0; i < depth; ++i) {
-        for (std::string_view token : kind.open) program.add({token});
-      }
-      program.add({"x", "=", "1", ";"});
-      for (size_t i = 0; i < depth; ++i) {
-        for (std::string_view token : kind.close) program.add({token});
-      }
-      ScratchDir dir;
-      RunResult result = orvtest::runOrv(dir, program.source);
-      if (depth <= kLimit) {
-        expectTranslation(result, program.source, program.tokens,
-                          repeat(kind.sqfOpen, depth) + "x = 1;\n" + repeat(kind.sqfClose, depth));
-      } else {
-        expectFailure(result, program.source, program.tokens, "panic: Nesting too deep");
-      }
-    }
   }
 }
 
@@ -345,40 +288,6 @@ TEST(HostileSizes, HundredThousandLabelsAndParameters) {
     c.generate(program, sqf);
     ScratchDir dir;
     expectTranslation(orvtest::runOrv(dir, program.source), program.source, program.tokens, sqf);
-  }
-}
-
-TEST(HostileFiles, SourceThatIsAFolderIsEmpty) {
-  ScratchDir dir;
-  std::filesystem::create_directories(dir.path() / "in" / "test.orv");
-  RunOptions options;
-  options.workdir = dir.path();
-  expectFailure(orvtest::run(ORV_BINARY, options), "", {}, "panic: No tokens provided");
-}
-
-TEST(HostileFiles, StandardOutputThatCannotBeWritten) {
-  struct Case {
-    const char* name;
-    RunOptions options;
-    std::string panic;
-  };
-  RunOptions closed;
-  closed.closeOutput = true;
-  RunOptions full;
-  full.stdoutPath = "/dev/full";
-  const Case cases[] = {
-      {"closed", closed, "panic: Cannot write standard output: Bad file descriptor"},
-      {"full", full, "panic: Cannot write standard output: No space left on device"},
-  };
-  for (const Case& c : cases) {
-    // A program that translates and one that fails: the first write fails either way.
-    for (const char* source : {"var x = 1;", "x = 1"}) {
-      SCOPED_TRACE(std::string(c.name) + ": " + source);
-      ScratchDir dir;
-      RunResult result = orvtest::runOrv(dir, source, c.options);
-      EXPECT_EQ(result.status, 2);
-      EXPECT_EQ(firstLine(result.err), c.panic);
-    }
   }
 }
 

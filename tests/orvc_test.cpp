@@ -6,28 +6,30 @@
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
-#include <sys/wait.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
-#include <thread>
+#include <string_view>
 #include <vector>
 
+#include "support/machine.h"
 #include "support/run.h"
+#include "support/text.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-orvtest::RunResult runOrvc(const orvtest::ScratchDir& dir, std::vector<std::string> args,
-                           orvtest::RunOptions options = {}) {
-  options.args = std::move(args);
-  if (options.workdir.empty()) options.workdir = dir.path();
-  return orvtest::run(ORVC_BINARY, options);
-}
+using orvtest::firstLine;
+using orvtest::runOrvc;
 
 // What orv prints after "OUTPUT:\n" for `source`: the text orvc must write.
 std::string orvOutput(const std::string& source) {
@@ -61,21 +63,6 @@ std::string orvReport(const std::string& source, const std::string& path) {
     report.replace(at, orvPath.size(), path);
   }
   return report;
-}
-
-// Every file below `root`, by relative path, with its contents.
-std::map<std::string, std::string> tree(const fs::path& root) {
-  std::map<std::string, std::string> files;
-  for (const auto& entry : fs::recursive_directory_iterator(root)) {
-    if (entry.is_regular_file()) {
-      files[fs::relative(entry.path(), root).string()] = orvtest::readFile(entry.path());
-    }
-  }
-  return files;
-}
-
-std::string firstLine(const std::string& text) {
-  return text.substr(0, text.find('\n'));
 }
 
 const std::string kGood = "var x = 1;\nif x { hint(\"it is\none\"); } else { f(x); }\n";
@@ -182,7 +169,7 @@ TEST(Orvc, CompilesAFolderAndGoesOnPastFailures) {
       {"ai/patrol.sqf", orvOutput(kOtherGood)},
       {"deep/er/still.sqf", orvOutput(kGood)},
   };
-  EXPECT_EQ(tree(dir.path() / "build/sqf"), expected);
+  EXPECT_EQ(orvtest::filesBelow(dir.path() / "build/sqf"), expected);
 }
 
 TEST(Orvc, CompilesAFolderNextToItsSourcesWithoutO) {
@@ -198,7 +185,7 @@ TEST(Orvc, CompilesAFolderNextToItsSourcesWithoutO) {
       {"ai/patrol.orv", kOtherGood},
       {"ai/patrol.sqf", orvOutput(kOtherGood)},
   };
-  EXPECT_EQ(tree(dir.path() / "scripts"), expected);
+  EXPECT_EQ(orvtest::filesBelow(dir.path() / "scripts"), expected);
 }
 
 // Many files on many workers: the same files and the same messages, in the same order, as one
@@ -220,33 +207,14 @@ TEST(Orvc, AFolderOnManyWorkersMatchesOneWorker) {
   EXPECT_EQ(firstLine(one.err),
             "src/1/file13.orv:200001:5: error: Parse error, expected ';' but was '('");
   EXPECT_EQ(many.err, one.err);
-  std::map<std::string, std::string> files = tree(dir.path() / "one");
+  std::map<std::string, std::string> files = orvtest::filesBelow(dir.path() / "one");
   for (int i = 0; i < 60; ++i) {
     std::string name = std::to_string(i % 6) + "/file" + std::to_string(i) + ".sqf";
     EXPECT_EQ(files.count(name), i % 10 == 3 ? 0u : 1u) << name;
   }
   EXPECT_EQ(files["2/file2.sqf"],
             orvOutput("if a0 { x = 0; }\nif a1 { x = 1; }\nif a2 { x = 2; }\n"));
-  EXPECT_EQ(tree(dir.path() / "many"), files);
-}
-
-// The deepest nesting that translates, in a file and in a folder.
-TEST(Orvc, TranslatesTheDeepestNesting) {
-  std::string source, sqf;
-  for (int i = 0; i < 10000; ++i) source += "while a {", sqf += "while {a} do {\n";
-  source += "x = 1;", sqf += "x = 1;\n";
-  for (int i = 0; i < 10000; ++i) source += "}", sqf += "};\n";
-  sqf += "\n";
-  orvtest::ScratchDir dir;
-  dir.write("src/deep.orv", source);
-  dir.write("src/flat.orv", kGood);
-  orvtest::RunResult file = runOrvc(dir, {"src/deep.orv"});
-  EXPECT_EQ(file.status, 0);
-  EXPECT_TRUE(file.out == sqf);
-  orvtest::RunResult folder = runOrvc(dir, {"src", "-o", "out", "-j", "2"});
-  EXPECT_EQ(folder.status, 0);
-  EXPECT_EQ(folder.err, "2 files compiled, 0 failed\n");
-  EXPECT_TRUE(orvtest::readFile(dir.path() / "out/deep.sqf") == sqf);
+  EXPECT_EQ(orvtest::filesBelow(dir.path() / "many"), files);
 }
 
 // A failing run leaves the previous good output as it was, and no temporary file beside it.
@@ -256,53 +224,102 @@ TEST(Orvc, AFailingRunKeepsThePreviousOutput) {
   ASSERT_EQ(runOrvc(dir, {"one/init.orv", "-o", "init.sqf"}).status, 0);
   dir.write("tree/init.orv", kGood);
   ASSERT_EQ(runOrvc(dir, {"tree", "-o", "out"}).status, 0);
-  const std::map<std::string, std::string> before = tree(dir.path());
+  const std::map<std::string, std::string> before = orvtest::filesBelow(dir.path());
 
   dir.write("one/init.orv", kBad);
   dir.write("tree/init.orv", kBad);
   EXPECT_EQ(runOrvc(dir, {"one/init.orv", "-o", "init.sqf"}).status, 1);
   EXPECT_EQ(runOrvc(dir, {"tree", "-o", "out"}).status, 1);
-  std::map<std::string, std::string> after = tree(dir.path());
+  std::map<std::string, std::string> after = orvtest::filesBelow(dir.path());
   EXPECT_EQ(after["init.sqf"], orvOutput(kGood));
   EXPECT_EQ(after["out/init.sqf"], orvOutput(kGood));
   after["one/init.orv"] = after["tree/init.orv"] = kGood;
   EXPECT_EQ(after, before);  // nothing else appeared
 }
 
-// A run ended by SIGINT or SIGTERM while it writes leaves only complete .sqf files behind. The
-// sources are parameter lists, whose SQF is ten times their size, so that much of a run is spent
-// writing; it is ended several times, at the moment its first file lands.
+using Clock = std::chrono::steady_clock;
+
+// Whether `fd` becomes readable before `deadline`.
+bool readableBefore(int fd, Clock::time_point deadline) {
+  for (;;) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    if (left.count() <= 0) return false;
+    pollfd readable{fd, POLLIN, 0};
+    int ready = ::poll(&readable, 1, static_cast<int>(left.count()));
+    if (ready > 0) return true;
+    if (ready < 0 && errno != EINTR) return false;
+  }
+}
+
+// Whether a file whose name starts with `prefix` is created in the folder that `watch` (an
+// inotify descriptor) watches, before `deadline`.
+bool createdBefore(int watch, std::string_view prefix, Clock::time_point deadline) {
+  alignas(inotify_event) char events[4096];
+  while (readableBefore(watch, deadline)) {
+    ssize_t got = ::read(watch, events, sizeof events);
+    for (ssize_t at = 0; at < got;) {
+      const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+      if (event->len > 0 && std::string_view(event->name).starts_with(prefix)) return true;
+      at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+    }
+  }
+  return false;
+}
+
+// A run ended by SIGINT, SIGTERM or SIGHUP while it writes leaves the .sqf files it completed and
+// nothing else: no part of a file, no temporary file. The sources are parameter lists, whose SQF
+// is ten times their size. The first output, out/f00.sqf, is a pipe that this test opens and never
+// reads, so the worker that writes it stays in its write and the run cannot end by itself. The
+// signal goes once that write has begun and another worker has made a temporary file: both are
+// events the test waits for, each with a deadline.
 TEST(Orvc, AnInterruptedRunLeavesOnlyCompleteFiles) {
+  ORVTEST_SKIP_WITHOUT(orvtest::Feature::kInotify);
   orvtest::ScratchDir dir;
   std::string big = "func f(";
   for (int i = 0; big.size() < 100000; ++i) big += "a" + std::to_string(i) + ",";
   big += "z) { }";
-  const int files = 200;
-  for (int i = 0; i < files; ++i) dir.write("src/f" + std::to_string(i) + ".orv", big);
+  const int files = 40;
+  for (int i = 0; i < files; ++i) {
+    dir.write("src/f" + std::string(i < 10 ? "0" : "") + std::to_string(i) + ".orv", big);
+  }
   const std::string expected = orvOutput(big);
-  for (int round = 0; round < 10; ++round) {
-    int signal = round % 2 ? SIGINT : SIGTERM;
-    SCOPED_TRACE(round);
-    fs::remove_all(dir.path() / "out");
-    pid_t pid = ::fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      if (::chdir(dir.path().c_str()) != 0) _exit(126);
-      ::execl(ORVC_BINARY, ORVC_BINARY, "src", "-o", "out", "-j", "4", static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    for (int wait = 0; wait < 20000 && !fs::exists(dir.path() / "out/f0.sqf"); ++wait) {
-      std::this_thread::sleep_for(std::chrono::microseconds(100));
-    }
-    ::kill(pid, signal);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
-    std::map<std::string, std::string> written = tree(dir.path() / "out");
-    EXPECT_LT(written.size(), static_cast<size_t>(files));
-    for (const auto& [name, text] : written) {
+  const fs::path out = dir.path() / "out";
+  const fs::path stuck = out / "f00.sqf";
+  const int signals[] = {SIGINT, SIGTERM, SIGHUP};
+  for (int round = 0; round < 9; ++round) {
+    const int signal = signals[round % 3];
+    SCOPED_TRACE("round " + std::to_string(round) + ", signal " + std::to_string(signal));
+    fs::remove_all(out);
+    fs::create_directories(out);
+    ASSERT_EQ(::mkfifo(stuck.c_str(), 0644), 0) << std::strerror(errno);
+    int reader = ::open(stuck.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0) << std::strerror(errno);
+    // The pipe holds less than one file's SQF, so that its writer waits.
+    ::fcntl(reader, F_SETPIPE_SZ, 4096);
+    ASSERT_LT(::fcntl(reader, F_GETPIPE_SZ), static_cast<int>(expected.size()));
+    int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0) << std::strerror(errno);
+    ASSERT_GE(::inotify_add_watch(watch, out.c_str(), IN_CREATE), 0) << std::strerror(errno);
+
+    orvtest::RunOptions options;
+    options.args = {"src", "-o", "out", "-j", "4"};
+    options.workdir = dir.path();
+    orvtest::Started orvc(ORVC_BINARY, options);
+    const Clock::time_point deadline = Clock::now() + std::chrono::seconds(30);
+    bool writing = readableBefore(reader, deadline);
+    bool temporary = writing && createdBefore(watch, ".", deadline);
+    ::kill(orvc.pid(), signal);
+    orvtest::RunResult result = orvc.finish();
+    ::close(watch);
+    ::close(reader);
+    ASSERT_TRUE(writing) << "nothing was written to " << stuck;
+    ASSERT_TRUE(temporary) << "no temporary file was made in " << out;
+
+    EXPECT_EQ(result.status, 128 + signal);
+    EXPECT_TRUE(fs::is_fifo(stuck));
+    for (const auto& [name, text] : orvtest::filesBelow(out)) {
       EXPECT_TRUE(name.ends_with(".sqf") && name[0] != '.') << name;
-      EXPECT_TRUE(text == expected) << name;
+      EXPECT_TRUE(orvtest::sameText(text, expected)) << name;
     }
   }
 }
@@ -367,144 +384,117 @@ TEST(Orvc, ListingsGoToStandardErrorAsOrvPrintsThem) {
                             orvRun(kOtherGood).listings + "2 files compiled, 0 failed\n");
 }
 
-TEST(Orvc, ExitStatusesAndMessages) {
-  enum Streams { kPipes, kNoInput, kFullOutput };
-  struct StatusCase {
-    std::string name;
-    std::vector<std::string> args;
-    int status;
-    std::string errLine;  // the first line of standard error
-    Streams streams;
-  };
-  const StatusCase cases[] = {
-      {"translated", {"good.orv"}, 0, "", kPipes},
-      {"translation failed",
-       {"bad.orv"},
-       1,
-       "bad.orv:2:5: error: Parse error, expected ';' but was '('",
-       kPipes},
-      {"unknown option",
-       {"--frob", "good.orv"},
-       2,
-       "orvc: unknown option '--frob'; try 'orvc --help'",
-       kPipes},
-      {"unknown short option", {"-x"}, 2, "orvc: unknown option '-x'; try 'orvc --help'", kPipes},
-      {"-o without a path",
-       {"good.orv", "-o"},
-       2,
-       "orvc: option '-o' needs a value; try 'orvc --help'",
-       kPipes},
-      {"-o twice",
-       {"good.orv", "-o", "a.sqf", "-o", "b.sqf"},
-       2,
-       "orvc: option '-o' given twice; try 'orvc --help'",
-       kPipes},
-      {"-j not a number",
-       {"good.orv", "-j", "many"},
-       2,
-       "orvc: option '-j' needs a whole number from 1, not 'many'; try 'orvc --help'",
-       kPipes},
-      {"-j 0",
-       {"good.orv", "-j0"},
-       2,
-       "orvc: option '-j' needs a whole number from 1, not '0'; try 'orvc --help'",
-       kPipes},
-      {"two inputs",
-       {"good.orv", "bad.orv"},
-       2,
-       "orvc: more than one input ('good.orv' and 'bad.orv'); try 'orvc --help'",
-       kPipes},
-      {"missing input",
-       {"missing.orv"},
-       2,
-       "orvc: cannot read 'missing.orv': No such file or directory",
-       kPipes},
-      {"standard input closed",
-       {},
-       2,
-       "orvc: cannot read standard input: Bad file descriptor",
-       kNoInput},
-      {"output under a regular file",
-       {"good.orv", "-o", "good.orv/out.sqf"},
-       2,
-       "orvc: cannot write 'good.orv/out.sqf': Not a directory",
-       kPipes},
-      {"output onto a folder",
-       {"good.orv", "-o", "folder"},
-       2,
-       "orvc: cannot write 'folder': Is a directory",
-       kPipes},
-      {"output to a full device",
-       {"good.orv", "-o", "/dev/full"},
-       2,
-       "orvc: cannot write '/dev/full': No space left on device",
-       kPipes},
-      {"standard output full",
-       {"good.orv"},
-       2,
-       "orvc: cannot write standard output: No space left on device",
-       kFullOutput},
-      {"output folder under a regular file",
-       {"folder", "-o", "good.orv/out"},
-       2,
-       "orvc: cannot write 'good.orv/out': Not a directory",
-       kPipes},
-      {"output folder where no folder can be made",
-       {"folder", "-o", "/proc/orvc-test"},
-       2,
-       "orvc: cannot write '/proc/orvc-test': No such file or directory",
-       kPipes},
-  };
-  for (const StatusCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    orvtest::ScratchDir dir;
-    dir.write("good.orv", kGood);
-    dir.write("bad.orv", kBad);
-    dir.write("folder/a.orv", kGood);
-    orvtest::RunOptions options;
-    options.closeInput = c.streams == kNoInput;
-    if (c.streams == kFullOutput) options.stdoutPath = "/dev/full";
-    orvtest::RunResult result = runOrvc(dir, c.args, options);
-    EXPECT_EQ(result.status, c.status);
-    EXPECT_EQ(firstLine(result.err), c.errLine);
+struct StatusCase {
+  std::string name;
+  std::vector<std::string> args;
+  int status;
+  std::string errLine;       // the first line of standard error
+  bool closedInput = false;  // no standard input at all
+  std::optional<orvtest::Feature> needs = std::nullopt;
+};
+
+const StatusCase kStatusCases[] = {
+    {"translated", {"good.orv"}, 0, ""},
+    {"translation failed",
+     {"bad.orv"},
+     1,
+     "bad.orv:2:5: error: Parse error, expected ';' but was '('"},
+    {"unknown option",
+     {"--frob", "good.orv"},
+     2,
+     "orvc: unknown option '--frob'; try 'orvc --help'"},
+    {"unknown short option", {"-x"}, 2, "orvc: unknown option '-x'; try 'orvc --help'"},
+    {"-o without a path",
+     {"good.orv", "-o"},
+     2,
+     "orvc: option '-o' needs a value; try 'orvc --help'"},
+    {"-o twice",
+     {"good.orv", "-o", "a.sqf", "-o", "b.sqf"},
+     2,
+     "orvc: option '-o' given twice; try 'orvc --help'"},
+    {"-j not a number",
+     {"good.orv", "-j", "many"},
+     2,
+     "orvc: option '-j' needs a whole number from 1, not 'many'; try 'orvc --help'"},
+    {"-j 0",
+     {"good.orv", "-j0"},
+     2,
+     "orvc: option '-j' needs a whole number from 1, not '0'; try 'orvc --help'"},
+    {"two inputs",
+     {"good.orv", "bad.orv"},
+     2,
+     "orvc: more than one input ('good.orv' and 'bad.orv'); try 'orvc --help'"},
+    {"missing input",
+     {"missing.orv"},
+     2,
+     "orvc: cannot read 'missing.orv': No such file or directory"},
+    {"standard input closed", {}, 2, "orvc: cannot read standard input: Bad file descriptor", true},
+    {"output under a regular file",
+     {"good.orv", "-o", "good.orv/out.sqf"},
+     2,
+     "orvc: cannot write 'good.orv/out.sqf': Not a directory"},
+    {"output onto a folder",
+     {"good.orv", "-o", "folder"},
+     2,
+     "orvc: cannot write 'folder': Is a directory"},
+    {"output to a full device",
+     {"good.orv", "-o", "/dev/full"},
+     2,
+     "orvc: cannot write '/dev/full': No space left on device",
+     false,
+     orvtest::Feature::kFullDevice},
+    {"output folder under a regular file",
+     {"folder", "-o", "good.orv/out"},
+     2,
+     "orvc: cannot write 'good.orv/out': Not a directory"},
+    {"output folder where no folder can be made",
+     {"folder", "-o", "/proc/orvc-test"},
+     2,
+     "orvc: cannot write '/proc/orvc-test': No such file or directory",
+     false,
+     orvtest::Feature::kProcFilesystem},
+};
+
+class ExitStatus : public testing::TestWithParam<StatusCase> {};
+
+TEST_P(ExitStatus, AndTheFirstLineOfStandardError) {
+  const StatusCase& c = GetParam();
+  if (c.needs) {
+    ORVTEST_SKIP_WITHOUT(*c.needs);
   }
+  orvtest::ScratchDir dir;
+  dir.write("good.orv", kGood);
+  dir.write("bad.orv", kBad);
+  dir.write("folder/a.orv", kGood);
+  orvtest::RunOptions options;
+  options.closeInput = c.closedInput;
+  orvtest::RunResult result = runOrvc(dir, c.args, options);
+  EXPECT_EQ(result.status, c.status);
+  EXPECT_EQ(firstLine(result.err), c.errLine);
 }
+
+INSTANTIATE_TEST_SUITE_P(Orvc, ExitStatus, testing::ValuesIn(kStatusCases),
+                         [](const testing::TestParamInfo<StatusCase>& info) {
+                           return orvtest::testName(info.param.name);
+                         });
 
 // With no input named and a terminal on standard input there is nothing to read: a usage error.
 TEST(Orvc, NoInputFromATerminalIsAUsageError) {
-  int terminal = ::posix_openpt(O_RDWR | O_NOCTTY);
+  ORVTEST_SKIP_WITHOUT(orvtest::Feature::kPseudoTerminal);
+  // The terminal stays open meanwhile: a fault that reads it would wait for ever, until the
+  // deadline.
+  int terminal = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
   ASSERT_GE(terminal, 0);
   ASSERT_EQ(::grantpt(terminal), 0);
   ASSERT_EQ(::unlockpt(terminal), 0);
-  int errPipe[2];
-  ASSERT_EQ(::pipe(errPipe), 0);
-  pid_t pid = ::fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    int input = ::open(::ptsname(terminal), O_RDWR | O_NOCTTY);
-    if (input < 0) _exit(126);
-    ::dup2(input, 0);
-    ::dup2(errPipe[1], 2);
-    ::execl(ORVC_BINARY, ORVC_BINARY, static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  ::close(errPipe[1]);
-  // A fault that reads the terminal would wait for ever: give it ten seconds.
-  std::string err;
-  char buffer[256];
-  pollfd readable{errPipe[0], POLLIN, 0};
-  while (::poll(&readable, 1, 10000) > 0) {
-    ssize_t got = ::read(errPipe[0], buffer, sizeof buffer);
-    if (got <= 0) break;
-    err.append(buffer, static_cast<size_t>(got));
-  }
-  ::kill(pid, SIGKILL);
-  ::close(errPipe[0]);
+  orvtest::ScratchDir dir;
+  orvtest::RunOptions options;
+  options.stdinPath = ::ptsname(terminal);
+  options.deadline = std::chrono::seconds(30);
+  orvtest::RunResult result = runOrvc(dir, {}, options);
   ::close(terminal);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << status;
-  EXPECT_EQ(err, "orvc: no input file; try 'orvc --help'\n");
+  EXPECT_EQ(result.status, 2);
+  EXPECT_EQ(result.err, "orvc: no input file; try 'orvc --help'\n");
 }
 
 // A folder whose outputs cannot all be written: the others still are, and the status is 2.

@@ -11,6 +11,7 @@
 #include "orv/parser.h"
 #include "orv/parserHelper.h"
 #include "orv/tokenizer.h"
+#include "support/text.h"
 
 namespace {
 
@@ -546,13 +547,6 @@ T nested(const Nesting& kind, int depth) {
   return tokens;
 }
 
-std::string repeated(const std::string& text, size_t times) {
-  std::string result;
-  result.reserve(text.size() * times);
-  for (size_t i = 0; i < times; ++i) result += text;
-  return result;
-}
-
 TEST(Limits, EveryKindOfBodyNestsTenThousandDeepAndNoDeeper) {
   for (const Nesting& kind : nestings) {
     SCOPED_TRACE(kind.name);
@@ -568,10 +562,10 @@ TEST(Limits, EveryKindOfBodyNestsTenThousandDeepAndNoDeeper) {
                 static_cast<int64_t>(orv::kMaxNesting * kind.open.size() + kind.opener));
     }
     T deepest = nested(kind, orv::kMaxNesting);
-    std::string expected = repeated(kind.before, orv::kMaxNesting) + "x = 1;\n" +
-                           repeated(kind.after, orv::kMaxNesting);
+    std::string expected = orvtest::repeat(kind.before, orv::kMaxNesting) + "x = 1;\n" +
+                           orvtest::repeat(kind.after, orv::kMaxNesting);
     try {
-      EXPECT_TRUE(orv::Parse(deepest) == expected);  // too long to print on a mismatch
+      EXPECT_TRUE(orvtest::sameText(orv::Parse(deepest), expected));
     } catch (const orv::Failure& failure) {
       ADD_FAILURE() << failure.what() << " at token " << failure.tokenIndex();
     }
@@ -584,7 +578,7 @@ TEST(Limits, AMillionStatementsAndAHundredThousandLabelsTranslate) {
   for (size_t i = 0; i < kStatements; ++i) {
     for (std::string_view text : {"x", "=", "1", ";"}) statements.append(text);
   }
-  EXPECT_TRUE(orv::Parse(statements) == repeated("x = 1;\n", kStatements));
+  EXPECT_TRUE(orvtest::sameText(orv::Parse(statements), orvtest::repeat("x = 1;\n", kStatements)));
 
   constexpr size_t kLabels = 100000;
   T labels{"switch", "c", "{"};
@@ -594,9 +588,10 @@ TEST(Limits, AMillionStatementsAndAHundredThousandLabelsTranslate) {
     }
   }
   labels.append("}");
-  EXPECT_TRUE(orv::Parse(labels) == "switch (c) do {\n" +
-                                        repeated("case 1:\ncase 2:\n{\nx = 1;\n};\n", kLabels) +
-                                        "};\n");
+  EXPECT_TRUE(orvtest::sameText(orv::Parse(labels),
+                                "switch (c) do {\n" +
+                                    orvtest::repeat("case 1:\ncase 2:\n{\nx = 1;\n};\n", kLabels) +
+                                    "};\n"));
 }
 
 }  // namespace

@@ -1,7 +1,11 @@
 // Runs a built program the way a user would, in a scratch folder, and captures what it did.
 #pragma once
 
+#include <sys/types.h>
+
+#include <chrono>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -13,13 +17,41 @@ struct RunResult {
   std::string err;  // standard error
 };
 
+// Long enough for any ordinary run under the sanitizers, short enough that a hang fails its test
+// well before CTest's timeout would end the whole test program.
+constexpr std::chrono::seconds kDefaultDeadline{120};
+
 struct RunOptions {
-  std::vector<std::string> args;        // arguments after the program name
-  std::filesystem::path workdir;        // working directory; the current one when empty
-  std::string input;                    // standard input
-  bool closeInput = false;              // no standard input at all (descriptor 0 closed)
-  std::string stdoutPath;               // when set, standard output is opened from this path
-  bool closeOutput = false;             // descriptor 1 closed
+  std::vector<std::string> args;  // arguments after the program name
+  std::filesystem::path workdir;  // working directory; the current one when empty
+  std::string input;              // standard input
+  bool closeInput = false;        // no standard input at all (descriptor 0 closed)
+  std::string stdinPath;          // when set, standard input is opened from this path
+  std::string stdoutPath;         // when set, standard output is opened from this path
+  bool closeOutput = false;       // descriptor 1 closed
+  std::chrono::seconds deadline =
+      kDefaultDeadline;  // then the program is killed and the test fails
+};
+
+// A program that runs in a process group of its own, for tests that act on it while it runs.
+// finish() collects its output and waits for it until the deadline of its options; a program that
+// outlives the deadline is killed with its whole group, and the test fails saying so.
+class Started {
+ public:
+  Started(const std::string& program, const RunOptions& options);
+  ~Started();
+  Started(const Started&) = delete;
+  Started& operator=(const Started&) = delete;
+
+  pid_t pid() const { return pid_; }
+  RunResult finish();
+
+ private:
+  std::string program_;
+  RunOptions options_;
+  pid_t pid_ = -1;
+  int inFd_ = -1, outFd_ = -1, errFd_ = -1;
+  bool finished_ = false;
 };
 
 RunResult run(const std::string& program, const RunOptions& options = {});
@@ -42,6 +74,13 @@ class ScratchDir {
 // Runs the built orv in `dir` with `source` as dir/in/test.orv.
 RunResult runOrv(const ScratchDir& dir, const std::string& source, RunOptions options = {});
 
+// Runs the built orvc in `dir` (unless the options name another working folder) with `args`.
+RunResult runOrvc(const ScratchDir& dir, std::vector<std::string> args, RunOptions options = {});
+
 std::string readFile(const std::filesystem::path& path);
+
+// Every regular file below `root`, by its path relative to `root`, with its contents; nothing
+// when `root` does not exist.
+std::map<std::string, std::string> filesBelow(const std::filesystem::path& root);
 
 }  // namespace orvtest
