@@ -22,8 +22,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// orvc --literal, whose SQF is orv's own; the engine SQF of plain orvc has suites of its own.
 orvtest::RunResult runOrvc(const orvtest::ScratchDir& dir, std::vector<std::string> args,
                            orvtest::RunOptions options = {}) {
+  args.insert(args.begin(), "--literal");
   options.args = std::move(args);
   if (options.workdir.empty()) options.workdir = dir.path();
   return orvtest::run(ORVC_BINARY, options);

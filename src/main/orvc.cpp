@@ -65,6 +65,8 @@ constexpr std::string_view kUsage =
     "Options:\n"
     "  -o PATH     write to PATH: the .sqf file, or the output folder for a source folder\n"
     "  -j N        translate N files at a time (default: one per core)\n"
+    "  --literal   write orv's literal SQF (what orv prints after OUTPUT:) instead of SQF\n"
+    "              that an SQF engine runs\n"
     "  --indent    indent the SQF by four spaces per open body\n"
     "  --listings  also write the CODE and TOKENS listings to standard error\n"
     "  --help      print this help and exit\n"
@@ -83,6 +85,7 @@ struct Options {
   unsigned jobs = 0;                  // 0: one per core
   bool indent = false;
   bool listings = false;
+  orv::TranslateOptions translation{orv::SqfMode::Engine};  // --literal: SqfMode::Literal
 };
 
 void say(std::string_view text) {
@@ -161,6 +164,8 @@ Options parseArguments(int argc, char** argv, bool& help, bool& version) {
       help = true;
     } else if (arg == "--version") {
       version = true;
+    } else if (arg == "--literal") {
+      options.translation.mode = orv::SqfMode::Literal;
     } else if (arg == "--indent") {
       options.indent = true;
     } else if (arg == "--listings") {
@@ -285,21 +290,28 @@ void watchSignals() {
 
 struct Translation {
   bool translated = false;
-  std::string text;  // the SQF with its final line feed, or the failure report
+  std::string text;     // the SQF with its final line feed, or the failure report
+  std::string warning;  // for standard error, also when the source translated
 };
 
 // orvc's per-file step: a translation that fails is reported and the run goes on with the next
 // file. A listing that cannot be written is trouble of the run, not of the source, and goes on up
 // to compileOne (in a folder the listings are collected in memory and cannot fail).
-Translation translate(std::string_view path, const orv::SourceFile& source, bool indent,
+Translation translate(std::string_view path, const orv::SourceFile& source, const Options& options,
                       orv::Output& listings) {
   Translation result;
   orv::TokenList tokens;
   try {
     tokens = orv::Tokenize(source.text, listings);
-    result.text = orv::Parse(tokens);
-    if (indent) result.text = orv::indentOutput(result.text, tokens);
-    result.text.push_back('\n');
+    result.text = orv::Parse(tokens, options.translation);
+    if (options.indent) result.text = orv::indentOutput(result.text, tokens, options.translation);
+    // Engine SQF of a source without tokens is empty, and so is the file: a placeholder source
+    // must not fail a folder build, but it is worth a word.
+    if (tokens.empty()) {
+      result.warning = std::string(path) + ": warning: no tokens to translate; the SQF is empty\n";
+    } else {
+      result.text.push_back('\n');
+    }
     result.translated = true;
   } catch (const orv::Failure& failure) {
     if (failure.kind() == orv::FailureKind::WriteFailed) throw;
@@ -326,7 +338,7 @@ int compileOne(const Options& options) {
   orv::Output& listings = options.listings ? static_cast<orv::Output&>(standardError) : noListings;
   Translation translation;
   try {
-    translation = translate(name, source, options.indent, listings);
+    translation = translate(name, source, options, listings);
   } catch (const orv::Failure& failure) {
     say("orvc: " + failure.message() + "\n");
     return kTrouble;
@@ -335,6 +347,7 @@ int compileOne(const Options& options) {
     say(translation.text);
     return kTranslationFailed;
   }
+  if (!translation.warning.empty()) say(translation.warning);
   if (!options.output) {
     if (int error = orv::writeAll(1, {translation.text})) {
       say("orvc: cannot write standard output: " + std::string(std::strerror(error)) + "\n");
@@ -444,11 +457,12 @@ struct FolderRun {
       Translation translation;
       if (options.listings) {
         listings.text = "==> " + sourcePath + " <==\n";
-        translation = translate(sourcePath, source, options.indent, listings);
+        translation = translate(sourcePath, source, options, listings);
         message = std::move(listings.text);
       } else {
-        translation = translate(sourcePath, source, options.indent, noListings);
+        translation = translate(sourcePath, source, options, noListings);
       }
+      message += translation.warning;
       if (!translation.translated) {
         message += translation.text;
       } else {
