@@ -276,20 +276,18 @@ void parseVar() {
 void parseReturn() {
   if (engineMode) {
     expect("return");
-    std::string value = parseExpression(false);
+    size_t value = outBuffer().size();
+    parseExpression(true);
     expect(";");
+    bool hasValue = outBuffer().size() > value;
     // The last statement of its body's own list gives the body's value by standing there.
     if (nestingDepth == returnScope.depth && (end() || accept("}"))) {
-      if (!value.empty()) {
-        appendOut(value);
-        appendOut(";\n");
-      }
+      if (hasValue) appendOut(";\n");
       return;
     }
     returnScope.breakOut = true;
-    if (!value.empty()) {
-      appendOut("(");
-      appendOut(value);
+    if (hasValue) {
+      outBuffer().insert(value, 1, '(');  // moves only the value's text
       appendOut(") ");
     }
     appendOut(kBreakOut);
