@@ -38,12 +38,14 @@ void BM_Tokenize(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(code.size()));
 }
 
+// The second argument chooses the SQF: 0 literal, 1 engine.
 void BM_Parse(benchmark::State& state) {
   const std::string& code = program(state.range(0));
   orv::NullOutput discard;
   orv::TokenList tokens = orv::Tokenize(code, discard);
+  orv::TranslateOptions options{state.range(1) ? orv::SqfMode::Engine : orv::SqfMode::Literal};
   for (auto _ : state) {
-    std::string sqf = orv::Parse(tokens);
+    std::string sqf = orv::Parse(tokens, options);
     benchmark::DoNotOptimize(sqf.data());
   }
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(code.size()));
@@ -67,7 +69,10 @@ void BM_TokenizeAndParseOverlapped(benchmark::State& state) {
 
 BENCHMARK(BM_RemoveComments)->Arg(1)->Arg(16)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Tokenize)->Arg(1)->Arg(16)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Parse)->Arg(1)->Arg(16)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Parse)
+    ->ArgNames({"MB", "engine"})
+    ->ArgsProduct({{1, 16}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TokenizeAndParseOverlapped)
     ->Arg(1)
     ->Arg(16)

@@ -30,10 +30,10 @@ inline bool operator==(const Outcome& a, const Outcome& b) {
          a.tokenIndex == b.tokenIndex && a.expected == b.expected;
 }
 
-inline Outcome translate(const orv::TokenList& tokens) {
+inline Outcome translate(const orv::TokenList& tokens, orv::SqfMode mode = orv::SqfMode::Literal) {
   Outcome outcome;
   try {
-    outcome.text = orv::Parse(tokens);
+    outcome.text = orv::Parse(tokens, orv::TranslateOptions{mode});
   } catch (const orv::Failure& failure) {
     outcome.failed = true;
     outcome.kind = failure.kind();
@@ -92,6 +92,17 @@ inline void checkTranslation(const orv::TokenList& tokens, const std::string_vie
     require(!first.text.empty() && first.text.back() == '\n');
   }
   require(translate(tokens) == first);
+  // Engine SQF reads the tokens alike: it fails exactly where and how the literal translation
+  // does, except that no tokens give empty SQF, and its text ends its last line too.
+  Outcome engine = translate(tokens, orv::SqfMode::Engine);
+  if (tokens.empty()) {
+    require(engine == Outcome{});
+  } else if (first.failed) {
+    require(engine == first);
+  } else {
+    require(!engine.failed && (engine.text.empty() || engine.text.back() == '\n'));
+  }
+  require(translate(tokens, orv::SqfMode::Engine) == engine);
 }
 
 }  // namespace orvfuzz

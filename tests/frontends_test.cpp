@@ -115,19 +115,20 @@ Outcome run(FrontEnd frontEnd, const Situation& situation) {
   options.stdoutPath = situation.standardOutput == Stdout::kFull ? "/dev/full" : "";
   options.closeOutput = situation.standardOutput == Stdout::kClosed;
   orvtest::RunResult result;
+  // orvc writes orv's own SQF under --literal; that is the text the front ends share.
   switch (frontEnd) {
     case FrontEnd::kOrv:
       result = orvtest::run(ORV_BINARY, options);
       break;
     case FrontEnd::kOrvcFile:
-      result = orvtest::runOrvc(dir, {kPath}, options);
+      result = orvtest::runOrvc(dir, {"--literal", kPath}, options);
       break;
     case FrontEnd::kOrvcStdin:
       options.stdinPath = (dir.path() / kPath).string();
-      result = orvtest::runOrvc(dir, {"-"}, options);
+      result = orvtest::runOrvc(dir, {"--literal", "-"}, options);
       break;
     case FrontEnd::kOrvcFolder:
-      result = orvtest::runOrvc(dir, {"in", "-o", "out", "-j", "2"}, options);
+      result = orvtest::runOrvc(dir, {"--literal", "in", "-o", "out", "-j", "2"}, options);
       break;
   }
   return {result.status, result.out, result.err, orvtest::filesBelow(dir.path() / "out")};

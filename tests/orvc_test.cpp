@@ -29,7 +29,13 @@ namespace {
 namespace fs = std::filesystem;
 
 using orvtest::firstLine;
-using orvtest::runOrvc;
+
+// orvc --literal, whose SQF is orv's own; the engine SQF of plain orvc has suites of its own.
+orvtest::RunResult runLiteral(const orvtest::ScratchDir& dir, std::vector<std::string> args,
+                           orvtest::RunOptions options = {}) {
+  args.insert(args.begin(), "--literal");
+  return orvtest::runOrvc(dir, std::move(args), std::move(options));
+}
 
 // What orv prints after "OUTPUT:\n" for `source`: the text orvc must write.
 std::string orvOutput(const std::string& source) {
@@ -82,7 +88,7 @@ TEST(Orvc, WritesWhatOrvWritesInItsOutputSection) {
     SCOPED_TRACE(source);
     orvtest::ScratchDir dir;
     dir.write("in.orv", source);
-    orvtest::RunResult result = runOrvc(dir, {"in.orv"});
+    orvtest::RunResult result = runLiteral(dir, {"in.orv"});
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(result.out, orvOutput(source));
@@ -117,7 +123,7 @@ TEST(Orvc, ReadsAFileOrStandardInputAndWritesStandardOutputOrAFile) {
     fs::create_directories(dir.path() / "out");
     orvtest::RunOptions options;
     if (way.sourceOnStdin) options.input = kGood;
-    orvtest::RunResult result = runOrvc(dir, way.args, options);
+    orvtest::RunResult result = runLiteral(dir, way.args, options);
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.err, "");
     if (way.outputFile.empty()) {
@@ -135,7 +141,7 @@ TEST(Orvc, ReportsAFailureWithTheRealPathAndNoPanicLine) {
     SCOPED_TRACE(source);
     orvtest::ScratchDir dir;
     dir.write("scripts/init.orv", source);
-    orvtest::RunResult result = runOrvc(dir, {"scripts/init.orv"});
+    orvtest::RunResult result = runLiteral(dir, {"scripts/init.orv"});
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(result.err, orvReport(source, "scripts/init.orv"));
@@ -144,11 +150,11 @@ TEST(Orvc, ReportsAFailureWithTheRealPathAndNoPanicLine) {
   // The report's first line, in full, for one case.
   orvtest::ScratchDir dir;
   dir.write("scripts/init.orv", kBad);
-  EXPECT_EQ(firstLine(runOrvc(dir, {"scripts/init.orv"}).err),
+  EXPECT_EQ(firstLine(runLiteral(dir, {"scripts/init.orv"}).err),
             "scripts/init.orv:2:5: error: Parse error, expected ';' but was '('");
   orvtest::RunOptions fromStdin;
   fromStdin.input = kBad;
-  EXPECT_EQ(firstLine(runOrvc(dir, {"-"}, fromStdin).err),
+  EXPECT_EQ(firstLine(runLiteral(dir, {"-"}, fromStdin).err),
             "<stdin>:2:5: error: Parse error, expected ';' but was '('");
 }
 
@@ -160,7 +166,7 @@ TEST(Orvc, CompilesAFolderAndGoesOnPastFailures) {
   dir.write("scripts/deep/er/still.orv", kGood);
   dir.write("scripts/notes.txt", "not a source");
   dir.write("scripts/init.orv.bak", kBad);
-  orvtest::RunResult result = runOrvc(dir, {"scripts", "-o", "build/sqf"});
+  orvtest::RunResult result = runLiteral(dir, {"scripts", "-o", "build/sqf"});
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.out, "");
   EXPECT_EQ(result.err, orvReport(kBad, "scripts/ai/broken.orv") + "3 files compiled, 1 failed\n");
@@ -176,7 +182,7 @@ TEST(Orvc, CompilesAFolderNextToItsSourcesWithoutO) {
   orvtest::ScratchDir dir;
   dir.write("scripts/init.orv", kGood);
   dir.write("scripts/ai/patrol.orv", kOtherGood);
-  orvtest::RunResult result = runOrvc(dir, {"scripts"});
+  orvtest::RunResult result = runLiteral(dir, {"scripts"});
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.err, "2 files compiled, 0 failed\n");
   std::map<std::string, std::string> expected = {
@@ -200,8 +206,8 @@ TEST(Orvc, AFolderOnManyWorkersMatchesOneWorker) {
     dir.write("src/" + std::to_string(i % 6) + "/file" + std::to_string(i) + ".orv",
               i % 10 == 3 ? body + "f(a)(b);\n" : body);
   }
-  orvtest::RunResult one = runOrvc(dir, {"src", "-o", "one", "-j", "1"});
-  orvtest::RunResult many = runOrvc(dir, {"src", "-o", "many", "-j8"});
+  orvtest::RunResult one = runLiteral(dir, {"src", "-o", "one", "-j", "1"});
+  orvtest::RunResult many = runLiteral(dir, {"src", "-o", "many", "-j8"});
   EXPECT_EQ(one.status, 1);
   EXPECT_EQ(many.status, 1);
   EXPECT_EQ(firstLine(one.err),
@@ -221,15 +227,15 @@ TEST(Orvc, AFolderOnManyWorkersMatchesOneWorker) {
 TEST(Orvc, AFailingRunKeepsThePreviousOutput) {
   orvtest::ScratchDir dir;
   dir.write("one/init.orv", kGood);
-  ASSERT_EQ(runOrvc(dir, {"one/init.orv", "-o", "init.sqf"}).status, 0);
+  ASSERT_EQ(runLiteral(dir, {"one/init.orv", "-o", "init.sqf"}).status, 0);
   dir.write("tree/init.orv", kGood);
-  ASSERT_EQ(runOrvc(dir, {"tree", "-o", "out"}).status, 0);
+  ASSERT_EQ(runLiteral(dir, {"tree", "-o", "out"}).status, 0);
   const std::map<std::string, std::string> before = orvtest::filesBelow(dir.path());
 
   dir.write("one/init.orv", kBad);
   dir.write("tree/init.orv", kBad);
-  EXPECT_EQ(runOrvc(dir, {"one/init.orv", "-o", "init.sqf"}).status, 1);
-  EXPECT_EQ(runOrvc(dir, {"tree", "-o", "out"}).status, 1);
+  EXPECT_EQ(runLiteral(dir, {"one/init.orv", "-o", "init.sqf"}).status, 1);
+  EXPECT_EQ(runLiteral(dir, {"tree", "-o", "out"}).status, 1);
   std::map<std::string, std::string> after = orvtest::filesBelow(dir.path());
   EXPECT_EQ(after["init.sqf"], orvOutput(kGood));
   EXPECT_EQ(after["out/init.sqf"], orvOutput(kGood));
@@ -329,8 +335,8 @@ TEST(Orvc, IndentOnlyAddsBlanksAtTheStartOfTheTranslatorsLines) {
       "func f(a) { if a { hint(\"one\n    two {\"); } else { while b { sqf: x = { sqf } } }";
   orvtest::ScratchDir dir;
   dir.write("f.orv", source);
-  orvtest::RunResult plain = runOrvc(dir, {"f.orv"});
-  orvtest::RunResult indented = runOrvc(dir, {"--indent", "f.orv"});
+  orvtest::RunResult plain = runLiteral(dir, {"f.orv"});
+  orvtest::RunResult indented = runLiteral(dir, {"--indent", "f.orv"});
   EXPECT_EQ(indented.status, 0);
   EXPECT_EQ(indented.out,
             "f = {\n"
@@ -359,7 +365,7 @@ TEST(Orvc, IndentOnlyAddsBlanksAtTheStartOfTheTranslatorsLines) {
   EXPECT_EQ(stripped, plain.out);
   // The folder mode indents too.
   dir.write("tree/f.orv", source);
-  EXPECT_EQ(runOrvc(dir, {"--indent", "tree", "-o", "out"}).status, 0);
+  EXPECT_EQ(runLiteral(dir, {"--indent", "tree", "-o", "out"}).status, 0);
   EXPECT_EQ(orvtest::readFile(dir.path() / "out/f.sqf"), indented.out);
 }
 
@@ -368,7 +374,7 @@ TEST(Orvc, ListingsGoToStandardErrorAsOrvPrintsThem) {
     SCOPED_TRACE(source);
     orvtest::ScratchDir dir;
     dir.write("in.orv", source);
-    orvtest::RunResult result = runOrvc(dir, {"in.orv", "--listings"});
+    orvtest::RunResult result = runLiteral(dir, {"in.orv", "--listings"});
     OrvRun orv = orvRun(source);
     bool good = source == kGood;
     EXPECT_EQ(result.status, good ? 0 : 1);
@@ -379,7 +385,7 @@ TEST(Orvc, ListingsGoToStandardErrorAsOrvPrintsThem) {
   orvtest::ScratchDir dir;
   dir.write("src/a.orv", kGood);
   dir.write("src/b.orv", kOtherGood);
-  orvtest::RunResult result = runOrvc(dir, {"src", "-o", "out", "--listings"});
+  orvtest::RunResult result = runLiteral(dir, {"src", "-o", "out", "--listings"});
   EXPECT_EQ(result.err, "==> src/a.orv <==\n" + orvRun(kGood).listings + "==> src/b.orv <==\n" +
                             orvRun(kOtherGood).listings + "2 files compiled, 0 failed\n");
 }
@@ -468,7 +474,7 @@ TEST_P(ExitStatus, AndTheFirstLineOfStandardError) {
   dir.write("folder/a.orv", kGood);
   orvtest::RunOptions options;
   options.closeInput = c.closedInput;
-  orvtest::RunResult result = runOrvc(dir, c.args, options);
+  orvtest::RunResult result = runLiteral(dir, c.args, options);
   EXPECT_EQ(result.status, c.status);
   EXPECT_EQ(firstLine(result.err), c.errLine);
 }
@@ -491,7 +497,7 @@ TEST(Orvc, NoInputFromATerminalIsAUsageError) {
   orvtest::RunOptions options;
   options.stdinPath = ::ptsname(terminal);
   options.deadline = std::chrono::seconds(30);
-  orvtest::RunResult result = runOrvc(dir, {}, options);
+  orvtest::RunResult result = runLiteral(dir, {}, options);
   ::close(terminal);
   EXPECT_EQ(result.status, 2);
   EXPECT_EQ(result.err, "orvc: no input file; try 'orvc --help'\n");
@@ -504,7 +510,7 @@ TEST(Orvc, AnUnwritableOutputInAFolderIsReportedAndTheRestWritten) {
   dir.write("src/b/c.orv", kGood);
   dir.write("src/d.orv", kBad);
   dir.write("out/b", "a regular file where a folder should be");
-  orvtest::RunResult result = runOrvc(dir, {"src", "-o", "out"});
+  orvtest::RunResult result = runLiteral(dir, {"src", "-o", "out"});
   EXPECT_EQ(result.status, 2);
   EXPECT_EQ(result.err, orvReport(kBad, "src/d.orv") +
                             "orvc: cannot write 'out/b/c.sqf': Not a directory\n"
@@ -514,7 +520,7 @@ TEST(Orvc, AnUnwritableOutputInAFolderIsReportedAndTheRestWritten) {
 
 TEST(Orvc, HelpAndVersion) {
   orvtest::ScratchDir dir;
-  orvtest::RunResult help = runOrvc(dir, {"--help"});
+  orvtest::RunResult help = runLiteral(dir, {"--help"});
   EXPECT_EQ(help.status, 0);
   EXPECT_EQ(help.err, "");
   EXPECT_TRUE(help.out.starts_with("Usage: orvc ")) << help.out;
@@ -522,7 +528,7 @@ TEST(Orvc, HelpAndVersion) {
   for (const char* option : {"-o PATH", "-j N", "--indent", "--listings", "--version"}) {
     EXPECT_NE(help.out.find(option), std::string::npos) << option;
   }
-  orvtest::RunResult version = runOrvc(dir, {"--version"});
+  orvtest::RunResult version = runLiteral(dir, {"--version"});
   EXPECT_EQ(version.status, 0);
   EXPECT_TRUE(version.out.starts_with("orvc ") && version.out.ends_with("\n") &&
               version.out.find_first_of("0123456789") == 5)

@@ -1,100 +1,64 @@
-// The README's language guide shows Orv next to what orv makes of it. Every ```orv block there is
-// followed by a ```sqf block (the output text it translates to) or an ```error block (the panic
-// line it fails with); this test translates each one, so the guide cannot drift from the program.
+// The README's language guide shows Orv next to what the translator makes of it, in the mode each
+// block names: ```sqf for what both modes write, ```sqf engine and ```sqf literal where they
+// differ, ```error for the panic line a source fails with (in both modes alike). This test
+// translates each example in both modes, so the guide cannot drift from the program.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "orv/failure.h"
 #include "orv/output.h"
 #include "orv/parser.h"
 #include "orv/tokenizer.h"
-#include "support/run.h"
+#include "support/readme.h"
 
 namespace {
 
-struct Block {
-  std::string tag;   // the word after the opening fence
-  std::string text;  // every line of the block, each with its line feed
-  size_t line;       // line of the opening fence in README.md
-};
-
-// The language section: between its markers, and nothing outside them.
-std::string languageSection(const std::string& readme) {
-  const std::string begin = "<!-- section: language -->";
-  const std::string end = "<!-- end: language -->";
-  size_t from = readme.find(begin);
-  size_t to = readme.find(end);
-  if (from == std::string::npos || to == std::string::npos || to < from) return "";
-  return readme.substr(from, to - from);
-}
-
-std::vector<Block> fencedBlocks(const std::string& text, size_t firstLine) {
-  std::vector<Block> blocks;
-  Block* open = nullptr;
-  size_t lineNumber = firstLine;
-  for (size_t at = 0; at < text.size(); ++lineNumber) {
-    size_t lineEnd = text.find('\n', at);
-    if (lineEnd == std::string::npos) lineEnd = text.size();
-    std::string_view line(text.data() + at, lineEnd - at);
-    at = lineEnd + 1;
-    if (line.starts_with("```")) {
-      if (open) {
-        open = nullptr;
-      } else {
-        blocks.push_back({std::string(line.substr(3)), "", lineNumber});
-        open = &blocks.back();
-      }
-    } else if (open) {
-      open->text.append(line).push_back('\n');
-    }
-  }
-  EXPECT_EQ(open, nullptr) << "a block that is never closed";
-  return blocks;
-}
-
-std::string translate(const std::string& source) {
+std::string translate(const std::string& source, orv::SqfMode mode) {
   orv::NullOutput listings;
   orv::TokenList tokens = orv::Tokenize(source, listings);
   try {
-    return orv::Parse(tokens);
+    return orv::Parse(tokens, orv::TranslateOptions{mode});
   } catch (const orv::Failure& failure) {
     return std::string("panic: ") + failure.what() + "\n";
   }
 }
 
-TEST(Readme, EveryLanguageExampleTranslatesAsShown) {
-  std::string readme = orvtest::readFile(std::filesystem::path(ORV_SOURCE_DIR) / "README.md");
-  std::string section = languageSection(readme);
-  ASSERT_NE(section, "") << "README.md has no language section";
-  EXPECT_NE(section.find("\n## Writing Orv\n"), std::string::npos);
-  size_t firstLine = 1;
-  for (char c : std::string_view(readme).substr(0, readme.find(section))) firstLine += c == '\n';
-
-  std::vector<Block> blocks = fencedBlocks(section, firstLine);
-  bool sawTranslation = false, sawFailure = false;
-  for (size_t i = 0; i < blocks.size(); ++i) {
-    const Block& source = blocks[i];
-    SCOPED_TRACE("README.md line " + std::to_string(source.line));
-    ASSERT_EQ(source.tag, "orv") << "every example starts with an orv block";
-    ASSERT_LT(i + 1, blocks.size()) << "an orv block without its result";
-    const Block& result = blocks[++i];
-    if (result.tag == "sqf") {
-      sawTranslation = true;
-      EXPECT_EQ(translate(source.text), result.text);
-    } else if (result.tag == "error") {
+TEST(Readme, EveryLanguageExampleTranslatesAsShownInEachMode) {
+  orvtest::ReadmeGuide guide = orvtest::readmeGuide();
+  ASSERT_EQ(guide.problem, "");
+  bool sawBoth = false, sawDifferent = false, sawFailure = false;
+  for (const orvtest::ReadmeExample& example : guide.examples) {
+    SCOPED_TRACE("README.md line " + std::to_string(example.source.line));
+    std::string engine = translate(example.source.text, orv::SqfMode::Engine);
+    std::string literal = translate(example.source.text, orv::SqfMode::Literal);
+    std::vector<std::string> infos;
+    for (const orvtest::FencedBlock& result : example.results) infos.push_back(result.info);
+    if (infos == std::vector<std::string>{"sqf"}) {
+      sawBoth = true;
+      EXPECT_EQ(engine, example.results[0].text);
+      EXPECT_EQ(literal, example.results[0].text);
+    } else if (infos == std::vector<std::string>{"sqf engine", "sqf literal"}) {
+      sawDifferent = true;
+      EXPECT_EQ(engine, example.results[0].text);
+      EXPECT_EQ(literal, example.results[1].text);
+      EXPECT_NE(example.results[0].text, example.results[1].text)
+          << "the same text in both modes belongs in one 'sqf' block";
+    } else if (infos == std::vector<std::string>{"error"}) {
       sawFailure = true;
-      ASSERT_TRUE(result.text.starts_with("panic: ")) << result.text;
-      EXPECT_EQ(translate(source.text), result.text);
+      ASSERT_TRUE(example.results[0].text.starts_with("panic: ")) << example.results[0].text;
+      EXPECT_EQ(engine, example.results[0].text);
+      EXPECT_EQ(literal, example.results[0].text);
     } else {
-      ADD_FAILURE() << "an orv block is followed by a '" << result.tag << "' block";
+      ADD_FAILURE() << "an orv block must be followed by one 'sqf' block, by 'sqf engine' and "
+                       "'sqf literal', or by one 'error' block; it has "
+                    << infos.size() << " blocks";
     }
   }
-  EXPECT_TRUE(sawTranslation) << "no orv/sqf example in the language section";
-  EXPECT_TRUE(sawFailure) << "no orv/error example in the language section";
+  EXPECT_TRUE(sawBoth) << "no example that both modes write alike";
+  EXPECT_TRUE(sawDifferent) << "no example of an engine form";
+  EXPECT_TRUE(sawFailure) << "no example of a failure";
 }
 
 }  // namespace

@@ -99,8 +99,9 @@ bool opensBody(std::string_view line) {
 
 }  // namespace
 
-std::string indentOutput(std::string_view sqf, const TokenList& tokens) {
-  const std::string shapes = Parse(markedTokens(tokens));
+std::string indentOutput(std::string_view sqf, const TokenList& tokens,
+                         const TranslateOptions& options) {
+  const std::string shapes = Parse(markedTokens(tokens), options);
   std::string indented;
   indented.reserve(sqf.size() + sqf.size() / 2);
   size_t depth = 0;

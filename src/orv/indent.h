@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "orv/tokenizer.h"
+#include "orv/translateOptions.h"
 
 namespace orv {
 
@@ -15,7 +16,9 @@ namespace orv {
 //
 // `tokens` must be the list `sqf` was translated from. The text alone cannot tell every `sqf:`
 // block line apart from a line the translator wrote (a block may hold exactly "{" or "};"), so the
-// list is translated once more with the blocks emptied, which marks their lines.
-std::string indentOutput(std::string_view sqf, const TokenList& tokens);
+// list is translated once more with the blocks emptied, which marks their lines; `options` must be
+// those of the first translation.
+std::string indentOutput(std::string_view sqf, const TokenList& tokens,
+                         const TranslateOptions& options = {});
 
 }  // namespace orv

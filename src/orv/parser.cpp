@@ -1,7 +1,11 @@
 #include "orv/parser.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cstring>
+#include <vector>
 
+#include "orv/commandForms.h"
 #include "orv/parserHelper.h"
 
 namespace orv {
@@ -10,6 +14,21 @@ namespace {
 
 // Number of bodies open at once; the top-level statement list is 0.
 thread_local int nestingDepth = 0;
+
+// Engine SQF has no `return`: a function's value is its last statement's, and a return from
+// anywhere else leaves the function with breakOut, to a scope that the function's body names
+// first. The innermost function body (the whole file outside any function) is the scope a return
+// belongs to; whether it needs its name is known only once a return is read, so the places where
+// a name line goes are collected and the lines put in once, at the end.
+struct ReturnScope {
+  int depth;      // nestingDepth of the body's own statement list
+  size_t start;   // where the body's text begins in the output text
+  bool breakOut;  // a return in it leaves by breakOut
+};
+thread_local ReturnScope returnScope{0, 0, false};
+thread_local std::vector<size_t> scopeNameAt;
+constexpr std::string_view kScopeName = "scopeName \"orv_return\";\n";
+constexpr std::string_view kBreakOut = "breakOut \"orv_return\";\n";
 
 // Whether the current token ends a statement list: "}", "case" or "default". The token is looked
 // up once; its length tells the three apart before a compare.
@@ -66,20 +85,67 @@ void parseBody() {
   --nestingDepth;
 }
 
+// Puts a scope name line at every place noted in scopeNameAt, moving each stretch of the output
+// text once: a return deep inside nested functions costs no more than one at the top.
+void insertScopeNames() {
+  if (scopeNameAt.empty()) return;
+  std::sort(scopeNameAt.begin(), scopeNameAt.end());
+  std::string& text = outBuffer();
+  size_t end = text.size();
+  text.resize(end + scopeNameAt.size() * kScopeName.size());
+  for (size_t k = scopeNameAt.size(); k-- > 0;) {
+    size_t at = scopeNameAt[k];
+    size_t shift = (k + 1) * kScopeName.size();
+    std::memmove(text.data() + at + shift, text.data() + at, end - at);
+    std::memcpy(text.data() + at + shift - kScopeName.size(), kScopeName.data(), kScopeName.size());
+    end = at;
+  }
+}
+
+// An operand list of a built-in command call in engine SQF: one argument is written in
+// parentheses, more in brackets, none not at all, and which it is shows only at the list's end.
+// So `lead` and a "(" are written first, and closeOperands settles the bracket or takes both back.
+// Returns where the lead starts.
+size_t openOperands(std::string_view lead) {
+  size_t at = outBuffer().size();
+  appendOut(lead);
+  appendOut("(");
+  return at;
+}
+// Returns whether the list was written.
+bool closeOperands(size_t at, std::string_view lead, size_t arguments) {
+  std::string& text = outBuffer();
+  if (arguments == 0) {
+    text.resize(at);
+    return false;
+  }
+  if (arguments > 1) text[at + lead.size()] = '[';
+  text.push_back(arguments > 1 ? ']' : ')');
+  return true;
+}
+
 }  // namespace
 
 std::string Parse(const TokenList& token) {
-  initParser(token);
+  return Parse(token, TranslateOptions{});
+}
+
+std::string Parse(const TokenList& token, const TranslateOptions& options) {
+  initParser(token, options);
   // The SQF text comes out about as long as the token listing: room for it at once spares the
   // copies (and fresh pages) of growing it step by step.
   out.reserve(token.expectedListingSize() + token.expectedListingSize() / 8);
   token.keepPagesAheadToo(out.data(), out.capacity());
   nestingDepth = 0;
+  returnScope = {0, 0, false};
+  scopeNameAt.clear();
   while (!end()) {
     parseBlock();
     // The top-level list ends early only before a closing token that nothing opened.
     if (!end()) failUnexpected();
   }
+  if (returnScope.breakOut) scopeNameAt.push_back(0);
+  insertScopeNames();
   return std::move(out);
 }
 
@@ -162,6 +228,23 @@ void parseFunctionCall() {
 }
 
 void parseBuildinFunctionCall(std::string_view name) {
+  if (engineMode) {
+    // (left) name (right), the operands as the command takes them.
+    expect("(");
+    size_t left = openOperands("");
+    size_t leftArguments = parseParameter();
+    expect(")");
+    if (closeOperands(left, "", leftArguments)) appendOut(" ");
+    expect("(");
+    appendOut(name);
+    size_t right = openOperands(" ");
+    size_t rightArguments = parseParameter();
+    expect(")");
+    closeOperands(right, " ", rightArguments);
+    expect(";");
+    appendOut(";\n");
+    return;
+  }
   expect("(");
   appendOut("[");
   parseParameter();
@@ -191,6 +274,25 @@ void parseVar() {
 }
 
 void parseReturn() {
+  if (engineMode) {
+    expect("return");
+    size_t value = outBuffer().size();
+    parseExpression(true);
+    expect(";");
+    bool hasValue = outBuffer().size() > value;
+    // The last statement of its body's own list gives the body's value by standing there.
+    if (nestingDepth == returnScope.depth && (end() || accept("}"))) {
+      if (hasValue) appendOut(";\n");
+      return;
+    }
+    returnScope.breakOut = true;
+    if (hasValue) {
+      outBuffer().insert(value, 1, '(');  // moves only the value's text
+      appendOut(") ");
+    }
+    appendOut(kBreakOut);
+    return;
+  }
   expect("return");
   appendOut("return ");
   parseExpression(true);
@@ -201,9 +303,21 @@ void parseReturn() {
 void parseSqf() {
   expect("sqf");
   expect(":");
+  size_t start = outBuffer().size();
   while (!accept("sqf")) {
     appendOut(get().token);
     next();
+  }
+  if (engineMode) {
+    // The text as written between the markers, without the blanks around it.
+    std::string& text = outBuffer();
+    constexpr std::string_view kBlanks = " \t\n\r";
+    while (text.size() > start && kBlanks.find(text.back()) != std::string_view::npos) {
+      text.pop_back();
+    }
+    size_t first = start;
+    while (first < text.size() && kBlanks.find(text[first]) != std::string_view::npos) ++first;
+    text.erase(start, first - start);
   }
   appendOut("\n");
   expect("sqf");
@@ -286,6 +400,11 @@ void parseSwitch() {
 
 // The labels of a switch body with their case bodies, one after another. Anything that is no
 // label ends the sequence untouched; parseSwitch then requires the closing brace.
+//
+// Labels written one after another share the body of the last one. Literal SQF writes a label
+// without a body as it stands; engine SQF writes SQF's fall-through `case v;` for a case before a
+// case, and an empty body for any other label without one: a `default` is no case and is never
+// entered by falling through, so a case before it cannot share its body.
 void parseSwitchBlock() {
   for (;;) {
     if (accept("case")) {
@@ -293,19 +412,23 @@ void parseSwitchBlock() {
       appendOut("case ");
       parseExpression(true);
       expect(":");
-      appendOut(":\n");
-      // Labels written one after another share the body of the last one.
-      if (!accept("case") && !accept("}")) {
-        appendOut("{\n");
+      if (accept("case")) {
+        appendOut(engineMode ? ";\n" : ":\n");
+      } else if (accept("}")) {
+        appendOut(engineMode ? ":\n{\n};\n" : ":\n");
+      } else {
+        appendOut(":\n{\n");
         parseBody();
         appendOut("};\n");
       }
     } else if (accept("default")) {
       expect("default");
       expect(":");
-      appendOut("default:\n");
-      if (!accept("}")) {
-        appendOut("{\n");
+      appendOut(engineMode ? "default {\n" : "default:\n");
+      if (accept("}")) {
+        if (engineMode) appendOut("};\n");
+      } else {
+        if (!engineMode) appendOut("{\n");
         parseBody();
         appendOut("};\n");
       }
@@ -327,8 +450,12 @@ void parseFunction() {
   parseFunctionParameter();
   expect(")");
   expect("{");
+  ReturnScope outer = returnScope;
+  returnScope = {nestingDepth + 1, outBuffer().size(), false};
   parseBody();
   expect("}");
+  if (returnScope.breakOut) scopeNameAt.push_back(returnScope.start);
+  returnScope = outer;
   appendOut("};\n");
 }
 
@@ -354,47 +481,67 @@ void parseFunctionParameter() {
 
 // The tokens up to the next stop token: "," ":" ";" "{" "}" always, ")" only when it closes no
 // "(" of this expression. The stop token is left at the cursor.
+//
+// In engine SQF, the tokens from the first `$` on are read alike but written at the end, with the
+// `$cmd(left)(right)` forms among them in their SQF shape (CommandForms).
 std::string parseExpression(bool out) {
   int64_t openingBrackets = 0;
   std::string output;
+  CommandForms forms;
   for (;;) {
     // The current token is looked up once per step. At the end of the list no stop token can
     // match, so taking it first fails exactly as taking it after the tests would.
     std::string_view text = get().token;
+    int64_t depth = openingBrackets;
+    bool dollar = false;
     if (text.size() == 1) {
       // Only one-byte tokens stop the expression or change its depth.
+      bool stop = false;
       switch (text[0]) {
         case ',':
         case ':':
         case ';':
         case '{':
         case '}':
-          return output;
+          stop = true;
+          break;
         case '(':
           ++openingBrackets;
           break;
         case ')':
-          if (openingBrackets == 0) return output;
-          --openingBrackets;
+          if (openingBrackets == 0) {
+            stop = true;
+          } else {
+            --openingBrackets;
+          }
+          break;
+        case '$':
+          dollar = true;
           break;
         default:
           break;
       }
+      if (stop) break;
     }
-    if (out) {
+    if (forms.active() || (dollar && engineMode)) {
+      forms.take(tokenIndex, text, depth);
+    } else if (out) {
       appendOut(text);
     } else {
       output.append(text);
     }
     next();
   }
+  if (forms.active()) forms.write(*tokens, tokenIndex, out ? outBuffer() : output);
+  return output;
 }
 
-void parseParameter() {
-  for (;;) {
-    if (accept(")")) return;
+size_t parseParameter() {
+  for (size_t commas = 0;; ++commas) {
+    // A ")" after a comma closes a list whose last argument is empty.
+    if (accept(")")) return commas == 0 ? 0 : commas + 1;
     parseExpression(true);
-    if (accept(")")) return;
+    if (accept(")")) return commas + 1;
     expect(",");
     appendOut(", ");
   }

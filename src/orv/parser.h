@@ -5,6 +5,7 @@
 #include <string>
 
 #include "orv/tokenizer.h"
+#include "orv/translateOptions.h"
 
 namespace orv {
 
@@ -12,8 +13,10 @@ namespace orv {
 // top-level statement list is depth 0.
 inline constexpr int kMaxNesting = 10000;
 
-// Translates the whole token list and returns the SQF text, or raises a Failure.
+// Translates the whole token list and returns the SQF text, or raises a Failure. Without options
+// the SQF is literal, orv's own.
 std::string Parse(const TokenList& token);
+std::string Parse(const TokenList& token, const TranslateOptions& options);
 
 void parseBlock();
 void parseStatement();
@@ -34,6 +37,7 @@ void parseFunctionParameter();
 // Emit mode (`out` true) writes the expression's tokens as it takes them and returns nothing;
 // collect mode returns them joined instead.
 std::string parseExpression(bool out);
-void parseParameter();
+// Returns the number of arguments: none for "()", otherwise one more than the commas.
+size_t parseParameter();
 
 }  // namespace orv

@@ -10,10 +10,13 @@ thread_local std::string out;
 thread_local constinit std::string* outText = nullptr;
 
 thread_local constinit int64_t tokensReady = 0;
+thread_local constinit bool engineMode = false;
 
-void initParser(const TokenList& token) {
+void initParser(const TokenList& token, const TranslateOptions& options) {
   size_t ready = token.waitForTokens(0);
-  if (ready == 0) throw Failure(FailureKind::NoTokens, "No tokens provided");
+  bool engine = options.mode == SqfMode::Engine;
+  if (ready == 0 && !engine) throw Failure(FailureKind::NoTokens, "No tokens provided");
+  engineMode = engine;
   tokens = &token;
   tokenIndex = 0;
   tokensReady = static_cast<int64_t>(ready);

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "orv/tokenizer.h"
+#include "orv/translateOptions.h"
 
 namespace orv {
 
@@ -20,16 +21,18 @@ extern thread_local std::string out;  // the SQF text produced so far
 // initialisation check on every access; a plain pointer is not, and appendOut runs per token.
 extern thread_local constinit std::string* outText;
 std::string& bindOutText();
+// Whether this translation writes engine SQF (TranslateOptions); set by initParser.
+extern thread_local constinit bool engineMode;
 
 // The failures of get() and expect(), out of line so that the cursor operations below inline:
 // they run several times per token.
 [[noreturn]] void failNoMoreTokens(std::string_view expected);
 [[noreturn]] void failExpected(std::string_view expected);
 
-// Loads `token` and resets the cursor and the output text; an empty list fails with
-// "No tokens provided" and changes nothing. A list still being filled is waited for until it has a
-// token or is complete.
-void initParser(const TokenList& token);
+// Loads `token` and the options, and resets the cursor and the output text. In literal mode an
+// empty list fails with "No tokens provided" and changes nothing; engine SQF of no tokens is empty.
+// A list still being filled is waited for until it has a token or is complete.
+void initParser(const TokenList& token, const TranslateOptions& options = {});
 // Whether the current token exists, once the tokenizer has come that far; out of line, as it runs
 // only when the tokens known to be ready are used up.
 bool waitForToken();
@@ -64,11 +67,16 @@ inline void expect(std::string_view token) {
   if (!tokenEqual(token, (*tokens)[static_cast<size_t>(tokenIndex)])) failExpected(token);
   next();
 }
-inline void appendOut(std::string_view str) {
+// The output text itself, for the engine forms that settle the first characters of what they
+// wrote only once they have read further (a `$cmd` operand list, the trimming of an `sqf:` block).
+inline std::string& outBuffer() {
   std::string* text = outText;
   if (text == nullptr) [[unlikely]]
     text = &bindOutText();
-  text->append(str);
+  return *text;
+}
+inline void appendOut(std::string_view str) {
+  outBuffer().append(str);
 }
 
 // Failures that belong to no single cursor operation: a closing token that no construct opened,

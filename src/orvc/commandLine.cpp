@@ -26,6 +26,8 @@ constexpr std::string_view kUsage =
     "Options:\n"
     "  -o PATH     write to PATH: the .sqf file, or the output folder for a source folder\n"
     "  -j N        translate N files at a time (default: one per core)\n"
+    "  --literal   write orv's literal SQF (what orv prints after OUTPUT:) instead of SQF\n"
+    "              that an SQF engine runs\n"
     "  --indent    indent the SQF by four spaces per open body\n"
     "  --listings  also write the CODE and TOKENS listings to standard error\n"
     "  --help      print this help and exit\n"
@@ -76,6 +78,8 @@ CommandLine parseCommandLine(int argc, char** argv) {
       commandLine.help = true;
     } else if (arg == "--version") {
       commandLine.version = true;
+    } else if (arg == "--literal") {
+      options.translation.mode = SqfMode::Literal;
     } else if (arg == "--indent") {
       options.indent = true;
     } else if (arg == "--listings") {

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "orv/translateOptions.h"
+
 namespace orv::orvc {
 
 struct Options {
@@ -13,6 +15,7 @@ struct Options {
   unsigned jobs = 0;                  // 0: one per core
   bool indent = false;
   bool listings = false;
+  TranslateOptions translation{SqfMode::Engine};  // --literal: SqfMode::Literal
 };
 
 struct CommandLine {

@@ -61,11 +61,12 @@ struct FolderRun {
       Translation translation;
       if (options.listings) {
         listings.text = "==> " + sourcePath + " <==\n";
-        translation = translate(sourcePath, source, options.indent, listings);
+        translation = translate(sourcePath, source, options, listings);
         message = std::move(listings.text);
       } else {
-        translation = translate(sourcePath, source, options.indent, noListings);
+        translation = translate(sourcePath, source, options, noListings);
       }
+      message += translation.warning;
       if (!translation.translated) {
         message += translation.text;
       } else {

@@ -32,7 +32,7 @@ int compileSingleInput(const Options& options) {
   Output& listings = options.listings ? static_cast<Output&>(standardError) : noListings;
   Translation translation;
   try {
-    translation = translate(name, source, options.indent, listings);
+    translation = translate(name, source, options, listings);
   } catch (const Failure& failure) {
     say("orvc: " + failure.message() + "\n");
     return kTrouble;
@@ -41,6 +41,7 @@ int compileSingleInput(const Options& options) {
     say(translation.text);
     return kTranslationFailed;
   }
+  if (!translation.warning.empty()) say(translation.warning);
   if (!options.output) {
     if (int error = writeAll(1, {translation.text})) {
       say("orvc: cannot write standard output: " + std::string(std::strerror(error)) + "\n");

@@ -8,15 +8,21 @@
 
 namespace orv::orvc {
 
-Translation translate(std::string_view path, const SourceFile& source, bool indent,
+Translation translate(std::string_view path, const SourceFile& source, const Options& options,
                       Output& listings) {
   Translation result;
   TokenList tokens;
   try {
     tokens = Tokenize(source.text, listings);
-    result.text = Parse(tokens);
-    if (indent) result.text = indentOutput(result.text, tokens);
-    result.text.push_back('\n');
+    result.text = Parse(tokens, options.translation);
+    if (options.indent) result.text = indentOutput(result.text, tokens, options.translation);
+    // Engine SQF of a source without tokens is empty, and so is the file: a placeholder source
+    // must not fail a folder build, but it is worth a word.
+    if (tokens.empty()) {
+      result.warning = std::string(path) + ": warning: no tokens to translate; the SQF is empty\n";
+    } else {
+      result.text.push_back('\n');
+    }
     result.translated = true;
   } catch (const Failure& failure) {
     if (failure.kind() == FailureKind::WriteFailed) throw;

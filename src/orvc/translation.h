@@ -7,6 +7,7 @@
 
 #include "orv/output.h"
 #include "orv/sourceFile.h"
+#include "orvc/commandLine.h"
 
 namespace orv::orvc {
 
@@ -17,14 +18,15 @@ constexpr size_t kTranslationStack = size_t{64} << 20;
 
 struct Translation {
   bool translated = false;
-  std::string text;  // the SQF with its final line feed, or the failure report
+  std::string text;     // the SQF with its final line feed, or the failure report
+  std::string warning;  // for standard error, also when the source translated
 };
 
 // Translates `source`, read from `path`, and writes its listings to `listings`. A translation that
 // fails is reported in the result, so that the run can go on with the next file. A listing that
 // cannot be written is trouble of the run, not of the source: its Failure is thrown (in a folder
 // the listings are collected in memory and cannot fail).
-Translation translate(std::string_view path, const SourceFile& source, bool indent,
+Translation translate(std::string_view path, const SourceFile& source, const Options& options,
                       Output& listings);
 
 }  // namespace orv::orvc

@@ -1,0 +1,77 @@
+#include "orv/commandForms.h"
+
+namespace orv {
+
+void CommandForms::take(int64_t index, std::string_view text, int64_t depth) {
+  bool bracket = text == "(" || text == ")";
+  // The innermost form may wait for one particular token; any other ends it as plain text, and
+  // the token is then taken for the form around it.
+  while (!open_.empty()) {
+    Open& form = open_.back();
+    if (form.wait == Wait::Name && !bracket) {
+      form.wait = Wait::LeftOpen;
+      return;
+    }
+    if ((form.wait == Wait::LeftOpen || form.wait == Wait::RightOpen) && text == "(") {
+      form.wait = form.wait == Wait::LeftOpen ? Wait::LeftClose : Wait::RightClose;
+      form.depth = depth;
+      return;
+    }
+    if (form.wait == Wait::LeftClose || form.wait == Wait::RightClose) break;
+    open_.pop_back();
+  }
+  if (text == "$") {
+    forms_.push_back({index});
+    open_.push_back({forms_.size() - 1, Wait::Name, 0});
+    return;
+  }
+  // The ")" that brings the count back to where an operand list opened closes that list.
+  if (text == ")" && !open_.empty() && depth == open_.back().depth + 1) {
+    Open& form = open_.back();
+    if (form.wait == Wait::LeftClose) {
+      forms_[form.form].leftClose = index;
+      form.wait = Wait::RightOpen;
+    } else {
+      forms_[form.form].rightClose = index;
+      open_.pop_back();
+    }
+  }
+}
+
+void CommandForms::write(const TokenList& tokens, int64_t stop, std::string& sink) {
+  auto text = [&tokens](int64_t i) { return tokens[static_cast<size_t>(i)].token; };
+  auto hasLeft = [](const Form& form) { return form.leftClose > form.dollar + 3; };
+  auto hasRight = [](const Form& form) { return form.rightClose > form.leftClose + 2; };
+  std::vector<const Form*> within;  // the complete forms around the current token, innermost last
+  size_t next = 0;
+  for (int64_t i = forms_.front().dollar; i < stop;) {
+    while (next < forms_.size() && (forms_[next].rightClose < 0 || forms_[next].dollar < i)) ++next;
+    if (next < forms_.size() && forms_[next].dollar == i) {
+      const Form& form = forms_[next++];
+      within.push_back(&form);
+      sink.append(hasLeft(form) ? "((" : "(");
+      i += 3;  // `$`, the name and "("
+      continue;
+    }
+    if (!within.empty()) {
+      const Form& form = *within.back();
+      if (i == form.leftClose) {
+        if (hasLeft(form)) sink.append(") ");
+        sink.append(text(form.dollar + 1));
+        if (hasRight(form)) sink.append(" (");
+        i += 2;  // ")" and "("
+        continue;
+      }
+      if (i == form.rightClose) {
+        sink.append(hasRight(form) ? "))" : ")");
+        within.pop_back();
+        ++i;
+        continue;
+      }
+    }
+    sink.append(text(i));
+    ++i;
+  }
+}
+
+}  // namespace orv

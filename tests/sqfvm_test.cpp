@@ -1,0 +1,400 @@
+// Engine SQF run in a real SQF engine: Orv programs are compiled with the built orvc and run in
+// SQF-VM, and what they log (`$diag_log()(str(x));`) is held to what the Orv source means. Every
+// example of the README's language guide runs there too.
+//
+// SQF-VM is a test tool from beside the checkout, not part of the build. It is found through the
+// environment variable ORV_SQFVM, else the CMake cache variable of the same name, else built (once
+// per machine) by ../shared/tools/sqf-vm/build.sh beside the source folder; without it every test
+// here is skipped, saying why.
+//
+// What the VM cannot check: it does not run the `for [{…}, {…}, {…}] do` form that `for` becomes,
+// so programs with a `for` loop are only parsed there.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "support/readme.h"
+#include "support/run.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Vm {
+  std::string path;     // the sqfvm executable, when there is one
+  std::string missing;  // otherwise why there is none
+};
+
+Vm checked(const std::string& path, const std::string& from) {
+  if (::access(path.c_str(), X_OK) != 0)
+    return {"", "no SQF-VM: " + from + " names '" + path + "', which is no executable"};
+  return {path, ""};
+}
+
+Vm findVm() {
+  if (const char* path = std::getenv("ORV_SQFVM"); path != nullptr && *path != '\0') {
+    return checked(path, "the environment variable ORV_SQFVM");
+  }
+  if (std::string_view(ORV_SQFVM) != "") return checked(ORV_SQFVM, "the CMake variable ORV_SQFVM");
+  const std::string script = ORV_SQFVM_BUILD;
+  if (!fs::exists(script)) {
+    return {"", "no SQF-VM: neither ORV_SQFVM (environment or CMake cache) nor " + script +
+                    " is there"};
+  }
+  orvtest::RunResult built = orvtest::run(script);
+  std::string path = built.out.substr(0, built.out.find('\n'));
+  if (built.status != 0 || path.empty()) {
+    return {"", "no SQF-VM: " + script + " failed (status " + std::to_string(built.status) +
+                    "): " + built.err};
+  }
+  return checked(path, script);
+}
+
+const Vm& vm() {
+  static const Vm found = findVm();
+  return found;
+}
+
+#define REQUIRE_VM()                                         \
+  do {                                                       \
+    if (!vm().missing.empty()) GTEST_SKIP() << vm().missing; \
+  } while (false)
+
+// orvc's SQF for `source`, read from standard input, with `options` before the "-".
+std::string compile(const std::string& source, std::vector<std::string> options = {}) {
+  options.push_back("-");
+  orvtest::RunOptions run;
+  run.args = options;
+  run.input = source;
+  orvtest::RunResult result = orvtest::run(ORVC_BINARY, run);
+  EXPECT_EQ(result.status, 0) << result.err;
+  return result.out;
+}
+
+// What a run in the VM showed: the values logged, in order, and every line that reports trouble.
+struct VmRun {
+  std::vector<std::string> logged;
+  std::vector<std::string> trouble;
+  std::string output;  // everything, for the failure message
+};
+
+VmRun runInVm(const std::string& sqf, bool parseOnly = false) {
+  orvtest::ScratchDir dir;
+  fs::path file = dir.write("program.sqf", sqf);
+  orvtest::RunOptions options;
+  options.args = {"-a", "--no-execute-print", "--suppress-welcome", "--input-sqf", file.string()};
+  if (parseOnly) options.args.push_back("--parse-only");
+  orvtest::RunResult result = orvtest::run(vm().path, options);
+  VmRun run;
+  run.output = result.out + result.err;
+  // A parse error ends the run with status 255; a run-time error only prints its line.
+  if (result.status != 0) run.trouble.push_back("status " + std::to_string(result.status));
+  constexpr std::string_view kLog = "[DIAG_LOG] ";
+  size_t at = 0;
+  while (at < run.output.size()) {
+    size_t end = run.output.find('\n', at);
+    if (end == std::string::npos) end = run.output.size();
+    std::string_view line(run.output.data() + at, end - at);
+    at = end + 1;
+    if (size_t log = line.find(kLog); line.starts_with("[INF]") && log != std::string_view::npos) {
+      run.logged.emplace_back(line.substr(log + kLog.size()));
+    } else if (line.starts_with("[ERR]") || line.starts_with("[FAT]") ||
+               line.starts_with("[WRN]") || line.starts_with("Error:")) {
+      run.trouble.emplace_back(line);
+    }
+  }
+  return run;
+}
+
+struct Program {
+  std::string name;
+  std::string source;
+  std::vector<std::string> logged;  // what the Orv source means it to log, in order
+};
+
+const Program kPrograms[] = {
+    {"labels sharing a body, with and without default",
+     R"(func pick(v) {
+    var r = "none";
+    switch v {
+        case 1:
+        case 2:
+            r = "one or two";
+        case 3:
+        default:
+            r = "other";
+        case 4:
+            r = "four";
+        case 5:
+        case 6:
+    }
+    return r;
+}
+func letter(v) {
+    var r = "none";
+    switch v {
+        case "a":
+        case "b":
+        case "c":
+            r = "a to c";
+        case "d":
+    }
+    return r;
+}
+func labelAfterDefault(v) {
+    var r = "none";
+    switch v {
+        default:
+        case 1:
+            r = "one";
+    }
+    return r;
+}
+sqf: numbers = [1, 2, 3, 4, 5, 6, 7]; letters = ["a", "b", "c", "d", "e"]; sqf
+each numbers {
+    $diag_log()(str($call([_x])(pick)));
+}
+each letters {
+    $diag_log()(str($call([_x])(letter)));
+}
+$diag_log()(str($call([1])(labelAfterDefault)));
+$diag_log()(str($call([2])(labelAfterDefault)));
+)",
+     {"\"one or two\"", "\"one or two\"", "\"none\"", "\"four\"", "\"none\"", "\"none\"",
+      "\"other\"", "\"a to c\"", "\"a to c\"", "\"a to c\"", "\"none\"", "\"none\"", "\"one\"",
+      "\"none\""}},
+
+    {"return from every kind of body",
+     R"(func fromIf(a) {
+    if a > 0 {
+        return "positive";
+    } else {
+        return "not positive";
+    }
+}
+func fromWhile(n) {
+    var i = 0;
+    while i < 100 {
+        i = i+1;
+        if i >= n {
+            return i*10;
+        }
+    }
+    return -1;
+}
+func fromEach(xs) {
+    each xs {
+        if _x > 10 {
+            return _x;
+        }
+    }
+    return -1;
+}
+func fromSwitch(n) {
+    switch true {
+        case (n < 0):
+            return "negative";
+        case (n == 0):
+            return "zero";
+    }
+    return "positive";
+}
+func outer(a) {
+    func inner(b) {
+        if b > 5 {
+            return "big";
+        }
+        return "small";
+    }
+    var s = $call([a])(inner);
+    if a == 0 {
+        return "zero and "+s;
+    }
+    return "outer "+s;
+}
+func early() {
+    return "first";
+    $diag_log()(str("after return"));
+}
+func bare() {
+    if true {
+        return;
+    }
+    $diag_log()(str("after bare return"));
+}
+sqf: big = [1, 20, 3]; small = [1, 2]; sqf
+$diag_log()(str($call([5])(fromIf)));
+$diag_log()(str($call([0])(fromIf)));
+$diag_log()(str($call([3])(fromWhile)));
+$diag_log()(str($call([big])(fromEach)));
+$diag_log()(str($call([small])(fromEach)));
+$diag_log()(str($call([-4])(fromSwitch)));
+$diag_log()(str($call([0])(fromSwitch)));
+$diag_log()(str($call([7])(fromSwitch)));
+$diag_log()(str($call([9])(outer)));
+$diag_log()(str($call([0])(outer)));
+$diag_log()(str($call([])(early)));
+bare();
+$diag_log()(str("done"));
+)",
+     {"\"positive\"", "\"not positive\"", "30", "20", "-1", "\"negative\"", "\"zero\"",
+      "\"positive\"", "\"outer big\"", "\"zero and small\"", "\"first\"", "\"done\""}},
+
+    {"return nested in loops and a switch",
+     R"(func lookFor(xs, wanted) {
+    var i = 0;
+    while i < 3 {
+        each xs {
+            switch _x {
+                case wanted:
+                case -1:
+                    return $+("found ")($str()(_x));
+                default:
+            }
+        }
+        i = i+1;
+    }
+    return "missing";
+}
+sqf: first = [[3, 4, 5], 4]; second = [[3], 7]; third = [[2, -1], 9]; sqf
+$diag_log()(str($call(first)(lookFor)));
+$diag_log()(str($call(second)(lookFor)));
+$diag_log()(str($call(third)(lookFor)));
+$diag_log()(str(i));
+)",
+     {"\"found 4\"", "\"missing\"", "\"found -1\"", "0"}},
+
+    {"return outside any function leaves the file",
+     R"($diag_log()(str("start"));
+func one() { return 1; }
+if $call([])(one) == 1 {
+    $diag_log()(str("leaving"));
+    return;
+}
+$diag_log()(str("not reached"));
+)",
+     {"\"start\"", "\"leaving\""}},
+
+    {"a return that ends the file",
+     R"(var x = 2;
+$diag_log()(str(x));
+return x*3;
+)",
+     {"2"}},
+
+    {"built-in commands with no, one and more operands",
+     R"(var xs = [];
+$pushBack(xs)(5);
+$pushBack(xs)($max(2)(7));
+$append(xs)([9]);
+$diag_log()(str(xs));
+$set(xs)(0, 1);
+$diag_log()(str(xs));
+var d = $max(3)($min(8)(4));
+$diag_log()(str(d));
+var p = $floor()($pi()());
+$diag_log()(str(p));
+var n = $count()(xs)+1;
+$diag_log()(str(n));
+func show(a, b) {
+    $diag_log()(str(a+b));
+}
+$call(1, 2)(show);
+var s = $+("a")($+("b")("c"));
+$diag_log()(str(s));
+$diag_log()($str()($time()() >= 0));
+$player()();
+sqf: diag_log(str(6*7)); sqf
+)",
+     {"[5,7,9]", "[1,7,9]", "4", "3", "4", "3", "\"abc\"", "true", "42"}},
+};
+
+TEST(SqfVm, EngineFormsRunAsTheSourceMeans) {
+  REQUIRE_VM();
+  for (const Program& program : kPrograms) {
+    SCOPED_TRACE(program.name);
+    for (const std::vector<std::string>& options :
+         {std::vector<std::string>{}, std::vector<std::string>{"--indent"}}) {
+      SCOPED_TRACE(options.empty() ? "plain" : "indented");
+      std::string sqf = compile(program.source, options);
+      VmRun run = runInVm(sqf);
+      EXPECT_EQ(run.trouble, std::vector<std::string>{}) << sqf << run.output;
+      EXPECT_EQ(run.logged, program.logged) << sqf << run.output;
+    }
+  }
+}
+
+// The VM is no rubber stamp: it refuses the literal SQF of the same programs, and its logs tell
+// wrong operands apart.
+TEST(SqfVm, TheLiteralFormsFailThere) {
+  REQUIRE_VM();
+  for (const Program& program : kPrograms) {
+    if (program.name.starts_with("built-in")) continue;
+    SCOPED_TRACE(program.name);
+    VmRun run = runInVm(compile(program.source, {"--literal"}));
+    EXPECT_NE(run.trouble, std::vector<std::string>{}) << run.output;
+  }
+  std::string commands = "var xs = [];\n$pushBack(xs)(5);\nsqf: diag_log(str(xs)); sqf\n";
+  EXPECT_EQ(runInVm(compile(commands, {"--literal"})).logged, std::vector<std::string>{"[]"});
+  EXPECT_EQ(runInVm(compile(commands)).logged, std::vector<std::string>{"[5]"});
+}
+
+// The VM parses the loop that a `for` becomes but does not run it: a return inside one is only
+// parsed.
+TEST(SqfVm, AReturnInsideAForLoopParses) {
+  REQUIRE_VM();
+  std::string sqf = compile(
+      "func firstOver(limit) {\n"
+      "    for var i = 0; i < 10; i = i+1; {\n"
+      "        if i > limit { return i; }\n"
+      "    }\n"
+      "    return -1;\n"
+      "}\n");
+  EXPECT_NE(sqf.find("(i) breakOut \"orv_return\";"), std::string::npos) << sqf;
+  VmRun run = runInVm(sqf, true);
+  EXPECT_EQ(run.trouble, std::vector<std::string>{}) << sqf << run.output;
+}
+
+TEST(SqfVm, AnEmptySourceGivesSqfThatRuns) {
+  REQUIRE_VM();
+  orvtest::RunOptions options;
+  options.args = {"-"};
+  options.input = "// a placeholder\n";
+  orvtest::RunResult result = orvtest::run(ORVC_BINARY, options);
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.out, "");
+  VmRun run = runInVm(result.out);
+  EXPECT_EQ(run.trouble, std::vector<std::string>{}) << run.output;
+}
+
+// Every engine translation in the README runs, with values for the names its example leaves open.
+// A `for` loop is only parsed (see above).
+TEST(SqfVm, EveryReadmeExampleRunsInEngineMode) {
+  REQUIRE_VM();
+  const std::string prelude =
+      "enemy = \"enemy\"; points = 0; bonus = 2; m = \"marker\"; base = player;\n"
+      "weather = \"rain\"; health = 70; n = 3; baseprice = 5; a = 1; target = 0;\n"
+      "greet = {}; placeMarker = {}; heal = {}; report = {}; tick = {}; spawnUnit = {};\n"
+      "stayInside = {}; goOut = {}; rest = {};\n";
+  orvtest::ReadmeGuide guide = orvtest::readmeGuide();
+  ASSERT_EQ(guide.problem, "");
+  size_t ran = 0;
+  for (const orvtest::ReadmeExample& example : guide.examples) {
+    if (example.results.empty() || example.results[0].info == "error") continue;
+    SCOPED_TRACE("README.md line " + std::to_string(example.source.line));
+    std::string sqf = compile(example.source.text);
+    EXPECT_EQ(sqf, example.results[0].text + "\n");
+    bool parseOnly = sqf.find("for [{") != std::string::npos;
+    VmRun run = runInVm(prelude + sqf, parseOnly);
+    EXPECT_EQ(run.trouble, std::vector<std::string>{}) << sqf << run.output;
+    ++ran;
+  }
+  EXPECT_GT(ran, 10u);
+}
+
+}  // namespace
