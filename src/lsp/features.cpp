@@ -86,7 +86,7 @@ std::string fenceFor(std::string_view text) {
   return std::string(std::max<size_t>(3, longest + 1), '`');
 }
 
-// The token at `offset`, or the one that ends just before it (a cursor right after a name).
+// The token that holds the byte at `offset`, or kNoToken.
 size_t tokenAt(const SourceTokens& tokens, size_t offset) {
   size_t low = 0;
   size_t high = tokens.size();
@@ -99,8 +99,7 @@ size_t tokenAt(const SourceTokens& tokens, size_t offset) {
     }
   }
   if (low == 0) return kNoToken;
-  size_t token = low - 1;
-  return offset <= tokens.end(token) ? token : kNoToken;
+  return offset < tokens.end(low - 1) ? low - 1 : kNoToken;
 }
 
 bool isName(std::string_view text) {
@@ -236,7 +235,12 @@ Json documentSymbols(const Document& document, bool hierarchical) {
 Json definition(const Document& document, Position position, const Documents& documents,
                 const WorkspaceIndex& index) {
   const ParsedSource& source = document.parsed();
-  size_t token = tokenAt(source.tokens, source.lines.offsetOf(position));
+  size_t offset = source.lines.offsetOf(position);
+  size_t token = tokenAt(source.tokens, offset);
+  // A cursor just after a name (before the '(' of a call) means that name.
+  if ((token == kNoToken || !isName(source.tokens.text(token))) && offset > 0) {
+    token = tokenAt(source.tokens, offset - 1);
+  }
   if (token == kNoToken || !isName(source.tokens.text(token))) return nullptr;
   std::string_view name = source.tokens.text(token);
   Json locations = Json::array();
