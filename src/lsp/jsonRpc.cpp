@@ -42,7 +42,9 @@ void Dispatcher::request(std::string_view method, Json params) {
 }
 
 void Dispatcher::handle(std::string body) {
-  Json message = Json::parse(body, nullptr, false);
+  // Read through plain pointers, which the library's reader takes faster than string iterators:
+  // a message that opens or changes a document holds its whole text.
+  Json message = Json::parse(body.data(), body.data() + body.size(), nullptr, false);
   body = std::string();  // a document's text can be large; the parsed copy is enough
   if (message.is_discarded()) {
     logLine("a message that is not JSON");
