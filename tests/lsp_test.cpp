@@ -199,7 +199,7 @@ class Client {
 
   std::string log() const { return orvtest::readFile(scratch_.path() / "server.log"); }
 
- private:
+  // The first message that `wanted` takes, waiting for it.
   Json await(const std::function<bool(const Json&)>& wanted, const std::string& what) {
     auto deadline = Clock::now() + kPatience;
     for (;;) {
@@ -220,6 +220,7 @@ class Client {
     }
   }
 
+ private:
   void readAvailable() {
     char buffer[1 << 16];
     for (;;) {
@@ -683,7 +684,20 @@ TEST(LanguageServer, DefinitionFindsFunctionsInTheDocumentAndTheWorkspace) {
 TEST(LanguageServer, WatchedFilesKeepTheIndexCurrent) {
   Client client;
   Workspace workspace(client);
-  client.initialize({{"rootUri", uriOf(workspace.root)}});
+  client.initialize(
+      {{"rootUri", uriOf(workspace.root)},
+       {"capabilities",
+        {{"workspace", {{"didChangeWatchedFiles", {{"dynamicRegistration", true}}}}}}}});
+  // A client that can watch files is asked to watch the .orv ones.
+  Json registration = client.await(
+      [](const Json& message) {
+        return message.value("method", "") == "client/registerCapability";
+      },
+      "a registration");
+  const Json& wanted = registration["params"]["registrations"][0];
+  EXPECT_EQ(wanted["method"], "workspace/didChangeWatchedFiles");
+  EXPECT_EQ(wanted["registerOptions"]["watchers"][0]["globPattern"], "**/*.orv");
+  client.send({{"jsonrpc", "2.0"}, {"id", registration["id"]}, {"result", nullptr}});
   client.open(workspace.main, "fresh(1);\nhelper(2);\n");
   auto definitionAt = [&](size_t line) {
     return client.request("textDocument/definition", at(workspace.main, line, 1))["result"];

@@ -95,7 +95,7 @@ Server::Server(MessageWriter& writer) : dispatcher_(writer), checker_(writer, pu
   registerHandlers();
 }
 
-std::optional<RpcError> Server::admit(std::string_view method, bool request) const {
+std::optional<RpcError> Server::admit(std::string_view method, bool /*request*/) const {
   if (method == "exit") return std::nullopt;
   switch (state_) {
     case State::Uninitialized:
@@ -108,7 +108,6 @@ std::optional<RpcError> Server::admit(std::string_view method, bool request) con
       return std::nullopt;
     case State::ShutDown:
     case State::Exited:
-      (void)request;
       return RpcError{rpc::kInvalidRequest, "the server is shut down", nullptr};
   }
   return std::nullopt;
