@@ -102,9 +102,10 @@ bool isConverted(std::string_view text) {
 
 }  // namespace
 
-// In both functions below, `options.mode` chooses between engine SQF and the literal translation,
-// and `options.warningOptions` which warnings are reported. The library's translator writes the
-// literal form alone and finds no warnings yet, so every mode translates alike for now.
+// In translate, translateTokens and tokenize, the mode chooses between engine SQF and the literal
+// translation (which also read text into tokens differently), and `options.warningOptions` which
+// warnings are reported. The library's translator writes the literal form alone and finds no
+// warnings yet, so every mode translates and tokenizes alike for now.
 
 Translation translate(std::string_view source, const CheckOptions& options) {
   (void)options;
@@ -140,7 +141,8 @@ Translation translateTokens(const SourceTokens& tokens, size_t first, size_t las
   return result;
 }
 
-SourceTokens tokenize(std::string_view source) {
+SourceTokens tokenize(std::string_view source, Mode mode) {
+  (void)mode;
   SourceTokens result;
   NullOutput noListings;
   TokenList tokens = Tokenize(source, noListings);

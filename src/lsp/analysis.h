@@ -68,14 +68,15 @@ class SourceTokens {
   std::string spelling(std::string_view source, size_t i) const;
 
  private:
-  friend SourceTokens tokenize(std::string_view source);
+  friend SourceTokens tokenize(std::string_view source, Mode mode);
   std::string texts_;               // every token's text, one after another
   std::vector<size_t> textStarts_;  // where each starts in texts_, and one past the last
   std::vector<size_t> begins_;
   std::vector<size_t> ends_;
 };
 
-SourceTokens tokenize(std::string_view source);
+// The tokens as a translation in `mode` reads them.
+SourceTokens tokenize(std::string_view source, Mode mode);
 
 // Translates tokens [first, last) of `tokens` alone, as the whole of a source. The SQF carries no
 // final line feed; a failure gives its message and no diagnostics.

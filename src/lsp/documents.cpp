@@ -22,8 +22,12 @@ void collectFunctions(const ParsedSource& source, const std::vector<Statement>& 
 
 }  // namespace
 
-ParsedSource::ParsedSource(std::shared_ptr<const std::string> source)
-    : text(std::move(source)), tokens(tokenize(*text)), statements(outline(tokens)), lines(*text) {
+ParsedSource::ParsedSource(std::shared_ptr<const std::string> source, Mode tokensMode)
+    : text(std::move(source)),
+      mode(tokensMode),
+      tokens(tokenize(*text, mode)),
+      statements(outline(tokens)),
+      lines(*text) {
   collectFunctions(*this, statements, functions);
 }
 
@@ -47,8 +51,8 @@ Range rangeOf(const ParsedSource& source, size_t first, size_t last) {
           source.lines.positionOf(source.tokens.end(last - 1))};
 }
 
-const ParsedSource& Document::parsed() const {
-  if (!parsed_) parsed_ = std::make_shared<const ParsedSource>(text);
+const ParsedSource& Document::parsed(Mode mode) const {
+  if (!parsed_ || parsed_->mode != mode) parsed_ = std::make_shared<const ParsedSource>(text, mode);
   return *parsed_;
 }
 

@@ -23,8 +23,9 @@ struct FunctionDefinition {
 };
 
 struct ParsedSource {
-  explicit ParsedSource(std::shared_ptr<const std::string> source);
+  ParsedSource(std::shared_ptr<const std::string> source, Mode tokensMode);
   std::shared_ptr<const std::string> text;
+  Mode mode;  // the translation mode whose tokens these are
   SourceTokens tokens;
   std::vector<Statement> statements;
   LineIndex lines;                            // of *text
@@ -40,8 +41,8 @@ struct Document {
   std::string uri;
   int64_t version = 0;
   std::shared_ptr<const std::string> text;
-  // What the features know of this version; made when first asked for.
-  const ParsedSource& parsed() const;
+  // What the features know of this version in `mode`; made when first asked for.
+  const ParsedSource& parsed(Mode mode) const;
 
  private:
   mutable std::shared_ptr<const ParsedSource> parsed_;

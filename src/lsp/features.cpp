@@ -195,7 +195,7 @@ Json diagnosticsJson(const std::string& uri, std::string_view text,
 }
 
 Json hover(const Document& document, Position position, const CheckOptions& options) {
-  const ParsedSource& source = document.parsed();
+  const ParsedSource& source = document.parsed(options.mode);
   const Statement* statement = hoveredStatement(source, source.lines.offsetOf(position));
   if (!statement) return nullptr;
   Translation sqf = translateTokens(source.tokens, statement->first, statement->last, options);
@@ -208,8 +208,8 @@ Json hover(const Document& document, Position position, const CheckOptions& opti
           {"range", rangeJson(rangeOf(source, statement->first, statement->last))}};
 }
 
-Json documentSymbols(const Document& document, bool hierarchical) {
-  const ParsedSource& source = document.parsed();
+Json documentSymbols(const Document& document, bool hierarchical, Mode mode) {
+  const ParsedSource& source = document.parsed(mode);
   Json symbols = Json::array();
   addFunctionSymbols(source, source.statements, symbols);
   for (const Statement& statement : source.statements) {
@@ -233,8 +233,8 @@ Json documentSymbols(const Document& document, bool hierarchical) {
 }
 
 Json definition(const Document& document, Position position, const Documents& documents,
-                const WorkspaceIndex& index) {
-  const ParsedSource& source = document.parsed();
+                const WorkspaceIndex& index, Mode mode) {
+  const ParsedSource& source = document.parsed(mode);
   size_t offset = source.lines.offsetOf(position);
   size_t token = tokenAt(source.tokens, offset);
   // A cursor just after a name (before the '(' of a call) means that name.
@@ -252,7 +252,7 @@ Json definition(const Document& document, Position position, const Documents& do
   addFrom(document.uri, source.functions);
   if (!locations.empty()) return locations;
   for (const auto& [uri, other] : documents.all()) {
-    if (uri != document.uri) addFrom(uri, other.parsed().functions);
+    if (uri != document.uri) addFrom(uri, other.parsed(mode).functions);
   }
   std::set<std::string> open = openPaths(documents);
   for (const auto& [path, file] : index.files()) {
@@ -262,7 +262,7 @@ Json definition(const Document& document, Position position, const Documents& do
   return locations;
 }
 
-Json completion(const Documents& documents, const WorkspaceIndex& index) {
+Json completion(const Documents& documents, const WorkspaceIndex& index, Mode mode) {
   Json items = Json::array();
   for (std::string_view keyword : keywords()) {
     items.push_back({{"label", keyword}, {"kind", kCompletionKeyword}});
@@ -276,7 +276,7 @@ Json completion(const Documents& documents, const WorkspaceIndex& index) {
                        {"detail", function.spelling + function.parameters}});
     }
   };
-  for (const auto& [uri, document] : documents.all()) addFrom(document.parsed().functions);
+  for (const auto& [uri, document] : documents.all()) addFrom(document.parsed(mode).functions);
   std::set<std::string> open = openPaths(documents);
   for (const auto& [path, file] : index.files()) {
     if (!open.contains(path)) addFrom(file.functions);

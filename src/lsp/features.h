@@ -25,15 +25,15 @@ Json hover(const Document& document, Position position, const CheckOptions& opti
 // Every `func` (functions defined inside another one are its children) and every variable that a
 // top-level `var` introduces. `hierarchical` gives DocumentSymbol objects, otherwise
 // SymbolInformation ones.
-Json documentSymbols(const Document& document, bool hierarchical);
+Json documentSymbols(const Document& document, bool hierarchical, Mode mode);
 
 // The names after `func` of the functions named by the token at `position`: those of the document
 // itself, or else those of the other open documents and the workspace's files.
 Json definition(const Document& document, Position position, const Documents& documents,
-                const WorkspaceIndex& index);
+                const WorkspaceIndex& index, Mode mode);
 
 // The keywords and every function that the open documents and the workspace's files define.
-Json completion(const Documents& documents, const WorkspaceIndex& index);
+Json completion(const Documents& documents, const WorkspaceIndex& index, Mode mode);
 
 // The whole translation of the document at `uri`, open or else on disk: {"sqf": "..."}, or an
 // error with the failure's message.

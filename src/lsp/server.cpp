@@ -146,7 +146,7 @@ void Server::registerHandlers() {
     const Document* document = requestedDocument(params, error);
     if (error) return *error;
     if (!document) return Json::array();
-    return documentSymbols(*document, hierarchicalSymbols_);
+    return documentSymbols(*document, hierarchicalSymbols_, options_.mode);
   });
   dispatcher_.onRequest("textDocument/definition", [this](Json& params) -> Reply {
     std::optional<RpcError> error;
@@ -155,10 +155,11 @@ void Server::registerHandlers() {
     if (error) return *error;
     if (!position) return invalidParams("position must hold a line and a character");
     if (!document) return Json(nullptr);
-    return definition(*document, *position, documents_, index_);
+    return definition(*document, *position, documents_, index_, options_.mode);
   });
-  dispatcher_.onRequest("textDocument/completion",
-                        [this](Json&) -> Reply { return completion(documents_, index_); });
+  dispatcher_.onRequest("textDocument/completion", [this](Json&) -> Reply {
+    return completion(documents_, index_, options_.mode);
+  });
   dispatcher_.onRequest("orv/translation", [this](Json& params) -> Reply {
     const std::string* uri = stringMember(params, {"textDocument", "uri"});
     if (!uri) return invalidParams("textDocument.uri must be a string");
@@ -231,6 +232,7 @@ Reply Server::initialize(const Json& params) {
 }
 
 void Server::initialized() {
+  index_.setMode(options_.mode);
   index_.indexFolders();
   if (registerWatchedFiles_ && !index_.folders().empty()) {
     Json watcher = {{"globPattern", "**/*.orv"}};
@@ -312,6 +314,11 @@ void Server::didClose(const Json& params) {
 void Server::didChangeConfiguration(const Json& params) {
   if (const Json* settings = member(params, {"settings"})) {
     options_ = applySettings(options_, *settings);
+  }
+  // The files on disk are read with the mode's tokens.
+  if (state_ == State::Running && options_.mode != index_.mode()) {
+    index_.setMode(options_.mode);
+    index_.indexFolders();
   }
   for (const auto& [uri, document] : documents_.all()) check(document);
 }

@@ -53,7 +53,7 @@ void WorkspaceIndex::indexFile(const std::string& path) {
     files_.erase(path);
     return;
   }
-  ParsedSource parsed(std::move(text));
+  ParsedSource parsed(std::move(text), mode_);
   files_[path] = File{uriOfPath(path), std::move(parsed.functions)};
 }
 

@@ -18,6 +18,9 @@ class WorkspaceIndex {
   };
 
   void setFolders(std::vector<std::string> folders) { folders_ = std::move(folders); }
+  // The translation mode whose tokens the files are read with.
+  void setMode(Mode mode) { mode_ = mode; }
+  Mode mode() const { return mode_; }
   const std::vector<std::string>& folders() const { return folders_; }
   // Reads every .orv file below the folders, subfolders included, in place of what was known.
   void indexFolders();
@@ -29,6 +32,7 @@ class WorkspaceIndex {
 
  private:
   std::vector<std::string> folders_;
+  Mode mode_ = Mode::Engine;
   std::map<std::string, File> files_;
 };
 
