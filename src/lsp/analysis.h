@@ -1,0 +1,91 @@
+// The language server's one door to the orv library: translating a source (whole, or a run of its
+// tokens) with the diagnostics orvc would report for it, and its tokens with where they stand.
+// Everything else in the server works on the plain values below, so that a change in the library's
+// interfaces stays inside analysis.cpp.
+#pragma once
+
+#include <cstddef>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace orv::lsp {
+
+// Which SQF a translation writes: engine SQF, the form orvc writes by default, or the literal
+// form that orv prints (orvc --literal).
+enum class Mode { Engine, Literal };
+
+struct CheckOptions {
+  Mode mode = Mode::Engine;
+  // orvc's warning options as written on its command line: "-Wno-joined-words", "-Werror", "-w".
+  std::vector<std::string> warningOptions;
+};
+
+enum class Severity { Error, Warning };
+
+// Lines are 1-based and count line feeds; columns are 1-based and count characters: a well-formed
+// UTF-8 sequence is one character, and so is every byte outside one.
+struct DiagnosticNote {
+  size_t line = 1;
+  size_t column = 1;
+  std::string message;
+};
+
+// One diagnostic as orvc reports it.
+struct Diagnostic {
+  Severity severity = Severity::Error;
+  std::string code;  // a warning's name ("joined-words"); empty for an error
+  size_t line = 1;
+  size_t column = 1;
+  std::string message;
+  std::vector<DiagnosticNote> notes;
+};
+
+struct Translation {
+  bool translated = false;
+  std::string sqf;      // what orvc writes for the source: the translation and a final line feed
+  std::string message;  // the failure's message, when it did not translate
+  std::vector<Diagnostic> diagnostics;
+};
+
+// Translates `source` as orvc does, and tells what orvc would report for it.
+Translation translate(std::string_view source, const CheckOptions& options);
+
+// The tokens of a source, each with the bytes of the source it was made from: from its first
+// character to its last, whitespace and comments inside it included.
+class SourceTokens {
+ public:
+  size_t size() const { return begins_.size(); }
+  std::string_view text(size_t i) const {
+    return std::string_view(texts_).substr(textStarts_[i], textStarts_[i + 1] - textStarts_[i]);
+  }
+  size_t begin(size_t i) const { return begins_[i]; }  // offset of its first byte
+  size_t end(size_t i) const { return ends_[i]; }      // offset just past its last byte
+  // The token as `source` (the text it was made from) writes it, for showing and inserting. The
+  // token text differs from it where whitespace or comments were dropped, and where bytes from
+  // 0x80 were converted, each into the character of its value.
+  std::string spelling(std::string_view source, size_t i) const;
+
+ private:
+  friend SourceTokens tokenize(std::string_view source, Mode mode);
+  std::string texts_;               // every token's text, one after another
+  std::vector<size_t> textStarts_;  // where each starts in texts_, and one past the last
+  std::vector<size_t> begins_;
+  std::vector<size_t> ends_;
+};
+
+// The tokens as a translation in `mode` reads them.
+SourceTokens tokenize(std::string_view source, Mode mode);
+
+// Translates tokens [first, last) of `tokens` alone, as the whole of a source. The SQF carries no
+// final line feed; a failure gives its message and no diagnostics.
+Translation translateTokens(const SourceTokens& tokens, size_t first, size_t last,
+                            const CheckOptions& options);
+
+// The keywords of the language, as the tokenizer splits them off, and the delimiters, each a
+// token of its own.
+std::span<const std::string_view> keywords();
+std::string_view delimiters();
+
+}  // namespace orv::lsp

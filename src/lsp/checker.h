@@ -1,0 +1,70 @@
+// Checking documents on a thread of its own, so that the server goes on reading messages and
+// answering requests while a large document translates. Each document has one slot for the next
+// text to check: a text that arrives while another waits replaces it, so edits that come faster
+// than checking are coalesced and only the latest text is checked. A result that a later text or
+// a close has made stale is not published.
+#pragma once
+
+#include <pthread.h>
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "lsp/analysis.h"
+#include "lsp/framing.h"
+
+namespace orv::lsp {
+
+class Checker {
+ public:
+  // The message that publishes `diagnostics` for a version of a document; made on the checker's
+  // thread.
+  using Render =
+      std::function<std::string(const std::string& uri, int64_t version, std::string_view text,
+                                const std::vector<Diagnostic>& diagnostics)>;
+
+  Checker(MessageWriter& writer, Render render);
+  ~Checker();
+  Checker(const Checker&) = delete;
+  Checker& operator=(const Checker&) = delete;
+
+  void check(const std::string& uri, int64_t version, std::shared_ptr<const std::string> text,
+             const CheckOptions& options);
+  // Drops the document's pending text and any result for it still to come, then sends `message`
+  // (the cleared diagnostics), so that no earlier result can follow it.
+  void forget(const std::string& uri, std::string_view message);
+  // Ends the thread once the check under way, if any, is done.
+  void stop();
+
+ private:
+  static void* start(void* self);
+  void run();
+
+  struct Pending {
+    int64_t version = 0;
+    std::shared_ptr<const std::string> text;
+    CheckOptions options;
+    uint64_t generation = 0;
+  };
+
+  MessageWriter& writer_;
+  Render render_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::map<std::string, Pending> pending_;
+  std::deque<std::string> order_;            // documents with a pending text, oldest first
+  std::map<std::string, uint64_t> current_;  // the generation of each document's latest text
+  uint64_t nextGeneration_ = 1;
+  bool stopping_ = false;
+  pthread_t thread_{};
+  bool running_ = false;
+};
+
+}  // namespace orv::lsp

@@ -1,0 +1,42 @@
+// The editor features: each turns what a request asks about into the protocol's answer, from the
+// open documents, the workspace index and the library's translations.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "lsp/analysis.h"
+#include "lsp/documents.h"
+#include "lsp/jsonRpc.h"
+#include "lsp/positions.h"
+#include "lsp/workspaceIndex.h"
+
+namespace orv::lsp {
+
+// The protocol's Diagnostic objects for `diagnostics` of `text`, the document at `uri`.
+Json diagnosticsJson(const std::string& uri, std::string_view text,
+                     const std::vector<Diagnostic>& diagnostics);
+
+// The SQF of the statement at `position`, as a fenced sqf block; null between statements or when
+// the statement does not translate.
+Json hover(const Document& document, Position position, const CheckOptions& options);
+
+// Every `func` (functions defined inside another one are its children) and every variable that a
+// top-level `var` introduces. `hierarchical` gives DocumentSymbol objects, otherwise
+// SymbolInformation ones.
+Json documentSymbols(const Document& document, bool hierarchical, Mode mode);
+
+// The names after `func` of the functions named by the token at `position`: those of the document
+// itself, or else those of the other open documents and the workspace's files.
+Json definition(const Document& document, Position position, const Documents& documents,
+                const WorkspaceIndex& index, Mode mode);
+
+// The keywords and every function that the open documents and the workspace's files define.
+Json completion(const Documents& documents, const WorkspaceIndex& index, Mode mode);
+
+// The whole translation of the document at `uri`, open or else on disk: {"sqf": "..."}, or an
+// error with the failure's message.
+Reply translation(const std::string& uri, const Documents& documents, const CheckOptions& options);
+
+}  // namespace orv::lsp

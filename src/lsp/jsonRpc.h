@@ -1,0 +1,75 @@
+// JSON-RPC 2.0 as the protocol uses it: a message body is parsed, checked and handed to the
+// handler of its method; a request's reply (result or error) goes back with its id.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "lsp/framing.h"
+
+namespace orv::lsp {
+
+using Json = nlohmann::json;
+
+namespace rpc {
+inline constexpr int kParseError = -32700;
+inline constexpr int kInvalidRequest = -32600;
+inline constexpr int kMethodNotFound = -32601;
+inline constexpr int kInvalidParams = -32602;
+inline constexpr int kServerNotInitialized = -32002;
+inline constexpr int kRequestFailed = -32803;
+}  // namespace rpc
+
+struct RpcError {
+  int code = 0;
+  std::string message;
+  Json data;  // null: none
+};
+
+// What a request handler answers: a result, or an error.
+struct Reply {
+  Reply(Json value) : result(std::move(value)) {}  // NOLINT: a result converts implicitly
+  Reply(RpcError failure) : error(std::move(failure)) {}
+  Json result;
+  std::optional<RpcError> error;
+};
+
+// The body text of a JSON value; text that is no UTF-8 is written as U+FFFD rather than failing.
+std::string serialize(const Json& value);
+
+class Dispatcher {
+ public:
+  using RequestHandler = std::function<Reply(Json& params)>;
+  using NotificationHandler = std::function<void(Json& params)>;
+  // Whether a message for `method` may be handled now. An error refuses it: a request gets the
+  // error as its reply, a notification is dropped.
+  using Gate = std::function<std::optional<RpcError>(std::string_view method, bool request)>;
+
+  explicit Dispatcher(MessageWriter& writer) : writer_(writer) {}
+  void onRequest(std::string method, RequestHandler handler);
+  void onNotification(std::string method, NotificationHandler handler);
+  void setGate(Gate gate) { gate_ = std::move(gate); }
+
+  // Handles one message body; whatever it holds, it answers as the protocol says and returns.
+  void handle(std::string body);
+
+  void notify(std::string_view method, Json params);
+  // A request to the client, whose reply is not waited for.
+  void request(std::string_view method, Json params);
+
+ private:
+  void reply(const Json& id, const Reply& reply);
+
+  MessageWriter& writer_;
+  std::map<std::string, RequestHandler, std::less<>> requests_;
+  std::map<std::string, NotificationHandler, std::less<>> notifications_;
+  Gate gate_;
+  int64_t nextRequestId_ = 1;
+};
+
+}  // namespace orv::lsp

@@ -1,0 +1,35 @@
+// orv-language-server: the Language Server Protocol over standard input and output, for any
+// editor with a client for it. Exit status 0 after shutdown and exit; 1 after an exit without
+// shutdown, or when standard input ends first.
+#include <signal.h>
+
+#include "lsp/framing.h"
+#include "lsp/log.h"
+#include "lsp/server.h"
+
+int main() {
+  // A client that goes away must not kill the server in the middle of a write; the write fails
+  // instead, and the end of standard input follows.
+  ::signal(SIGPIPE, SIG_IGN);
+  orv::lsp::MessageWriter writer(1);
+  orv::lsp::MessageReader reader(0);
+  orv::lsp::Server server(writer);
+  for (;;) {
+    orv::lsp::MessageReader::Result message = reader.read();
+    if (message.kind == orv::lsp::MessageReader::Kind::End) {
+      if (!message.problem.empty()) orv::lsp::logLine(message.problem);
+      orv::lsp::logLine("standard input ended before an exit notification");
+      server.stop();
+      return 1;
+    }
+    if (message.kind == orv::lsp::MessageReader::Kind::Malformed) {
+      orv::lsp::logLine("skipped " + message.problem);
+      continue;
+    }
+    server.handle(std::move(message.body));
+    if (server.exited()) {
+      server.stop();
+      return server.exitStatus();
+    }
+  }
+}

@@ -1,0 +1,55 @@
+// Positions in a text, as the library counts them and as the Language Server Protocol does.
+//
+// The library counts lines by line feeds and columns in characters, where a well-formed UTF-8
+// sequence is one character and so is every byte outside one. The protocol counts lines ended by a
+// line feed, a carriage return and line feed, or a carriage return alone, and columns in UTF-16
+// code units: a character outside the Basic Multilingual Plane (four bytes of UTF-8) is two units,
+// every other character one, and a byte outside a well-formed sequence one as well.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+#include <vector>
+
+namespace orv::lsp {
+
+// Bytes in the character that starts at text[i]: a well-formed UTF-8 sequence, or else one byte.
+size_t characterLength(std::string_view text, size_t i);
+
+// A place in the protocol's terms: zero-based line and UTF-16 code unit.
+struct Position {
+  size_t line = 0;
+  size_t character = 0;
+  friend bool operator==(const Position&, const Position&) = default;
+};
+
+struct Range {
+  Position start;
+  Position end;
+};
+
+// The protocol's lines of a text, for converting offsets both ways. It refers to the text, which
+// must outlive it.
+class LineIndex {
+ public:
+  explicit LineIndex(std::string_view text);
+  // The position of the character at byte `offset` (or just past the text).
+  Position positionOf(size_t offset) const;
+  // The byte offset of `position`: past the end of its line it is the line's end, past the last
+  // line the text's end, and inside a character that character's start.
+  size_t offsetOf(Position position) const;
+  // The position one character after the one at `offset`, or `offset`'s own at a line's end.
+  Position positionAfter(size_t offset) const;
+
+ private:
+  size_t lineEnd(size_t line) const;  // offset of the line's terminator, or the text's end
+
+  std::string_view text_;
+  std::vector<size_t> starts_;  // offset of each line's first byte
+};
+
+// The byte offset of the library's `line` and `column` (both 1-based) in `text`. A column past
+// the end of its line gives the line's end.
+size_t offsetOfLineColumn(std::string_view text, size_t line, size_t column);
+
+}  // namespace orv::lsp

@@ -1,0 +1,58 @@
+// The server: its lifecycle (initialize, shutdown, exit), the documents the client sends, the
+// settings, and which feature answers which method.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "lsp/analysis.h"
+#include "lsp/checker.h"
+#include "lsp/documents.h"
+#include "lsp/framing.h"
+#include "lsp/jsonRpc.h"
+#include "lsp/workspaceIndex.h"
+
+namespace orv::lsp {
+
+class Server {
+ public:
+  explicit Server(MessageWriter& writer);
+  // Handles one message body, whatever it holds.
+  void handle(std::string body) { dispatcher_.handle(std::move(body)); }
+  bool exited() const { return state_ == State::Exited; }
+  // 0 after shutdown then exit, 1 after an exit without shutdown.
+  int exitStatus() const { return exitStatus_; }
+  // Ends the checking thread; for leaving.
+  void stop() { checker_.stop(); }
+
+ private:
+  enum class State { Uninitialized, Running, ShutDown, Exited };
+
+  std::optional<RpcError> admit(std::string_view method, bool request) const;
+  void registerHandlers();
+  Reply initialize(const Json& params);
+  void initialized();
+  void didOpen(Json& params);
+  void didChange(Json& params);
+  void didClose(const Json& params);
+  void didChangeConfiguration(const Json& params);
+  void didChangeWatchedFiles(const Json& params);
+  // The open document a request names in params.textDocument.uri; null when it names none that
+  // is open, with `error` set when it names none at all.
+  const Document* requestedDocument(const Json& params, std::optional<RpcError>& error) const;
+  void check(const Document& document);
+  bool belowFolders(const std::string& path) const;
+
+  Dispatcher dispatcher_;
+  Documents documents_;
+  WorkspaceIndex index_;
+  CheckOptions options_;
+  Checker checker_;
+  State state_ = State::Uninitialized;
+  int exitStatus_ = 1;
+  bool hierarchicalSymbols_ = false;
+  bool registerWatchedFiles_ = false;
+};
+
+}  // namespace orv::lsp

@@ -1,0 +1,50 @@
+#include "lsp/settings.h"
+
+#include "lsp/log.h"
+
+namespace orv::lsp {
+
+namespace {
+
+// The form orvc's command line takes: "-w", or "-W" and a name ("-Wno-joined-words", "-Werror",
+// "-Werror=joined-words").
+bool isWarningOption(const std::string& option) {
+  return option == "-w" || (option.size() > 2 && option.starts_with("-W"));
+}
+
+}  // namespace
+
+CheckOptions applySettings(CheckOptions current, const nlohmann::json& settings) {
+  if (!settings.is_object()) return current;
+  auto nested = settings.find("orv");
+  const nlohmann::json& own = nested != settings.end() && nested->is_object() ? *nested : settings;
+  if (auto mode = own.find("mode"); mode != own.end()) {
+    const std::string* name = mode->get_ptr<const std::string*>();
+    if (name && *name == "engine") {
+      current.mode = Mode::Engine;
+    } else if (name && *name == "literal") {
+      current.mode = Mode::Literal;
+    } else {
+      logLine("setting 'mode' must be \"engine\" or \"literal\"; it stays as it was");
+    }
+  }
+  if (auto warnings = own.find("warnings"); warnings != own.end()) {
+    if (!warnings->is_array()) {
+      logLine("setting 'warnings' must be a list of options such as \"-Wno-joined-words\"");
+      return current;
+    }
+    current.warningOptions.clear();
+    for (const nlohmann::json& option : *warnings) {
+      if (option.is_string() && isWarningOption(option.get<std::string>())) {
+        current.warningOptions.push_back(option.get<std::string>());
+      } else {
+        logLine("setting 'warnings': " +
+                option.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) +
+                " is no -W option; it is left out");
+      }
+    }
+  }
+  return current;
+}
+
+}  // namespace orv::lsp

@@ -1,0 +1,867 @@
+// orv-language-server as an editor drives it: framed JSON-RPC through pipes, from initialize to
+// exit. Diagnostics are held to what orvc reports for the same text, at the protocol's positions.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "support/run.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Json = nlohmann::json;
+using Clock = std::chrono::steady_clock;
+
+// Long enough for the slowest sanitizer build; only a server that hangs ever reaches it.
+constexpr auto kPatience = std::chrono::seconds(60);
+
+fs::path serverPath() {
+  return fs::path(ORV_BINARY).parent_path() / "orv-language-server";
+}
+
+std::string uriOf(const fs::path& path) {
+  return "file://" + path.string();
+}
+
+std::string frame(std::string_view body) {
+  return "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + std::string(body);
+}
+
+// A client of the server: it writes messages to the server's standard input and reads its
+// replies and notifications from its standard output. Standard error goes to a file.
+class Client {
+ public:
+  Client() {
+    EXPECT_TRUE(fs::exists(serverPath())) << serverPath() << " was not built";
+    int in[2], out[2];
+    if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0)
+      throw std::runtime_error("pipe");
+    std::string log = (scratch_.path() / "server.log").string();
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::dup2(in[0], 0);
+      ::dup2(out[1], 1);
+      int err = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (err >= 0) ::dup2(err, 2);
+      std::string program = serverPath().string();
+      char* argv[] = {program.data(), nullptr};
+      ::execv(program.c_str(), argv);
+      _exit(127);
+    }
+    ::close(in[0]);
+    ::close(out[1]);
+    in_ = in[1];
+    out_ = out[0];
+    ::fcntl(in_, F_SETFL, O_NONBLOCK);
+    ::fcntl(out_, F_SETFL, O_NONBLOCK);
+  }
+
+  ~Client() {
+    if (in_ >= 0) ::close(in_);
+    if (pid_ > 0) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+    ::close(out_);
+  }
+
+  Client(const Client&) = delete;
+  Client& operator=(const Client&) = delete;
+
+  const orvtest::ScratchDir& scratch() const { return scratch_; }
+
+  // Writes `bytes` whole, reading the server's output meanwhile so that neither side blocks.
+  void sendRaw(std::string_view bytes) {
+    auto deadline = Clock::now() + kPatience;
+    while (!bytes.empty()) {
+      ASSERT_LT(Clock::now(), deadline) << "the server stopped reading";
+      ssize_t n = ::write(in_, bytes.data(), bytes.size());
+      if (n > 0) {
+        bytes.remove_prefix(static_cast<size_t>(n));
+        continue;
+      }
+      ASSERT_TRUE(n < 0 && (errno == EAGAIN || errno == EINTR)) << "cannot write: " << errno;
+      pollfd fds[2] = {{in_, POLLOUT, 0}, {out_, POLLIN, 0}};
+      ::poll(fds, 2, 100);
+      if (fds[1].revents) readAvailable();
+    }
+  }
+
+  void send(const Json& message) { sendRaw(frame(message.dump())); }
+
+  void notify(const std::string& method, Json params = Json::object()) {
+    send({{"jsonrpc", "2.0"}, {"method", method}, {"params", std::move(params)}});
+  }
+
+  // Sends a request and returns the server's reply to it (the whole message: result or error).
+  Json request(const std::string& method, Json params = Json::object()) {
+    int id = nextId_++;
+    send({{"jsonrpc", "2.0"}, {"id", id}, {"method", method}, {"params", std::move(params)}});
+    return replyTo(id);
+  }
+
+  Json replyTo(const Json& id) {
+    return await(
+        [&](const Json& m) { return !m.contains("method") && m.value("id", Json()) == id; },
+        "the reply to request " + id.dump());
+  }
+
+  // The next notification of `method` that `accept` takes, skipping those it does not.
+  Json notification(
+      const std::string& method,
+      const std::function<bool(const Json&)>& accept = [](const Json&) { return true; }) {
+    return await(
+        [&](const Json& m) {
+          return m.value("method", "") == method && !m.contains("id") && accept(m["params"]);
+        },
+        "a '" + method + "' notification");
+  }
+
+  // The diagnostics published for `uri` at `version`.
+  Json diagnostics(const std::string& uri, int version) {
+    return notification("textDocument/publishDiagnostics", [&](const Json& params) {
+      return params["uri"] == uri && params.value("version", -1) == version;
+    })["params"]["diagnostics"];
+  }
+
+  // Every message received and not taken yet.
+  std::vector<Json> received() {
+    readAvailable();
+    std::vector<Json> all(messages_.begin(), messages_.end());
+    messages_.clear();
+    return all;
+  }
+
+  Json initialize(Json params = Json::object()) {
+    if (!params.contains("capabilities")) {
+      params["capabilities"] = {
+          {"textDocument", {{"documentSymbol", {{"hierarchicalDocumentSymbolSupport", true}}}}}};
+    }
+    if (!params.contains("rootUri") && !params.contains("workspaceFolders")) {
+      params["rootUri"] = uriOf(scratch_.path());
+    }
+    params["processId"] = nullptr;
+    Json reply = request("initialize", params);
+    notify("initialized");
+    return reply;
+  }
+
+  void open(const std::string& uri, const std::string& text, int version = 1) {
+    notify("textDocument/didOpen",
+           {{"textDocument",
+             {{"uri", uri}, {"languageId", "orv"}, {"version", version}, {"text", text}}}});
+  }
+
+  void change(const std::string& uri, const std::string& text, int version) {
+    notify("textDocument/didChange", {{"textDocument", {{"uri", uri}, {"version", version}}},
+                                      {"contentChanges", {{{"text", text}}}}});
+  }
+
+  void closeInput() {
+    ::close(in_);
+    in_ = -1;
+  }
+
+  // The exit status, once the server has ended.
+  int wait() {
+    auto deadline = Clock::now() + kPatience;
+    int status = 0;
+    for (;;) {
+      readAvailable();
+      pid_t done = ::waitpid(pid_, &status, WNOHANG);
+      if (done == pid_) break;
+      if (Clock::now() > deadline) {
+        ADD_FAILURE() << "the server did not end";
+        return -1;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    pid_ = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+
+  std::string log() const { return orvtest::readFile(scratch_.path() / "server.log"); }
+
+  // The first message that `wanted` takes, waiting for it.
+  Json await(const std::function<bool(const Json&)>& wanted, const std::string& what) {
+    auto deadline = Clock::now() + kPatience;
+    for (;;) {
+      for (auto it = messages_.begin(); it != messages_.end(); ++it) {
+        if (wanted(*it)) {
+          Json found = std::move(*it);
+          messages_.erase(it);
+          return found;
+        }
+      }
+      if (Clock::now() > deadline || outputEnded_) {
+        ADD_FAILURE() << "no " << what << "; server log:\n" << log();
+        return Json();
+      }
+      pollfd fd = {out_, POLLIN, 0};
+      ::poll(&fd, 1, 100);
+      readAvailable();
+    }
+  }
+
+ private:
+  void readAvailable() {
+    char buffer[1 << 16];
+    for (;;) {
+      ssize_t n = ::read(out_, buffer, sizeof buffer);
+      if (n > 0) {
+        input_.append(buffer, static_cast<size_t>(n));
+        continue;
+      }
+      if (n == 0) outputEnded_ = true;
+      break;
+    }
+    for (;;) {
+      size_t headerEnd = input_.find("\r\n\r\n");
+      if (headerEnd == std::string::npos) return;
+      size_t at = input_.find("Content-Length: ");
+      EXPECT_EQ(at, 0u) << "unframed output: " << input_.substr(0, 200);
+      size_t length = std::stoul(input_.substr(at + 16, headerEnd - at - 16));
+      if (input_.size() < headerEnd + 4 + length) return;
+      messages_.push_back(Json::parse(input_.substr(headerEnd + 4, length)));
+      input_.erase(0, headerEnd + 4 + length);
+    }
+  }
+
+  orvtest::ScratchDir scratch_;
+  pid_t pid_ = -1;
+  int in_ = -1;
+  int out_ = -1;
+  int nextId_ = 1;
+  std::string input_;
+  bool outputEnded_ = false;
+  std::deque<Json> messages_;
+};
+
+Json position(size_t line, size_t character) {
+  return {{"line", line}, {"character", character}};
+}
+
+Json at(const std::string& uri, size_t line, size_t character) {
+  return {{"textDocument", {{"uri", uri}}}, {"position", position(line, character)}};
+}
+
+// ---- Lifecycle ----------------------------------------------------------------------------------
+
+TEST(LanguageServer, InitializeAnnouncesWhatTheServerDoes) {
+  Client client;
+  Json reply = client.initialize();
+  const Json& capabilities = reply["result"]["capabilities"];
+  EXPECT_EQ(capabilities["textDocumentSync"]["change"], 1);  // the whole text on every change
+  EXPECT_EQ(capabilities["textDocumentSync"]["openClose"], true);
+  EXPECT_EQ(capabilities["hoverProvider"], true);
+  EXPECT_EQ(capabilities["documentSymbolProvider"], true);
+  EXPECT_EQ(capabilities["definitionProvider"], true);
+  EXPECT_TRUE(capabilities["completionProvider"].is_object());
+  EXPECT_EQ(capabilities["executeCommandProvider"]["commands"], Json({"orv.showTranslation"}));
+  EXPECT_EQ(reply["result"]["serverInfo"]["name"], "orv-language-server");
+  EXPECT_EQ(client.request("shutdown")["result"], nullptr);
+  client.notify("exit");
+  EXPECT_EQ(client.wait(), 0);
+}
+
+TEST(LanguageServer, ExitStatusSaysWhetherShutdownCameFirst) {
+  struct Case {
+    const char* name;
+    std::function<void(Client&)> end;
+    int status;
+  };
+  const Case cases[] = {
+      {"shutdown, then exit",
+       [](Client& c) {
+         c.request("shutdown");
+         c.notify("exit");
+       },
+       0},
+      {"exit without shutdown", [](Client& c) { c.notify("exit"); }, 1},
+      {"standard input closed", [](Client& c) { c.closeInput(); }, 1},
+      {"standard input closed after shutdown",
+       [](Client& c) {
+         c.request("shutdown");
+         c.closeInput();
+       },
+       1},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
+    Client client;
+    client.initialize();
+    client.open(uriOf(client.scratch().path() / "a.orv"), "var a = 1;\n");
+    test.end(client);
+    EXPECT_EQ(client.wait(), test.status);
+  }
+}
+
+TEST(LanguageServer, ExitBeforeInitializeEndsTheServerToo) {
+  Client client;
+  client.notify("exit");
+  EXPECT_EQ(client.wait(), 1);
+}
+
+// ---- Diagnostics --------------------------------------------------------------------------------
+
+// What orvc reports for `source`: the error line's message and each note's message.
+struct OrvcReport {
+  std::string message;
+  std::vector<std::string> notes;
+};
+
+OrvcReport orvcReport(const std::string& source) {
+  orvtest::ScratchDir dir;
+  dir.write("f.orv", source);
+  orvtest::RunOptions options;
+  options.args = {"f.orv"};
+  options.workdir = dir.path();
+  orvtest::RunResult result = orvtest::run(ORVC_BINARY, options);
+  EXPECT_EQ(result.status, 1) << result.err;
+  OrvcReport report;
+  size_t begin = 0;
+  for (size_t end; (end = result.err.find('\n', begin)) != std::string::npos; begin = end + 1) {
+    std::string line = result.err.substr(begin, end - begin);
+    if (!line.starts_with("f.orv:")) continue;
+    for (std::string kind : {": error: ", ": note: "}) {
+      size_t found = line.find(kind);
+      if (found == std::string::npos) continue;
+      std::string message = line.substr(found + kind.size());
+      (kind == ": error: " ? report.message : report.notes.emplace_back()) = message;
+      break;
+    }
+  }
+  return report;
+}
+
+TEST(LanguageServer, DiagnosticsAreOrvcsAtTheProtocolsPositions) {
+  struct Case {
+    const char* name;
+    std::string source;
+    Json start;               // where the diagnostic starts
+    Json end;                 // and ends: one character further
+    std::vector<Json> notes;  // where each note stands
+  };
+  const Case cases[] = {
+      // é is one UTF-16 unit, the emoji outside the BMP two: '(' is the 13th character, unit 13.
+      {"a UTF-8 letter and a character outside the BMP before the error",
+       "var a = 1;\nx = \"\xC3\xA9\xF0\x9F\x98\x80\" max(a);\n",
+       position(1, 13),
+       position(1, 14),
+       {}},
+      {"a character outside the BMP as the failing token",
+       "func f(a) \xF0\x9F\x98\x80 {}\n",
+       position(0, 10),
+       position(0, 12),
+       {}},
+      // A lone carriage return ends a line for the protocol, not for orvc.
+      {"a line ended by a lone carriage return",
+       "x = 1;\ry = max(a);\n",
+       position(1, 7),
+       position(1, 8),
+       {}},
+      {"a comment that swallows the closing brace",
+       "// Count down to zero.\nvar n = 3;\nwhile n > 0 {\n    n = n-1;   /* the loop ends here: "
+       "}\n}\n",
+       position(3, 12),
+       position(3, 13),
+       {position(3, 12), position(3, 15)}},
+      {"an empty document", "", position(0, 0), position(0, 0), {position(0, 0)}},
+      {"a stray closing brace", "a = 1;\n}\n", position(1, 0), position(1, 1), {position(1, 0)}},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
+    Client client;
+    client.initialize();
+    std::string uri = uriOf(client.scratch().path() / "doc.orv");
+    client.open(uri, test.source);
+    Json diagnostics = client.diagnostics(uri, 1);
+    ASSERT_EQ(diagnostics.size(), 1u) << diagnostics.dump();
+    const Json& diagnostic = diagnostics[0];
+    OrvcReport orvc = orvcReport(test.source);
+    EXPECT_EQ(diagnostic["message"], orvc.message);
+    EXPECT_EQ(diagnostic["severity"], 1);
+    EXPECT_EQ(diagnostic["source"], "orv");
+    EXPECT_FALSE(diagnostic.contains("code"));  // errors have no name; warnings will
+    EXPECT_EQ(diagnostic["range"]["start"], test.start);
+    EXPECT_EQ(diagnostic["range"]["end"], test.end);
+    Json related = diagnostic.value("relatedInformation", Json::array());
+    ASSERT_EQ(related.size(), orvc.notes.size()) << diagnostic.dump();
+    ASSERT_EQ(related.size(), test.notes.size());
+    for (size_t i = 0; i < related.size(); ++i) {
+      EXPECT_EQ(related[i]["message"], orvc.notes[i]);
+      EXPECT_EQ(related[i]["location"]["uri"], uri);
+      EXPECT_EQ(related[i]["location"]["range"]["start"], test.notes[i]);
+    }
+  }
+}
+
+TEST(LanguageServer, EveryChangeIsCheckedAndAFixClearsTheDiagnostics) {
+  Client client;
+  client.initialize();
+  std::string uri = uriOf(client.scratch().path() / "doc.orv");
+  client.open(uri, "var a = 1;\n");
+  EXPECT_EQ(client.diagnostics(uri, 1), Json::array());
+  client.change(uri, "var a = 1;\nx = max(a);\n", 2);
+  Json broken = client.diagnostics(uri, 2);
+  ASSERT_EQ(broken.size(), 1u);
+  EXPECT_EQ(broken[0]["message"], "Parse error, expected ';' but was '('");
+  EXPECT_EQ(broken[0]["range"]["start"], position(1, 7));
+  client.change(uri, "var a = 1;\nvar x = max(a);\n", 3);
+  EXPECT_EQ(client.diagnostics(uri, 3), Json::array());
+  // Closing a document clears what was shown for it.
+  client.change(uri, "}", 4);
+  EXPECT_EQ(client.diagnostics(uri, 4).size(), 1u);
+  client.notify("textDocument/didClose", {{"textDocument", {{"uri", uri}}}});
+  Json cleared = client.notification("textDocument/publishDiagnostics", [&](const Json& params) {
+    return params["uri"] == uri && !params.contains("version");
+  });
+  EXPECT_EQ(cleared["params"]["diagnostics"], Json::array());
+}
+
+TEST(LanguageServer, EditsFasterThanCheckingEndWithTheLatestText) {
+  Client client;
+  client.initialize();
+  std::string uri = uriOf(client.scratch().path() / "doc.orv");
+  // Large enough that checking one version takes longer than reading the next.
+  std::string body;
+  for (int i = 0; i < 40000; ++i) body += "hint(\"line " + std::to_string(i) + "\");\n";
+  client.open(uri, body);
+  constexpr int kLastVersion = 30;
+  for (int version = 2; version <= kLastVersion; ++version) {
+    // Every version but the last fails at its own line.
+    std::string text = body + std::string(static_cast<size_t>(version), '\n') + "x = max(a);\n";
+    if (version == kLastVersion) text = body;
+    client.change(uri, text, version);
+  }
+  EXPECT_EQ(client.diagnostics(uri, kLastVersion), Json::array());
+  // Whatever was published before the last version came in order, and nothing after it.
+  client.request("shutdown");
+  int previous = 0;
+  for (const Json& message : client.received()) {
+    if (message.value("method", "") != "textDocument/publishDiagnostics") continue;
+    int version = message["params"].value("version", -1);
+    EXPECT_GT(version, previous);
+    EXPECT_LT(version, kLastVersion) << "published twice";
+    previous = version;
+  }
+  client.notify("exit");
+  EXPECT_EQ(client.wait(), 0);
+}
+
+TEST(LanguageServer, DocumentsThatDoNotTranslateNeverStopTheServer) {
+  Client client;
+  client.initialize();
+  std::string deep;
+  for (int i = 0; i < 10001; ++i) deep += "if a {";
+  const std::pair<const char*, std::string> documents[] = {
+      {"Nesting too deep", deep},
+      {"No more tokens", "func f(a, b) { if x {"},
+      {"No tokens provided", "/* only a comment */"},
+      {"No more tokens", std::string("x = \"\0\x01\x7F", 7)},
+  };
+  int n = 0;
+  for (const auto& [message, text] : documents) {
+    std::string uri = uriOf(client.scratch().path() / ("bad" + std::to_string(n++) + ".orv"));
+    client.open(uri, text);
+    Json diagnostics = client.diagnostics(uri, 1);
+    ASSERT_EQ(diagnostics.size(), 1u);
+    EXPECT_EQ(diagnostics[0]["message"], message);
+    // Every feature still answers for it.
+    EXPECT_FALSE(client.request("textDocument/hover", at(uri, 0, 3)).contains("error"));
+    EXPECT_FALSE(client.request("textDocument/documentSymbol", {{"textDocument", {{"uri", uri}}}})
+                     .contains("error"));
+    EXPECT_FALSE(client.request("textDocument/definition", at(uri, 0, 1)).contains("error"));
+  }
+  EXPECT_EQ(client.request("shutdown")["result"], nullptr);
+  client.notify("exit");
+  EXPECT_EQ(client.wait(), 0);
+}
+
+TEST(LanguageServer, ConfigurationChangesCheckOpenDocumentsAgain) {
+  Client client;
+  client.initialize({{"initializationOptions", {{"mode", "literal"}, {"warnings", {"-w"}}}}});
+  std::string uri = uriOf(client.scratch().path() / "doc.orv");
+  client.open(uri, "x = max(a);\n");
+  EXPECT_EQ(client.diagnostics(uri, 1).size(), 1u);
+  client.notify("workspace/didChangeConfiguration",
+                {{"settings", {{"orv", {{"mode", "engine"}, {"warnings", Json::array()}}}}}});
+  EXPECT_EQ(client.diagnostics(uri, 1).size(), 1u);
+  // A setting of the wrong form is logged and changes nothing.
+  client.notify("workspace/didChangeConfiguration", {{"settings", {{"orv", {{"mode", "fast"}}}}}});
+  EXPECT_EQ(client.diagnostics(uri, 1).size(), 1u);
+  EXPECT_NE(client.log().find("setting 'mode'"), std::string::npos) << client.log();
+}
+
+// ---- Hover --------------------------------------------------------------------------------------
+
+TEST(LanguageServer, HoverShowsTheSqfOfTheStatementThere) {
+  Client client;
+  client.initialize();
+  std::string uri = uriOf(client.scratch().path() / "doc.orv");
+  client.open(uri,
+              "var a = 1;\n"
+              "func add(a, b) {\n"
+              "    return a+b;\n"
+              "}\n"
+              "if a {\n"
+              "    hint(\"\xC3\xA9\");  $setPos(player)(base);\n"
+              "}\n"
+              "\n"
+              "x = max(a);\n");
+  const std::string function =
+      "```sqf\nadd = {\na = _this select 0;\nb = _this select 1;\nreturn "
+      "a+b;\n};\n```";
+  struct Case {
+    const char* name;
+    size_t line, character;
+    Json value;  // the hover's markdown, or null for no hover
+  };
+  const Case cases[] = {
+      {"a top-level var", 0, 5, "```sqf\na = 1;\n```"},
+      {"a function's name", 1, 6, function},
+      // A return's SQF depends on the function around it, so the function is shown.
+      {"a return inside a function", 2, 6, function},
+      // The translation carries each byte from 0x80 as the character of its value, as orvc's does.
+      {"a call nested in an if", 5, 6, "```sqf\n[\"\xC3\x83\xC2\xA9\"] call hint;\n```"},
+      {"a command call after it on the line", 5, 22, "```sqf\n[player] setPos [base];\n```"},
+      {"the if's own line", 4, 1,
+       "```sqf\nif (a) then {\n[\"\xC3\x83\xC2\xA9\"] call hint;\n[player] setPos "
+       "[base];\n};\n```"},
+      {"an empty line between statements", 7, 0, nullptr},
+      {"a statement that does not translate", 8, 2, nullptr},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
+    Json reply = client.request("textDocument/hover", at(uri, test.line, test.character));
+    ASSERT_TRUE(reply.contains("result")) << reply.dump();
+    if (test.value.is_null()) {
+      EXPECT_EQ(reply["result"], nullptr);
+      continue;
+    }
+    EXPECT_EQ(reply["result"]["contents"]["kind"], "markdown");
+    EXPECT_EQ(reply["result"]["contents"]["value"], test.value);
+  }
+  Json top = client.request("textDocument/hover", at(uri, 0, 0));
+  EXPECT_EQ(top["result"]["range"], Json({{"start", position(0, 0)}, {"end", position(0, 10)}}));
+}
+
+// ---- Symbols ------------------------------------------------------------------------------------
+
+const char* const kSymbolsSource =
+    "var total = 0;\n"
+    "func add(a, b) {\n"
+    "    var inner = 1;\n"
+    "    func twice(x) { return x+x; }\n"
+    "    return a+b;\n"
+    "}\n"
+    "if total {\n"
+    "    var notTopLevel = 2;\n"
+    "    func later() { }\n"
+    "}\n"
+    "var caf\xC3\xA9;\n";
+
+TEST(LanguageServer, DocumentSymbolsAreTheFunctionsAndTopLevelVariables) {
+  Client client;
+  client.initialize();
+  std::string uri = uriOf(client.scratch().path() / "doc.orv");
+  client.open(uri, kSymbolsSource);
+  Json symbols =
+      client.request("textDocument/documentSymbol", {{"textDocument", {{"uri", uri}}}})["result"];
+  ASSERT_EQ(symbols.size(), 4u) << symbols.dump(2);
+  auto expectSymbol = [](const Json& symbol, const char* name, const char* detail, int kind,
+                         Json selectionStart) {
+    EXPECT_EQ(symbol["name"], name);
+    EXPECT_EQ(symbol["detail"], detail);
+    EXPECT_EQ(symbol["kind"], kind);
+    EXPECT_EQ(symbol["selectionRange"]["start"], selectionStart);
+  };
+  expectSymbol(symbols[0], "total", "", 13, position(0, 4));
+  expectSymbol(symbols[1], "add", "(a, b)", 12, position(1, 5));
+  EXPECT_EQ(symbols[1]["selectionRange"]["end"], position(1, 8));
+  EXPECT_EQ(symbols[1]["range"], Json({{"start", position(1, 0)}, {"end", position(5, 1)}}));
+  ASSERT_EQ(symbols[1]["children"].size(), 1u);
+  expectSymbol(symbols[1]["children"][0], "twice", "(x)", 12, position(3, 9));
+  expectSymbol(symbols[2], "later", "()", 12, position(8, 9));
+  // Shown as written, not as the tokenizer converts bytes from 0x80.
+  expectSymbol(symbols[3], "caf\xC3\xA9", "", 13, position(10, 4));
+}
+
+TEST(LanguageServer, DocumentSymbolsAreFlatForAClientWithoutHierarchy) {
+  Client client;
+  client.initialize({{"capabilities", Json::object()}});
+  std::string uri = uriOf(client.scratch().path() / "doc.orv");
+  client.open(uri, kSymbolsSource);
+  Json symbols =
+      client.request("textDocument/documentSymbol", {{"textDocument", {{"uri", uri}}}})["result"];
+  std::vector<std::string> names;
+  for (const Json& symbol : symbols) {
+    names.push_back(symbol["name"]);
+    EXPECT_EQ(symbol["location"]["uri"], uri);
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"total", "add", "twice", "later", "caf\xC3\xA9"}));
+  EXPECT_EQ(symbols[2]["containerName"], "add");
+}
+
+// ---- Definition and completion ------------------------------------------------------------------
+
+// A workspace of two files on disk, one in a subfolder, and a third opened from the editor.
+struct Workspace {
+  explicit Workspace(Client& client) : root(client.scratch().path() / "project") {
+    // The library's line starts with a string holding bytes that are no UTF-8: each counts as one.
+    library = client.scratch().write(
+        "project/lib/util.orv", "var s = \"\xE2\x82\"; func helper(x) {\n}\nfunc add(a, b) {\n}\n");
+    other = client.scratch().write("project/other.orv", "func unused() {\n}\n");
+    client.scratch().write("project/notes.txt", "func ignored() {\n}\n");
+    main = uriOf(root / "main.orv");
+  }
+  fs::path root;
+  fs::path library;
+  fs::path other;
+  std::string main;
+};
+
+TEST(LanguageServer, DefinitionFindsFunctionsInTheDocumentAndTheWorkspace) {
+  for (bool folders : {false, true}) {
+    SCOPED_TRACE(folders ? "workspaceFolders" : "rootUri");
+    Client client;
+    Workspace workspace(client);
+    Json params;
+    if (folders) {
+      params["workspaceFolders"] = {{{"uri", uriOf(workspace.root)}, {"name", "project"}}};
+    } else {
+      params["rootUri"] = uriOf(workspace.root);
+    }
+    client.initialize(params);
+    client.open(workspace.main,
+                "func add(a, b) {\n}\nadd(1, 2);\nvar r = helper(1)+missing(2);\nhelper(3);\n");
+    std::string library = uriOf(workspace.library);
+    struct Case {
+      const char* name;
+      size_t line, character;
+      Json locations;  // null: none
+    };
+    const Case cases[] = {
+        // Defined in the document itself: the document's own definition, not the library's.
+        {"a call of a function of the document", 2, 1,
+         Json::array({{{"uri", workspace.main},
+                       {"range", {{"start", position(0, 5)}, {"end", position(0, 8)}}}}})},
+        {"a call inside an expression", 3, 10,
+         Json::array({{{"uri", library},
+                       {"range", {{"start", position(0, 19)}, {"end", position(0, 25)}}}}})},
+        {"the cursor just after the name", 4, 6,
+         Json::array({{{"uri", library},
+                       {"range", {{"start", position(0, 19)}, {"end", position(0, 25)}}}}})},
+        {"a name defined nowhere", 3, 20, nullptr},
+        {"a keyword", 3, 1, nullptr},
+    };
+    for (const Case& test : cases) {
+      SCOPED_TRACE(test.name);
+      Json reply =
+          client.request("textDocument/definition", at(workspace.main, test.line, test.character));
+      EXPECT_EQ(reply["result"], test.locations) << reply.dump();
+    }
+  }
+}
+
+TEST(LanguageServer, WatchedFilesKeepTheIndexCurrent) {
+  Client client;
+  Workspace workspace(client);
+  client.initialize(
+      {{"rootUri", uriOf(workspace.root)},
+       {"capabilities",
+        {{"workspace", {{"didChangeWatchedFiles", {{"dynamicRegistration", true}}}}}}}});
+  // A client that can watch files is asked to watch the .orv ones.
+  Json registration = client.await(
+      [](const Json& message) {
+        return message.value("method", "") == "client/registerCapability";
+      },
+      "a registration");
+  const Json& wanted = registration["params"]["registrations"][0];
+  EXPECT_EQ(wanted["method"], "workspace/didChangeWatchedFiles");
+  EXPECT_EQ(wanted["registerOptions"]["watchers"][0]["globPattern"], "**/*.orv");
+  client.send({{"jsonrpc", "2.0"}, {"id", registration["id"]}, {"result", nullptr}});
+  client.open(workspace.main, "fresh(1);\nhelper(2);\n");
+  auto definitionAt = [&](size_t line) {
+    return client.request("textDocument/definition", at(workspace.main, line, 1))["result"];
+  };
+  EXPECT_EQ(definitionAt(0), nullptr);
+  EXPECT_EQ(definitionAt(1).size(), 1u);
+  fs::path created = client.scratch().write("project/deep/er/fresh.orv", "\nfunc fresh() {\n}\n");
+  fs::remove(workspace.library);
+  client.notify("workspace/didChangeWatchedFiles",
+                {{"changes",
+                  {{{"uri", uriOf(created)}, {"type", 1}},
+                   {{"uri", uriOf(workspace.library)}, {"type", 3}}}}});
+  Json fresh = definitionAt(0);
+  ASSERT_EQ(fresh.size(), 1u);
+  EXPECT_EQ(fresh[0]["uri"], uriOf(created));
+  EXPECT_EQ(fresh[0]["range"]["start"], position(1, 5));
+  EXPECT_EQ(definitionAt(1), nullptr);
+}
+
+TEST(LanguageServer, OpenDocumentsSpeakForTheirFilesOnDisk) {
+  Client client;
+  Workspace workspace(client);
+  client.initialize({{"rootUri", uriOf(workspace.root)}});
+  client.open(workspace.main, "renamed(1);\nhelper(2);\n");
+  // The library is edited in the editor: its unsaved text counts, not the file on disk.
+  std::string library = uriOf(workspace.library);
+  client.open(library, "func renamed() {\n}\n");
+  auto definitionAt = [&](size_t line) {
+    return client.request("textDocument/definition", at(workspace.main, line, 1))["result"];
+  };
+  ASSERT_EQ(definitionAt(0).size(), 1u);
+  EXPECT_EQ(definitionAt(0)[0]["uri"], library);
+  EXPECT_EQ(definitionAt(1), nullptr);
+  client.notify("textDocument/didClose", {{"textDocument", {{"uri", library}}}});
+  EXPECT_EQ(definitionAt(0), nullptr);
+  EXPECT_EQ(definitionAt(1).size(), 1u);
+}
+
+TEST(LanguageServer, CompletionOffersKeywordsAndTheWorkspacesFunctions) {
+  Client client;
+  Workspace workspace(client);
+  client.initialize({{"rootUri", uriOf(workspace.root)}});
+  client.open(workspace.main, "func local(p) {\n}\nlo");
+  Json reply = client.request("textDocument/completion", at(workspace.main, 2, 2));
+  std::set<std::string> keywords, functions;
+  for (const Json& item : reply["result"]["items"]) {
+    (item["kind"] == 14 ? keywords : functions).insert(item["label"].get<std::string>());
+    if (item["label"] == "local") {
+      EXPECT_EQ(item["detail"], "local(p)");
+    }
+  }
+  EXPECT_EQ(keywords, (std::set<std::string>{"var", "if", "while", "switch", "for", "each", "func",
+                                             "true", "false", "case", "default", "return", "sqf"}));
+  EXPECT_EQ(functions, (std::set<std::string>{"local", "helper", "add", "unused"}));
+}
+
+// ---- The whole translation ----------------------------------------------------------------------
+
+TEST(LanguageServer, TranslationRequestAndCommandGiveOrvcsOutput) {
+  Client client;
+  client.initialize();
+  const std::string source = "var a = 1;\nfunc add(a, b) {\n    return a+b;\n}\nadd(a, 2);\n";
+  std::string uri = uriOf(client.scratch().path() / "doc.orv");
+  client.open(uri, source);
+  orvtest::ScratchDir dir;
+  dir.write("f.orv", source);
+  orvtest::RunOptions options;
+  options.args = {"f.orv"};
+  options.workdir = dir.path();
+  std::string sqf = orvtest::run(ORVC_BINARY, options).out;
+  ASSERT_FALSE(sqf.empty());
+
+  Json byRequest = client.request("orv/translation", {{"textDocument", {{"uri", uri}}}});
+  EXPECT_EQ(byRequest["result"], Json({{"sqf", sqf}}));
+  for (Json argument : {Json(uri), Json({{"uri", uri}})}) {
+    Json byCommand = client.request("workspace/executeCommand", {{"command", "orv.showTranslation"},
+                                                                 {"arguments", {argument}}});
+    EXPECT_EQ(byCommand["result"], Json({{"sqf", sqf}}));
+  }
+
+  // A file that is not open is read from disk; one that fails gives its failure's message, and
+  // where, as a diagnostic. Bytes that are no UTF-8 count one unit each.
+  fs::path disk = client.scratch().write("disk.orv", "\xFF\xFEx = max(a);\n");
+  Json failed = client.request("orv/translation", {{"textDocument", {{"uri", uriOf(disk)}}}});
+  EXPECT_EQ(failed["error"]["code"], -32803);
+  EXPECT_EQ(failed["error"]["message"], "Parse error, expected ';' but was '('");
+  EXPECT_EQ(failed["error"]["data"]["diagnostics"][0]["range"]["start"], position(0, 9));
+
+  Json missing = client.request(
+      "orv/translation", {{"textDocument", {{"uri", uriOf(client.scratch().path() / "no")}}}});
+  EXPECT_EQ(missing["error"]["code"], -32602);
+  Json unknown = client.request("workspace/executeCommand", {{"command", "orv.frob"}});
+  EXPECT_EQ(unknown["error"]["code"], -32602);
+}
+
+// ---- Malformed input ----------------------------------------------------------------------------
+
+TEST(LanguageServer, MalformedMessagesGetTheProtocolsErrorsAndTheServerGoesOn) {
+  Client client;
+  // Before initialize, requests are refused.
+  EXPECT_EQ(client.request("textDocument/hover", at("file:///a.orv", 0, 0))["error"]["code"],
+            -32002);
+  client.initialize();
+  struct Case {
+    const char* name;
+    std::string bytes;
+    Json id;   // of the reply
+    int code;  // its error code
+  };
+  const Case cases[] = {
+      {"a body that is not JSON", frame("{\"jsonrpc\": \"2.0\", \"id\": 7, "), nullptr, -32700},
+      {"a body that is no UTF-8", frame("{\"jsonrpc\":\"2.0\",\"id\":7,\"method\":\"\xFF\"}"),
+       nullptr, -32700},
+      {"a JSON array", frame("[1, 2]"), nullptr, -32600},
+      {"an id of the wrong type", frame(R"({"jsonrpc":"2.0","id":{},"method":"shutdown"})"),
+       nullptr, -32600},
+      {"a method that is no string", frame(R"({"jsonrpc":"2.0","id":8,"method":5})"), 8, -32600},
+      {"an unknown method", frame(R"({"jsonrpc":"2.0","id":"nine","method":"orv/frob"})"), "nine",
+       -32601},
+      {"params that are no object",
+       frame(R"({"jsonrpc":"2.0","id":10,"method":"shutdown",)"
+             R"("params":3})"),
+       10, -32602},
+      {"hover without a position",
+       frame(R"({"jsonrpc":"2.0","id":11,"method":"textDocument/hover",)"
+             R"("params":{"textDocument":{"uri":"file:///a.orv"}}})"),
+       11, -32602},
+      {"initialize twice", frame(R"({"jsonrpc":"2.0","id":12,"method":"initialize","params":{}})"),
+       12, -32600},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
+    client.sendRaw(test.bytes);
+    Json reply = client.replyTo(test.id);
+    EXPECT_EQ(reply["error"]["code"], test.code) << reply.dump();
+  }
+  // Framing that locates no body, and notifications nobody handles, get no reply at all; the
+  // server reads on past them.
+  client.sendRaw("Content-Type: text/plain\r\n\r\n");
+  client.sendRaw("Content-Length: twelve\r\n\r\n");
+  client.notify("orv/unknownNotification");
+  client.notify("textDocument/didOpen", {{"textDocument", 5}});
+  client.notify("textDocument/didChange", {{"textDocument", {{"uri", "file:///never-opened"}}}});
+  std::string uri = uriOf(client.scratch().path() / "doc.orv");
+  client.open(uri, "var a = 1;\n");
+  EXPECT_EQ(client.diagnostics(uri, 1), Json::array());
+  EXPECT_EQ(client.request("shutdown")["result"], nullptr);
+  EXPECT_EQ(client.request("textDocument/hover", at(uri, 0, 0))["error"]["code"], -32600);
+  for (const Json& message : client.received()) {
+    ADD_FAILURE() << "unexpected message: " << message.dump();
+  }
+  client.notify("exit");
+  EXPECT_EQ(client.wait(), 0);
+  EXPECT_NE(client.log().find("unknown method 'orv/frob'"), std::string::npos) << client.log();
+}
+
+TEST(LanguageServer, AMessageCutOffByTheEndOfInputEndsTheServer) {
+  Client client;
+  client.initialize();
+  client.sendRaw("Content-Length: 100\r\n\r\n{\"jsonrpc\"");
+  client.closeInput();
+  EXPECT_EQ(client.wait(), 1);
+  EXPECT_NE(client.log().find("the input ended inside a message"), std::string::npos)
+      << client.log();
+}
+
+}  // namespace
