@@ -383,7 +383,6 @@ TEST(LanguageServer, DiagnosticsAreOrvcsAtTheProtocolsPositions) {
        position(3, 12),
        position(3, 13),
        {position(3, 12), position(3, 15)}},
-      {"an empty document", "", position(0, 0), position(0, 0), {position(0, 0)}},
       {"a stray closing brace", "a = 1;\n}\n", position(1, 0), position(1, 1), {position(1, 0)}},
   };
   for (const Case& test : cases) {
@@ -466,6 +465,30 @@ TEST(LanguageServer, EditsFasterThanCheckingEndWithTheLatestText) {
   EXPECT_EQ(client.wait(), 0);
 }
 
+// A source without tokens is a warning of engine SQF, as orvc gives it, and the literal
+// translation's failure.
+TEST(LanguageServer, AnEmptyDocumentWarnsInEngineModeAndFailsInLiteralMode) {
+  const struct {
+    const char* mode;
+    int severity;
+    const char* message;
+  } modes[] = {
+      {"engine", 2, "no tokens to translate; the SQF is empty"},
+      {"literal", 1, "No tokens provided"},
+  };
+  for (const auto& mode : modes) {
+    SCOPED_TRACE(mode.mode);
+    Client client;
+    client.initialize({{"initializationOptions", {{"mode", mode.mode}}}});
+    std::string uri = uriOf(client.scratch().path() / "empty.orv");
+    client.open(uri, "/* only a comment */\n");
+    Json diagnostics = client.diagnostics(uri, 1);
+    ASSERT_EQ(diagnostics.size(), 1u) << diagnostics.dump();
+    EXPECT_EQ(diagnostics[0]["severity"], mode.severity);
+    EXPECT_EQ(diagnostics[0]["message"], mode.message);
+  }
+}
+
 TEST(LanguageServer, DocumentsThatDoNotTranslateNeverStopTheServer) {
   Client client;
   client.initialize();
@@ -474,7 +497,6 @@ TEST(LanguageServer, DocumentsThatDoNotTranslateNeverStopTheServer) {
   const std::pair<const char*, std::string> documents[] = {
       {"Nesting too deep", deep},
       {"No more tokens", "func f(a, b) { if x {"},
-      {"No tokens provided", "/* only a comment */"},
       {"No more tokens", std::string("x = \"\0\x01\x7F", 7)},
   };
   int n = 0;
@@ -527,8 +549,7 @@ TEST(LanguageServer, HoverShowsTheSqfOfTheStatementThere) {
               "\n"
               "x = max(a);\n");
   const std::string function =
-      "```sqf\nadd = {\na = _this select 0;\nb = _this select 1;\nreturn "
-      "a+b;\n};\n```";
+      "```sqf\nadd = {\na = _this select 0;\nb = _this select 1;\na+b;\n};\n```";
   struct Case {
     const char* name;
     size_t line, character;
@@ -541,10 +562,10 @@ TEST(LanguageServer, HoverShowsTheSqfOfTheStatementThere) {
       {"a return inside a function", 2, 6, function},
       // The translation carries each byte from 0x80 as the character of its value, as orvc's does.
       {"a call nested in an if", 5, 6, "```sqf\n[\"\xC3\x83\xC2\xA9\"] call hint;\n```"},
-      {"a command call after it on the line", 5, 22, "```sqf\n[player] setPos [base];\n```"},
+      {"a command call after it on the line", 5, 22, "```sqf\n(player) setPos (base);\n```"},
       {"the if's own line", 4, 1,
-       "```sqf\nif (a) then {\n[\"\xC3\x83\xC2\xA9\"] call hint;\n[player] setPos "
-       "[base];\n};\n```"},
+       "```sqf\nif (a) then {\n[\"\xC3\x83\xC2\xA9\"] call hint;\n(player) setPos "
+       "(base);\n};\n```"},
       {"an empty line between statements", 7, 0, nullptr},
       {"a statement that does not translate", 8, 2, nullptr},
   };

@@ -103,19 +103,34 @@ bool isConverted(std::string_view text) {
 }  // namespace
 
 // In translate, translateTokens and tokenize, the mode chooses between engine SQF and the literal
-// translation (which also read text into tokens differently), and `options.warningOptions` which
-// warnings are reported. The library's translator writes the literal form alone and finds no
-// warnings yet, so every mode translates and tokenizes alike for now.
+// translation, and `options.warningOptions` which warnings are reported. The lexer reads both
+// modes alike, and the library finds no warnings yet.
+
+namespace {
+
+TranslateOptions translateOptions(Mode mode) {
+  return {mode == Mode::Engine ? SqfMode::Engine : SqfMode::Literal};
+}
+
+}  // namespace
 
 Translation translate(std::string_view source, const CheckOptions& options) {
-  (void)options;
   Translation result;
   NullOutput noListings;
   TokenList tokens;
   try {
     tokens = Tokenize(source, noListings);
-    result.sqf = Parse(tokens);
-    result.sqf.push_back('\n');
+    result.sqf = Parse(tokens, translateOptions(options.mode));
+    // As orvc writes it: the translation and a line feed, or for a source without tokens (which
+    // only engine SQF translates) nothing, with orvc's warning.
+    if (tokens.empty()) {
+      Diagnostic empty;
+      empty.severity = Severity::Warning;
+      empty.message = "no tokens to translate; the SQF is empty";
+      result.diagnostics.push_back(std::move(empty));
+    } else {
+      result.sqf.push_back('\n');
+    }
     result.translated = true;
   } catch (const Failure& failure) {
     result.sqf.clear();
@@ -127,12 +142,11 @@ Translation translate(std::string_view source, const CheckOptions& options) {
 
 Translation translateTokens(const SourceTokens& tokens, size_t first, size_t last,
                             const CheckOptions& options) {
-  (void)options;
   Translation result;
   TokenList list;
   for (size_t i = first; i < last; ++i) list.append(tokens.text(i));
   try {
-    result.sqf = Parse(list);
+    result.sqf = Parse(list, translateOptions(options.mode));
     result.translated = true;
   } catch (const Failure& failure) {
     result.sqf.clear();
