@@ -39,7 +39,7 @@ int main() {
     return 0;
   } catch (const orv::Failure& failure) {
     // The panic line, then where and why in the source, in one write.
-    orv::FailureContext context{kSourcePath, source.text, source.error, nullptr};
+    orv::FailureContext context{kSourcePath, source.text, source.error};
     std::string report = orv::describeFailure(failure, context);
     orv::writeAll(2, {"panic: ", failure.message(), "\n", report});
     return 2;

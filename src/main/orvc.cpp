@@ -303,7 +303,7 @@ Translation translate(std::string_view path, const orv::SourceFile& source, bool
     result.translated = true;
   } catch (const orv::Failure& failure) {
     if (failure.kind() == orv::FailureKind::WriteFailed) throw;
-    result.text = orv::describeFailure(failure, {path, source.text, source.error, &tokens});
+    result.text = orv::describeFailure(failure, {path, source.text, source.error});
   }
   return result;
 }

@@ -34,10 +34,6 @@ TokenList::TokenList(std::initializer_list<std::string_view> texts) : TokenList(
   for (std::string_view text : texts) append(text);
 }
 
-TokenList::TokenList(const TokenList& other) : TokenList() {
-  *this = other;
-}
-
 TokenList::TokenList(TokenList&& other) noexcept {
   *this = std::move(other);
 }
@@ -100,25 +96,6 @@ size_t TokenList::waitForTokens(size_t known) const {
       published_.wait(state, std::memory_order_acquire);
     }
   }
-}
-
-TokenList& TokenList::operator=(const TokenList& other) {
-  if (this == &other) return *this;
-  TokenList copy;
-  copy.reserve(other.textSize_, other.count_);
-  if (other.textSize_ > 0) std::memcpy(copy.text_.get(), other.text_.get(), other.textSize_);
-  copy.textSize_ = other.textSize_;
-  for (size_t i = 0; i <= other.count_; ++i) {
-    if (copy.wide_) {
-      copy.wide_[i] = other.startAt(i);
-    } else {
-      copy.narrow_[i] = static_cast<uint32_t>(other.startAt(i));
-    }
-  }
-  copy.count_ = other.count_;
-  copy.expectedListing_ = other.expectedListing_;
-  copy.published_.store(uint64_t{copy.count_} << 1 | 1, std::memory_order_relaxed);
-  return *this = std::move(copy);
 }
 
 void TokenList::reserve(size_t textBytes, size_t tokens) {
@@ -312,8 +289,7 @@ constexpr KeywordTable makeKeywordTable() {
   for (auto& row : table) row.fill(~uint64_t{0});
   for (std::string_view keyword : keywords) {
     uint64_t& entry = table[keyword.size()][keyword[0] & 31];
-    if (entry != ~uint64_t{0} || keyword.size() < 2 || keyword.size() > kLongestKeyword ||
-        !stringArrayContains(keywords, keyword)) {
+    if (entry != ~uint64_t{0} || keyword.size() < 2 || keyword.size() > kLongestKeyword) {
       throw "keywords must differ in length or first letter, and be 2 to 7 letters long";
     }
     entry = packLetters(keyword);

@@ -64,9 +64,9 @@ class TokenList {
   explicit TokenList(std::initializer_list<std::string_view> texts);
   void append(std::string_view text);
 
-  // Copies and moves are for complete lists only.
-  TokenList(const TokenList& other);
-  TokenList& operator=(const TokenList& other);
+  // Moves are for complete lists only; a list is never copied.
+  TokenList(const TokenList&) = delete;
+  TokenList& operator=(const TokenList&) = delete;
   TokenList(TokenList&& other) noexcept;
   TokenList& operator=(TokenList&& other) noexcept;
   ~TokenList() = default;
