@@ -70,10 +70,7 @@ void parseBody() {
 
 std::string Parse(const TokenList& token) {
   initParser(token);
-  // The SQF text comes out about as long as the token listing: room for it at once spares the
-  // copies (and fresh pages) of growing it step by step.
-  out.reserve(token.expectedListingSize() + token.expectedListingSize() / 8);
-  token.keepPagesAheadToo(out.data(), out.capacity());
+  reserveOut(token.expectedListingSize());
   nestingDepth = 0;
   while (!end()) {
     parseBlock();
@@ -363,22 +360,13 @@ std::string parseExpression(bool out) {
     std::string_view text = get().token;
     if (text.size() == 1) {
       // Only one-byte tokens stop the expression or change its depth.
-      switch (text[0]) {
-        case ',':
-        case ':':
-        case ';':
-        case '{':
-        case '}':
-          return output;
-        case '(':
-          ++openingBrackets;
-          break;
-        case ')':
-          if (openingBrackets == 0) return output;
-          --openingBrackets;
-          break;
-        default:
-          break;
+      char c = text[0];
+      if (endsExpression(c)) return output;
+      if (c == '(') {
+        ++openingBrackets;
+      } else if (c == ')') {
+        if (openingBrackets == 0) return output;
+        --openingBrackets;
       }
     }
     if (out) {
