@@ -114,6 +114,21 @@ TEST(Concurrent, FailsAsWhenTokenizedFirst) {
   }
 }
 
+// Once the tokenizer thread is gone, its list is read as a complete list of its own.
+TEST(Concurrent, AListOutlivesItsTokenizerThread) {
+  std::string program = orvbench::generateProgram(kProgramBytes, 7);
+  orv::TokenList tokens;
+  {
+    orv::NullOutput discard;
+    orv::TokenizerThread lexing(program, discard, tokens);
+    lexing.finish();
+  }
+  EXPECT_EQ(tokens.waitForTokens(0), tokens.size());
+  Outcome outcome = translate(tokens);
+  EXPECT_FALSE(outcome.kind) << outcome.message;
+  EXPECT_TRUE(outcome.sqf == oneAfterTheOther(program).sqf);
+}
+
 // Whether this system can bring in pages for writing (Linux 5.14 on).
 bool canPopulatePages() {
 #if defined(__linux__) && defined(MADV_POPULATE_WRITE)
