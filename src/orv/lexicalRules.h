@@ -22,8 +22,9 @@ inline constexpr std::string_view whitespace = " \n\t";
 inline constexpr std::array<std::string_view, 13> keywords = {
     "var",  "if",    "while", "switch",  "for",    "each", "func",
     "true", "false", "case",  "default", "return", "sqf"};
-// A backslash protects the next character from starting a protection or a string; a double quote
-// that is not protected opens or closes a string literal, inside which everything is text.
+// A double quote opens or closes a string literal, inside which everything is text. A backslash
+// protects the next character from the two: a protected backslash protects nothing, and a protected
+// double quote neither opens nor closes a string.
 inline constexpr char kBackslash = '\\';
 inline constexpr char kQuote = '"';
 
@@ -42,10 +43,11 @@ constexpr bool stringArrayContains(std::span<const std::string_view> haystack,
   return false;
 }
 
+// Membership of every byte value, so that each test below is one look-up.
 namespace lexicalTables {
 constexpr std::array<bool, 256> membership(std::string_view characters) {
   std::array<bool, 256> table{};
-  for (char c : characters) table[static_cast<unsigned char>(c)] = true;
+  for (int c = 0; c < 256; ++c) table[c] = byteArrayContains(characters, static_cast<char>(c));
   return table;
 }
 inline constexpr std::array<bool, 256> kDelimiter = membership(delimiter);
