@@ -20,9 +20,9 @@ extern thread_local std::string out;  // the SQF text produced so far
 // initialisation check on every access; a plain pointer is not, and appendOut runs per token.
 extern thread_local constinit std::string* outText;
 std::string& bindOutText();
-// Room in `out` for the SQF text of a token listing of about `listingBytes`, which it comes out
-// about as long as: reserved at once, it spares the copies (and fresh pages) of growing step by
-// step. Parse reserves it; a front end may do so before, to have its pages brought in ahead.
+// Reserves `out` for the SQF text of a token listing of about `listingBytes`, which comes out about
+// as long: room at once spares the copies (and fresh pages) of growing it step by step. Parse
+// reserves it; a front end may do so first, to have its pages brought in ahead of the translator.
 std::string& reserveOut(size_t listingBytes);
 
 // The failures of get() and expect(), out of line so that the cursor operations below inline:
