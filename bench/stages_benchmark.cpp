@@ -7,7 +7,9 @@
 
 #include "orv/output.h"
 #include "orv/parser.h"
+#include "orv/parserHelper.h"
 #include "orv/tokenizer.h"
+#include "orv/tokenizerThread.h"
 #include "programGenerator.h"
 
 namespace {
@@ -53,13 +55,16 @@ void BM_Parse(benchmark::State& state) {
 }
 
 // Both stages as orv runs them: the tokenizer on a thread of its own, the translator reading the
-// tokens as they come. Real time, as the work is spread over threads.
+// tokens as they come, the SQF text's pages brought in ahead. Real time, as the work is spread over
+// threads.
 void BM_TokenizeAndParseOverlapped(benchmark::State& state) {
   const std::string& code = program(state.range(0));
   orv::NullOutput discard;
   for (auto _ : state) {
     orv::TokenList tokens;
     orv::TokenizerThread lexing(code, discard, tokens);
+    std::string& sqfText = orv::reserveOut(orv::expectedListingSize(code.size()));
+    lexing.keepPagesAheadToo(sqfText.data(), sqfText.capacity());
     std::string sqf = orv::Parse(tokens);
     lexing.finish();
     benchmark::DoNotOptimize(sqf.data());

@@ -83,7 +83,7 @@ inline void checkTranslation(const orv::TokenList& tokens, const std::string_vie
     checkFailure(first, tokens);
     if (source) {
       orv::Failure failure(first.kind, first.text, first.tokenIndex, first.expected);
-      orv::FailureContext context{"in/test.orv", *source, 0, &tokens};
+      orv::FailureContext context{"in/test.orv", *source, 0};
       std::string report = orv::describeFailure(failure, context);
       require(!report.empty() && report.back() == '\n');
     }

@@ -1,6 +1,6 @@
 // Comment removal and the tokenizer on arbitrary bytes. Besides the listings' shape, the results
-// are compared with a plain model of the lexer's rules, one character at a time, so that a fast
-// path that drifts from the rules is caught.
+// are compared with the position scan, the plain form of the lexer that goes one character at a
+// time, so that a fast path that drifts from the rules is caught.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -8,30 +8,54 @@
 #include <vector>
 
 #include "check.h"
-#include "lexerModel.h"
 #include "orv/output.h"
+#include "orv/tokenPositions.h"
 #include "orv/tokenizer.h"
 
+namespace {
+
 using orvfuzz::require;
+
+// Token text is UTF-8 made of converted source bytes, each one or two bytes long.
+bool isValidUtf8(std::string_view text) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    auto c = static_cast<unsigned char>(text[i]);
+    if (c < 0x80) continue;
+    if ((c & 0xE0) != 0xC0 || c < 0xC2 || i + 1 >= text.size()) return false;
+    if ((static_cast<unsigned char>(text[++i]) & 0xC0) != 0x80) return false;
+  }
+  return true;
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view source(reinterpret_cast<const char*>(data), size);
 
   std::string text = orv::removeComments(source);
   require(text.size() <= source.size());
-  require(text == orvfuzz::modelRemoveComments(source));
+  std::string plainText;
+  orv::forEachCommentFreeCharacter(source, [&](char c, size_t) {
+    plainText.push_back(c);
+    return true;
+  });
+  require(text == plainText);
 
   orv::StringOutput listings;
   orv::TokenList tokens = orv::Tokenize(source, listings);
   std::string code = "CODE:\n" + text + "\n";
   require(listings.text.compare(0, code.size(), code) == 0);
 
-  std::vector<std::string> model = orvfuzz::modelTokenize(text).tokens;
-  require(tokens.size() == model.size());
+  std::vector<std::string> plain;
+  orv::ScanEnd end = orv::scanTokenPositions(source, true, [&](const orv::PositionedToken& token) {
+    plain.emplace_back(token.text);
+    return true;
+  });
+  require(end.complete && tokens.size() == plain.size());
   std::string listing;
   for (size_t i = 0; i < tokens.size(); ++i) {
     std::string_view token = tokens[i].token;
-    require(!token.empty() && orvfuzz::isValidUtf8(token) && token == model[i]);
+    require(!token.empty() && isValidUtf8(token) && token == plain[i]);
     listing.append(token).push_back('\n');
   }
   require(tokens.listing() == listing);

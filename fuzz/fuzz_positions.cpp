@@ -1,13 +1,14 @@
 // The position scan that failure reports use, on arbitrary bytes. It applies the lexer's rules a
 // second time, so it must find the tokenizer's tokens, in order, at places in the source that hold
-// their first and last characters, and what the lexer dropped at the end.
+// their first and last characters; and what it says the lexer dropped at the end must be what
+// follows the last token.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
 #include "check.h"
-#include "lexerModel.h"
+#include "orv/lexicalRules.h"
 #include "orv/output.h"
 #include "orv/tokenPositions.h"
 #include "orv/tokenizer.h"
@@ -18,7 +19,7 @@ using orvfuzz::require;
 
 std::string convertedByte(char c) {
   std::string text;
-  orvfuzz::appendConverted(text, static_cast<unsigned char>(c));
+  orv::appendUtf8(text, static_cast<unsigned char>(c));
   return text;
 }
 
@@ -45,20 +46,43 @@ orv::ScanEnd scan(std::string_view source, const orv::TokenList& tokens, bool wi
   return end;
 }
 
+// What the lexer drops at the end: after the last token, nothing is pending, so the first
+// comment-free character that is not whitespace starts the dropped text, and the quote rule over
+// the characters from there tells whether it ends inside a string.
+struct Dropped {
+  size_t text = orv::kNoOffset;
+  size_t unclosedString = orv::kNoOffset;
+};
+Dropped droppedAfter(std::string_view source, size_t lastTokenEnd) {
+  Dropped dropped;
+  orv::QuoteRule quotes;
+  orv::forEachCommentFreeCharacter(source, [&](char c, size_t offset) {
+    if (offset < lastTokenEnd) return true;
+    if (dropped.text == orv::kNoOffset && !orv::isWhitespace(static_cast<unsigned char>(c))) {
+      dropped.text = offset;
+    }
+    if (quotes.take(c) == orv::QuoteRole::Quote && quotes.inString()) {
+      dropped.unclosedString = offset;
+    }
+    return true;
+  });
+  if (!quotes.inString()) dropped.unclosedString = orv::kNoOffset;
+  return dropped;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view source(reinterpret_cast<const char*>(data), size);
   orv::NullOutput discard;
   orv::TokenList tokens = orv::Tokenize(source, discard);
-  orvfuzz::ModelTokens model = orvfuzz::modelTokenize(orv::removeComments(source));
 
   for (bool withTexts : {true, false}) {
     orv::ScanEnd end = scan(source, tokens, withTexts, tokens.size());
     require(end.complete && end.tokenCount == tokens.size());
-    require((end.droppedText != orv::kNoOffset) == model.dropped);
-    require((end.unclosedString != orv::kNoOffset) == model.unclosed);
-    if (model.dropped) require(end.droppedText < source.size());
+    Dropped dropped = droppedAfter(source, end.lastTokenEnd);
+    require(end.droppedText == dropped.text);
+    require(end.unclosedString == dropped.unclosedString);
   }
   if (!tokens.empty()) {
     size_t stopAt = tokens.size() / 2;

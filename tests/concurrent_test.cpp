@@ -2,6 +2,8 @@
 // same SQF and the same failures as tokenizing first, and no wait that never ends when the
 // tokenizer stops early.
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <optional>
 #include <string>
@@ -13,7 +15,9 @@
 #include "orv/output.h"
 #include "orv/pagesAhead.h"
 #include "orv/parser.h"
+#include "orv/parserHelper.h"
 #include "orv/tokenizer.h"
+#include "orv/tokenizerThread.h"
 
 namespace {
 
@@ -45,10 +49,13 @@ Outcome oneAfterTheOther(std::string_view source) {
   return outcome;
 }
 
+// As orv runs the stages, the SQF text's pages brought in ahead of the translator too.
 Outcome overlapping(std::string_view source) {
   orv::StringOutput listings;
   orv::TokenList tokens;
   orv::TokenizerThread lexing(source, listings, tokens);
+  std::string& sqfText = orv::reserveOut(orv::expectedListingSize(source.size()));
+  lexing.keepPagesAheadToo(sqfText.data(), sqfText.capacity());
   Outcome outcome = translate(tokens);
   lexing.finish();
   outcome.listings = listings.text;
@@ -107,7 +114,38 @@ TEST(Concurrent, FailsAsWhenTokenizedFirst) {
   }
 }
 
+// Once the tokenizer thread is gone, its list is read as a complete list of its own.
+TEST(Concurrent, AListOutlivesItsTokenizerThread) {
+  std::string program = orvbench::generateProgram(kProgramBytes, 7);
+  orv::TokenList tokens;
+  {
+    orv::NullOutput discard;
+    orv::TokenizerThread lexing(program, discard, tokens);
+    lexing.finish();
+  }
+  EXPECT_EQ(tokens.waitForTokens(0), tokens.size());
+  Outcome outcome = translate(tokens);
+  EXPECT_FALSE(outcome.kind) << outcome.message;
+  EXPECT_TRUE(outcome.sqf == oneAfterTheOther(program).sqf);
+}
+
+// Whether this system can bring in pages for writing (Linux 5.14 on).
+bool canPopulatePages() {
+#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
+  long page = ::sysconf(_SC_PAGESIZE);
+  void* memory = ::mmap(nullptr, static_cast<size_t>(page), PROT_READ | PROT_WRITE,
+                        MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (memory == MAP_FAILED) return false;
+  bool supported = ::madvise(memory, static_cast<size_t>(page), MADV_POPULATE_WRITE) == 0;
+  ::munmap(memory, static_cast<size_t>(page));
+  return supported;
+#else
+  return false;
+#endif
+}
+
 TEST(PagesAhead, BringsInPagesAheadOfTheWriterWithoutChangingThem) {
+  if (!canPopulatePages()) GTEST_SKIP() << "madvise(MADV_POPULATE_WRITE) is not supported here";
   constexpr size_t kSize = 16u << 20;
   std::vector<char> buffer(kSize);
   for (size_t i = 0; i < kSize; ++i) buffer[i] = static_cast<char>(i * 7 + 3);

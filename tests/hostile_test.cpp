@@ -190,7 +190,7 @@ TEST(HostileBytes, ReportOnSourceEndingInsideACharacter) {
       orv::Parse(tokens);
       ADD_FAILURE() << "translated";
     } catch (const orv::Failure& failure) {
-      std::string report = orv::describeFailure(failure, {"in/test.orv", source, 0, &tokens});
+      std::string report = orv::describeFailure(failure, {"in/test.orv", source, 0});
       EXPECT_NE(report.find(failure.message()), std::string::npos) << report;
       EXPECT_EQ(report.back(), '\n');
     }

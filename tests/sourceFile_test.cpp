@@ -12,6 +12,7 @@
 #include "orv/output.h"
 #include "orv/sourceFile.h"
 #include "orv/tokenizer.h"
+#include "orv/tokenizerThread.h"
 #include "support/run.h"
 
 namespace {

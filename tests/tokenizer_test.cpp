@@ -1,5 +1,5 @@
-// The lexer's tables: comment removal and its helpers, the tokenizer's rules, and the CODE and
-// TOKENS listings it writes.
+// The lexer's rules and tables: the lexical rules themselves, comment removal and its helpers, the
+// tokenizer's rules, and the CODE and TOKENS listings it writes.
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -8,7 +8,10 @@
 #include <vector>
 
 #include "bench/programGenerator.h"
+#include "orv/comments.h"
+#include "orv/lexicalRules.h"
 #include "orv/output.h"
+#include "orv/scanner.h"
 #include "orv/tokenizer.h"
 
 namespace {
@@ -26,6 +29,72 @@ std::string tokensListing(const Texts& tokens) {
   std::string body;
   for (const std::string& token : tokens) body += token + "\n";
   return body;
+}
+
+// ---- Lexical rules -----------------------------------------------------------------------------
+
+TEST(LexicalRules, ASourceByteIsWrittenAsTheUtf8OfItsValue) {
+  for (int v = 0; v < 256; ++v) {
+    SCOPED_TRACE(v);
+    std::string expected;
+    if (v < 0x80) {
+      expected = {static_cast<char>(v)};
+    } else if (v < 0xC0) {
+      expected = {'\xC2', static_cast<char>(v)};
+    } else {
+      expected = {'\xC3', static_cast<char>(v - 0x40)};
+    }
+    std::string converted;
+    orv::appendUtf8(converted, static_cast<unsigned char>(v));
+    EXPECT_EQ(converted, expected);
+  }
+}
+
+TEST(LexicalRules, KeywordsAreComparedWithOnlyAToZFolded) {
+  for (std::string_view keyword : orv::keywords) {
+    std::string capitals(keyword);
+    for (char& c : capitals) c = static_cast<char>(c - 'a' + 'A');
+    EXPECT_TRUE(orv::isKeyword(keyword)) << keyword;
+    EXPECT_TRUE(orv::isKeyword(capitals)) << capitals;
+  }
+  struct Case {
+    std::string text;
+    bool keyword;
+  };
+  const Case cases[] = {
+      {"vAr", true},     {"DeFaUlT", true}, {"", false},        {"va", false},   {"vars", false},
+      {"else", false},   {"v@r", false},    {"v[r", false},     {"`ar", false},  {"{f", false},
+      {"v\xC1r", false}, {"var\0"s, false}, {"returns", false}, {"sqf ", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(orv::isKeyword(c.text), c.keyword) << testing::PrintToString(c.text);
+  }
+}
+
+// Each character's role, one letter each: B an unprotected backslash, Q an unprotected quote, S
+// anything else inside a string literal, O anything else outside.
+TEST(LexicalRules, ABackslashProtectsTheNextCharacterFromQuotingAndProtecting) {
+  struct Case {
+    std::string text;
+    std::string roles;
+  };
+  const Case cases[] = {
+      {"a;b", "OOO"},
+      {"\"a;b\"c", "QSSSQO"},
+      {"a\\\"b", "OBOO"},          // a protected quote opens no string
+      {"\\\\\"x\"", "BOQSQ"},      // a protected backslash protects nothing
+      {"\"a\\\"b\"c", "QSBSSQO"},  // nor does a protected quote close one
+      {"\"\\\\\"x", "QBSQO"},
+      {"\"\n\"\n", "QSQO"},
+      {"\\", "B"},
+      {"\\\n\\;", "BOBO"},  // a protected line feed or delimiter is still one
+  };
+  for (const Case& c : cases) {
+    orv::QuoteRule quotes;
+    std::string roles;
+    for (char ch : c.text) roles.push_back("BQSO"[static_cast<int>(quotes.take(ch))]);
+    EXPECT_EQ(roles, c.roles) << testing::PrintToString(c.text);
+  }
 }
 
 // ---- Comment removal helpers -------------------------------------------------------------------
@@ -327,6 +396,48 @@ TEST(Tokenize, PiecesOfAnySizeGiveTheSameResultOnLargeSources) {
       EXPECT_EQ(list.size(), expected.size());
     }
   }
+}
+
+// The scan tells of its tokens in batches, for a reader on another thread, and of the end before
+// the TOKENS listing is written, so that the reader need not wait for that write.
+TEST(Tokenize, TellsOfEveryBatchOfTokensAndThenOfTheEnd) {
+  struct Told {
+    size_t count;
+    bool complete;
+    bool listingWritten;
+  };
+  struct Recorder final : orv::TokenBatches {
+    const orv::StringOutput* output = nullptr;
+    std::vector<Told> told;
+    void tokensReady(size_t count, bool complete) override {
+      told.push_back({count, complete, output->text.find("TOKENS:") != std::string::npos});
+    }
+  };
+  std::string source = orvbench::generateProgram(300'000, 3);
+  orv::StringOutput output;
+  orv::TokenList list;
+  Recorder batches;
+  batches.output = &output;
+  orv::tokenizeInto(source, output, list, &batches);
+
+  orv::StringOutput alone;
+  EXPECT_EQ(textsOf(list), textsOf(orv::Tokenize(source, alone)));
+  EXPECT_TRUE(output.text == alone.text);
+  ASSERT_GT(batches.told.size(), 3u);
+  // A batch is told after the delimiter that completes it, which may come with the text before it;
+  // none is left out.
+  size_t previous = 0;
+  for (size_t k = 0; k + 1 < batches.told.size(); ++k) {
+    SCOPED_TRACE(k);
+    EXPECT_GE(batches.told[k].count, previous + orv::kTokenBatch);
+    EXPECT_LE(batches.told[k].count, previous + orv::kTokenBatch + 1);
+    EXPECT_FALSE(batches.told[k].complete);
+    previous = batches.told[k].count;
+  }
+  EXPECT_LT(list.size() - previous, orv::kTokenBatch);
+  EXPECT_EQ(batches.told.back().count, list.size());
+  EXPECT_TRUE(batches.told.back().complete);
+  EXPECT_FALSE(batches.told.back().listingWritten);
 }
 
 TEST(TokenList, ListingIsEveryTextFollowedByALineFeed) {

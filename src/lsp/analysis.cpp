@@ -77,8 +77,8 @@ std::optional<ReportLine> readReportLine(std::string_view report, size_t& at,
 }
 
 // The failure as orvc reports it, read back from the report the library writes for it.
-Diagnostic diagnosticOf(const Failure& failure, std::string_view source, const TokenList& tokens) {
-  std::string report = describeFailure(failure, {kReportPath, source, 0, &tokens});
+Diagnostic diagnosticOf(const Failure& failure, std::string_view source) {
+  std::string report = describeFailure(failure, {kReportPath, source, 0});
   Diagnostic diagnostic;
   diagnostic.message = failure.message();
   size_t at = 0;
@@ -135,7 +135,7 @@ Translation translate(std::string_view source, const CheckOptions& options) {
   } catch (const Failure& failure) {
     result.sqf.clear();
     result.message = failure.message();
-    result.diagnostics.push_back(diagnosticOf(failure, source, tokens));
+    result.diagnostics.push_back(diagnosticOf(failure, source));
   }
   return result;
 }

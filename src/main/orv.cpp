@@ -8,8 +8,10 @@
 #include "orv/failure.h"
 #include "orv/output.h"
 #include "orv/parser.h"
+#include "orv/parserHelper.h"
 #include "orv/sourceFile.h"
 #include "orv/tokenizer.h"
+#include "orv/tokenizerThread.h"
 
 namespace {
 constexpr const char* kSourcePath = "in/test.orv";
@@ -24,6 +26,10 @@ int main() {
   // one translates the tokens that are ready, so that the two stages overlap.
   orv::TokenList tokens;
   orv::TokenizerThread lexing(source.text, standardOutput, tokens);
+  // The SQF text is reserved here rather than by Parse, so that its fresh pages are brought in
+  // ahead of the translator too.
+  std::string& sqfText = orv::reserveOut(orv::expectedListingSize(source.text.size()));
+  lexing.keepPagesAheadToo(sqfText.data(), sqfText.capacity());
   std::string sqf;
   std::optional<orv::Failure> translationFailure;
   try {
@@ -39,7 +45,7 @@ int main() {
     return 0;
   } catch (const orv::Failure& failure) {
     // The panic line, then where and why in the source, in one write.
-    orv::FailureContext context{kSourcePath, source.text, source.error, nullptr};
+    orv::FailureContext context{kSourcePath, source.text, source.error};
     std::string report = orv::describeFailure(failure, context);
     orv::writeAll(2, {"panic: ", failure.message(), "\n", report});
     return 2;

@@ -6,16 +6,14 @@
 #include <string_view>
 
 #include "orv/failure.h"
-#include "orv/tokenizer.h"
 
 namespace orv {
 
 // What a report needs to know about the run that failed.
 struct FailureContext {
-  std::string_view path;              // the source file's name as the user should see it
-  std::string_view source;            // the source text as read, comments included
-  int readError = 0;                  // errno of a read that failed, 0 when the file was read whole
-  const TokenList* tokens = nullptr;  // the token list handed to the translator, if any
+  std::string_view path;    // the source file's name as the user should see it
+  std::string_view source;  // the source text as read, comments included
+  int readError = 0;        // errno of a read that failed, 0 when the file was read whole
 };
 
 // The report for `failure`, as complete lines, each ended by a line feed. It does not repeat

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "orv/lexicalRules.h"
 #include "orv/parser.h"
 
 namespace orv {
@@ -13,7 +14,7 @@ constexpr std::string_view kIndent = "    ";
 constexpr std::string_view kRenamedBrace = "\x01";
 
 bool stopsExpression(std::string_view token) {
-  return token == "," || token == ":" || token == ";" || token == "{" || token == "}";
+  return token.size() == 1 && endsExpression(token[0]);
 }
 
 // The token list as the translator will see it, with the text of every `sqf:` block emptied and
@@ -67,23 +68,12 @@ TokenList markedTokens(const TokenList& tokens) {
 }
 
 // Where the line that starts at `from` ends: the next line feed outside a string literal, by the
-// tokenizer's quote and backslash rules, or the end of the text. Every line the translator starts
+// lexer's quote and backslash rule, or the end of the text. Every line the translator starts
 // begins outside a string, so each line's scan starts afresh.
 size_t lineEnd(std::string_view text, size_t from) {
-  bool mask = false;
-  bool isstring = false;
+  QuoteRule quotes;
   for (size_t i = from; i < text.size(); ++i) {
-    char c = text[i];
-    if (c == '\\' && !mask) {
-      mask = true;
-      continue;
-    }
-    if (c == '"' && !mask) {
-      isstring = !isstring;
-      continue;
-    }
-    mask = false;
-    if (c == '\n' && !isstring) return i;
+    if (quotes.take(text[i]) == QuoteRole::Outside && text[i] == '\n') return i;
   }
   return text.size();
 }

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "orv/tokenizer.h"
+#include "orv/tokenList.h"
 #include "orv/translateOptions.h"
 
 namespace orv {

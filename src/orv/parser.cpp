@@ -132,10 +132,7 @@ std::string Parse(const TokenList& token) {
 
 std::string Parse(const TokenList& token, const TranslateOptions& options) {
   initParser(token, options);
-  // The SQF text comes out about as long as the token listing: room for it at once spares the
-  // copies (and fresh pages) of growing it step by step.
-  out.reserve(token.expectedListingSize() + token.expectedListingSize() / 8);
-  token.keepPagesAheadToo(out.data(), out.capacity());
+  reserveOut(token.expectedListingSize());
   nestingDepth = 0;
   returnScope = {0, 0, false};
   scopeNameAt.clear();
@@ -496,30 +493,15 @@ std::string parseExpression(bool out) {
     bool dollar = false;
     if (text.size() == 1) {
       // Only one-byte tokens stop the expression or change its depth.
-      bool stop = false;
-      switch (text[0]) {
-        case ',':
-        case ':':
-        case ';':
-        case '{':
-        case '}':
-          stop = true;
-          break;
-        case '(':
-          ++openingBrackets;
-          break;
-        case ')':
-          if (openingBrackets == 0) {
-            stop = true;
-          } else {
-            --openingBrackets;
-          }
-          break;
-        case '$':
-          dollar = true;
-          break;
-        default:
-          break;
+      char c = text[0];
+      bool stop = endsExpression(c);
+      if (c == '(') {
+        ++openingBrackets;
+      } else if (c == ')') {
+        stop = openingBrackets == 0;
+        if (!stop) --openingBrackets;
+      } else if (c == '$') {
+        dollar = true;
       }
       if (stop) break;
     }

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "orv/tokenizer.h"
+#include "orv/tokenList.h"
 #include "orv/translateOptions.h"
 
 namespace orv {
@@ -12,6 +12,21 @@ namespace orv {
 // The deepest nesting of bodies (then/else, loop, case and function bodies) that translates; the
 // top-level statement list is depth 0.
 inline constexpr int kMaxNesting = 10000;
+
+// The one-byte tokens that end an expression wherever they stand. A ")" ends one too, where it
+// closes no "(" of the expression.
+constexpr bool endsExpression(char token) {
+  switch (token) {
+    case ',':
+    case ':':
+    case ';':
+    case '{':
+    case '}':
+      return true;
+    default:
+      return false;
+  }
+}
 
 // Translates the whole token list and returns the SQF text, or raises a Failure. Without options
 // the SQF is literal, orv's own.

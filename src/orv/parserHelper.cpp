@@ -33,6 +33,11 @@ std::string& bindOutText() {
   return out;
 }
 
+std::string& reserveOut(size_t listingBytes) {
+  out.reserve(listingBytes + listingBytes / 8);
+  return out;
+}
+
 void failNoMoreTokens(std::string_view expected) {
   throw Failure(FailureKind::NoMoreTokens, "No more tokens", tokenIndex, std::string(expected));
 }

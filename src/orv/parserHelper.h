@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "orv/tokenizer.h"
+#include "orv/tokenList.h"
 #include "orv/translateOptions.h"
 
 namespace orv {
@@ -23,6 +23,11 @@ extern thread_local constinit std::string* outText;
 std::string& bindOutText();
 // Whether this translation writes engine SQF (TranslateOptions); set by initParser.
 extern thread_local constinit bool engineMode;
+
+// Reserves `out` for the SQF text of a token listing of about `listingBytes`, which comes out about
+// as long: room at once spares the copies (and fresh pages) of growing it step by step. Parse
+// reserves it; a front end may do so first, to have its pages brought in ahead of the translator.
+std::string& reserveOut(size_t listingBytes);
 
 // The failures of get() and expect(), out of line so that the cursor operations below inline:
 // they run several times per token.

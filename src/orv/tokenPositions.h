@@ -2,9 +2,10 @@
 //
 // The tokenizer keeps no positions, so that a run that succeeds pays nothing for them. When a
 // report needs one, scanTokenPositions goes over the source again with the same comment-removal
-// and tokenizer rules, written out plainly, and tells for every token the offsets of its first and
-// last character in the source as read (comments included). It also tells what the lexer dropped
-// at the end of the text. tests/positions_test.cpp holds it to the tokenizer's token texts.
+// and tokenizer rules, written out plainly a character at a time, and tells for every token the
+// offsets of its first and last character in the source as read (comments included). It also tells
+// what the lexer dropped at the end of the text. Being the plain form of the lexer, it is also what
+// the tests and the fuzz targets hold the fast tokenizer to.
 #pragma once
 
 #include <cstddef>
@@ -39,6 +40,49 @@ struct ScanEnd {
   size_t unclosedString = kNoOffset;   // the opening quote of a string literal never closed
   size_t unclosedComment = kNoOffset;  // the "/*" of a block comment that runs to the end
 };
+
+// What comment removal met on its way.
+struct CommentScan {
+  bool complete = true;                // false when the caller stopped it early
+  bool sawComment = false;             // some comment was removed
+  size_t unclosedComment = kNoOffset;  // the "/*" of a block comment that runs to the end
+};
+
+// Comment removal, replayed a character at a time: `keep(c, offset)` gets every character of the
+// comment-free text with its offset in `source`, in order, until it returns false.
+template <typename Keep>
+CommentScan forEachCommentFreeCharacter(std::string_view source, Keep&& keep) {
+  CommentScan scan;
+  size_t i = 0;
+  while (i < source.size()) {
+    char c = source[i];
+    char following = i + 1 < source.size() ? source[i + 1] : '\0';
+    if (c == '/' && following == '/') {
+      // A line comment runs up to and including its line feed.
+      scan.sawComment = true;
+      size_t lineFeed = source.find('\n', i + 2);
+      i = lineFeed == source.npos ? source.size() : lineFeed + 1;
+    } else if (c == '/' && following == '*') {
+      // A block comment runs up to and including the first "*/" whose star is past the slash;
+      // the opening star may serve as the closing one.
+      scan.sawComment = true;
+      size_t close = source.find("*/", i + 1);
+      if (close == source.npos) {
+        scan.unclosedComment = i;
+        i = source.size();
+      } else {
+        i = close + 2;
+      }
+    } else {
+      if (!keep(c, i)) {
+        scan.complete = false;
+        return scan;
+      }
+      ++i;
+    }
+  }
+  return scan;
+}
 
 // Called for each token in list order; returning false stops the scan.
 using PositionVisitor = std::function<bool(const PositionedToken&)>;

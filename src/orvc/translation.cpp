@@ -26,7 +26,7 @@ Translation translate(std::string_view path, const SourceFile& source, const Opt
     result.translated = true;
   } catch (const Failure& failure) {
     if (failure.kind() == FailureKind::WriteFailed) throw;
-    result.text = describeFailure(failure, {path, source.text, source.error, &tokens});
+    result.text = describeFailure(failure, {path, source.text, source.error});
   }
   return result;
 }

@@ -1,0 +1,542 @@
+#include "orv/scanner.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <string_view>
+
+#include "orv/lexicalRules.h"
+
+namespace orv {
+
+namespace {
+
+// Bytes after the text that the scan may read, and after the token text that it may write.
+constexpr size_t kPadding = 16;
+
+// What a byte means to the scan outside string literals. Letters are told apart from the other
+// ordinary characters because only a run of letters can spell a keyword.
+enum CharClass : uint8_t {
+  kLetter,      // A to Z, a to z
+  kOther,       // every other ordinary character below 0x80, except NUL
+  kWhitespace,  // blank, line feed, tab
+  kDelimiter,
+  kQuoteClass,
+  kBackslashClass,
+  kHigh,  // 0x80 to 0xFF: converted to two bytes of UTF-8
+  kNul,   // ordinary, but also the terminator after the text, so that runs need no bounds test
+};
+
+constexpr std::array<uint8_t, 256> makeClasses() {
+  std::array<uint8_t, 256> classes{};
+  for (int c = 0; c < 256; ++c) {
+    auto ch = static_cast<char>(c);
+    if (isDelimiter(static_cast<unsigned char>(c))) {
+      classes[c] = kDelimiter;
+    } else if (isWhitespace(static_cast<unsigned char>(c))) {
+      classes[c] = kWhitespace;
+    } else if (ch == kBackslash) {
+      classes[c] = kBackslashClass;
+    } else if (ch == kQuote) {
+      classes[c] = kQuoteClass;
+    } else if (c >= 0x80) {
+      classes[c] = kHigh;
+    } else if (c == 0) {
+      classes[c] = kNul;
+    } else if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) {
+      classes[c] = kLetter;
+    } else {
+      classes[c] = kOther;
+    }
+  }
+  return classes;
+}
+constexpr std::array<uint8_t, 256> charClass = makeClasses();
+
+// Keyword test without string compares. While the pending text holds only letters, the scan keeps
+// them folded by the keyword case rule and packed into one word, first letter in the low byte,
+// beside their count. Setting a letter's 0x20 bit is that fold, so a chunk of letters is folded
+// with one OR.
+static_assert(kLongestKeyword < 8, "a keyword's letters and the count past them fit in a word");
+constexpr uint8_t kNoKeyword =
+    kLongestKeyword + 1;  // the count once the pending text cannot be one
+
+constexpr bool setting0x20FoldsLetters() {
+  for (int c = 0; c < 256; ++c) {
+    auto ch = static_cast<char>(c);
+    if (charClass[c] == kLetter && static_cast<char>(c | 0x20) != foldKeywordCase(ch)) return false;
+  }
+  return true;
+}
+static_assert(setting0x20FoldsLetters());
+
+constexpr uint64_t packLetters(std::string_view letters) {
+  uint64_t packed = 0;
+  for (size_t i = 0; i < letters.size(); ++i) {
+    packed |= static_cast<uint64_t>(static_cast<unsigned char>(foldKeywordCase(letters[i])))
+              << (8 * i);
+  }
+  return packed;
+}
+
+// Runs of ordinary characters are measured eight bytes at a time. For the byte at place i of a
+// chunk, bit i says it is ordinary (below 0x80 and not NUL) and bit 8 + i that it is a letter, so
+// that the eight entries of a chunk add up to both masks at once.
+using RunBits = std::array<std::array<uint16_t, 256>, 8>;
+constexpr RunBits makeRunBits() {
+  RunBits bits{};
+  for (int i = 0; i < 8; ++i) {
+    for (int c = 0; c < 256; ++c) {
+      if (charClass[c] == kLetter) {
+        bits[i][c] = static_cast<uint16_t>(0x101 << i);
+      } else if (charClass[c] == kOther) {
+        bits[i][c] = static_cast<uint16_t>(1 << i);
+      }
+    }
+  }
+  return bits;
+}
+constexpr RunBits runBits = makeRunBits();
+
+inline unsigned runMasks(const unsigned char* p) {
+  return unsigned{runBits[0][p[0]]} | runBits[1][p[1]] | runBits[2][p[2]] | runBits[3][p[3]] |
+         runBits[4][p[4]] | runBits[5][p[5]] | runBits[6][p[6]] | runBits[7][p[7]];
+}
+
+inline uint64_t loadChunk(const unsigned char* p) {
+  uint64_t chunk;
+  std::memcpy(&chunk, p, sizeof chunk);
+  return chunk;
+}
+
+// Per byte of a chunk, its high bit set when the byte equals `byte`; exact, with no carry from one
+// byte into the next.
+constexpr uint64_t kHighBits = 0x8080808080808080;
+constexpr uint64_t bytesEqual(uint64_t chunk, uint8_t byte) {
+  uint64_t x = chunk ^ (0x0101010101010101 * byte);
+  return ~(((x & ~kHighBits) + ~kHighBits) | x | ~kHighBits);
+}
+
+// How many whitespace bytes the chunk starts with, 0 to 8.
+constexpr unsigned leadingWhitespace(uint64_t chunk) {
+  uint64_t blank = bytesEqual(chunk, ' ') | bytesEqual(chunk, '\n') | bytesEqual(chunk, '\t');
+  return static_cast<unsigned>(std::countr_one(blank | ~kHighBits)) / 8;
+}
+static_assert(leadingWhitespace(0x2020202020202020) == 8 && leadingWhitespace(0x41200A09) == 3 &&
+              leadingWhitespace(0x2121212121212121) == 0);
+
+// Lower-cases the letters of a chunk the way packLetters does, in its byte order.
+constexpr uint64_t kLowerCase = 0x2020202020202020;
+constexpr uint64_t lowBytes(unsigned count) {
+  return count >= 8 ? ~uint64_t{0} : (uint64_t{1} << (8 * count)) - 1;
+}
+
+// The keyword table: the one keyword that a run of letters can start with, named by the run's first
+// two letters (no two keywords share them, and none is a prefix of another), with the mask of its
+// length. Entry 0 stands for no keyword.
+struct KeywordEntry {
+  uint64_t packed;
+  uint64_t mask;
+  unsigned length;  // past any run (9) for the entry that stands for no keyword
+};
+constexpr std::array<KeywordEntry, keywords.size() + 1> makeKeywordEntries() {
+  std::array<KeywordEntry, keywords.size() + 1> entries{};
+  entries[0] = {~uint64_t{0}, 0, 9};
+  for (size_t k = 0; k < keywords.size(); ++k) {
+    if (keywords[k].size() < 2) throw "a keyword has at least the two letters that name it";
+    for (char c : keywords[k]) {
+      if (charClass[static_cast<unsigned char>(c)] != kLetter) throw "keywords are letters only";
+    }
+    entries[k + 1] = {packLetters(keywords[k]), lowBytes(static_cast<unsigned>(keywords[k].size())),
+                      static_cast<unsigned>(keywords[k].size())};
+  }
+  return entries;
+}
+constexpr std::array<KeywordEntry, keywords.size() + 1> keywordEntries = makeKeywordEntries();
+
+constexpr unsigned firstTwo(unsigned char a, unsigned char b) {
+  return (a & 31u) << 5 | (b & 31u);
+}
+constexpr std::array<uint8_t, 1024> makeKeywordByFirstTwo() {
+  std::array<uint8_t, 1024> index{};
+  for (size_t k = 0; k < keywords.size(); ++k) {
+    uint8_t& entry = index[firstTwo(static_cast<unsigned char>(keywords[k][0]),
+                                    static_cast<unsigned char>(keywords[k][1]))];
+    if (entry != 0) throw "keywords must differ in their first two letters";
+    entry = static_cast<uint8_t>(k + 1);
+  }
+  for (std::string_view a : keywords) {
+    for (std::string_view b : keywords) {
+      if (a != b && b.starts_with(a)) throw "no keyword may start another";
+    }
+  }
+  return index;
+}
+constexpr std::array<uint8_t, 1024> keywordByFirstTwo = makeKeywordByFirstTwo();
+
+constexpr const KeywordEntry& keywordStartingWith(unsigned char first, unsigned char second) {
+  return keywordEntries[keywordByFirstTwo[firstTwo(first, second)]];
+}
+
+// Whether `count` packed letters spell a keyword. Fewer than two letters find entry 0, whose
+// length no count has.
+constexpr bool isPackedKeyword(uint8_t count, uint64_t packed) {
+  const KeywordEntry& keyword = keywordStartingWith(static_cast<unsigned char>(packed),
+                                                    static_cast<unsigned char>(packed >> 8));
+  return keyword.length == count && keyword.packed == packed;
+}
+static_assert(isPackedKeyword(3, packLetters("VaR")) && isPackedKeyword(7, packLetters("default")));
+static_assert(!isPackedKeyword(3, packLetters("vat")) && !isPackedKeyword(2, packLetters("fo")));
+static_assert(!isPackedKeyword(1, packLetters("i")) && !isPackedKeyword(0, 0) &&
+              !isPackedKeyword(kNoKeyword, packLetters("var")));
+
+constexpr bool tableHoldsEveryKeyword() {
+  for (std::string_view keyword : keywords) {
+    if (!isPackedKeyword(static_cast<uint8_t>(keyword.size()), packLetters(keyword))) return false;
+  }
+  return true;
+}
+static_assert(tableHoldsEveryKeyword());
+
+// The scan of the comment-free text. It writes token texts, each followed by a line feed, to
+// `base` and the start of each next token to `starts[1...]`, and returns the token count and the
+// size of the text kept. `text` must be followed by kPadding NUL bytes, and `base` must have room
+// for three bytes per byte of text (a delimiter after pending text costs three, a converted byte
+// with a keyword ending before it too) and kPadding more.
+template <typename Offset>
+struct Scanner {
+  const unsigned char* p = nullptr;
+  const unsigned char* end = nullptr;
+  char* const base;
+  char* o;                  // where the next byte of token text goes
+  char* pendingBegin;       // where the pending text starts; it is empty when this equals `o`
+  Offset* s;                // where the start of the next token goes
+  uint8_t letterCount = 0;  // letters pending, or kNoKeyword once the pending text cannot be one
+  uint64_t letters = 0;     // the pending letters, packed
+  Offset* const firstStart;
+  TokenBatches* const batches;
+  size_t batchAt;  // the token count at which the next batch is told of
+  // Where the scan can stop and go on in the next piece of text: just after the last delimiter
+  // that was a token of its own. Nothing is pending there, no string, no protected character.
+  const unsigned char* resumeP = nullptr;
+  char* resumeO = nullptr;
+  Offset* resumeS = nullptr;
+
+  Scanner(char* out, Offset* starts, TokenBatches* tokenBatches)
+      : base(out),
+        o(out),
+        pendingBegin(out),
+        s(starts + 1),
+        firstStart(starts + 1),
+        batches(tokenBatches),
+        batchAt(tokenBatches ? kTokenBatch : std::numeric_limits<size_t>::max()) {}
+
+  void markResumePoint() {
+    resumeP = p;
+    resumeO = o;
+    resumeS = s;
+  }
+
+  // Scans `text`, which must be followed by kPadding NUL bytes. For the last piece of the text,
+  // pending text at its end is dropped. For any other, the scan is taken back to the last resume
+  // point and the length of the text before it returned: the rest is scanned again in front of
+  // the next piece, as what it means may depend on what follows.
+  size_t scanPiece(std::string_view text, bool last) {
+    p = reinterpret_cast<const unsigned char*>(text.data());
+    end = p + text.size();
+    markResumePoint();
+    run();
+    if (last) return text.size();
+    o = pendingBegin = resumeO;
+    s = resumeS;
+    letterCount = 0;
+    letters = 0;
+    return static_cast<size_t>(resumeP - reinterpret_cast<const unsigned char*>(text.data()));
+  }
+
+  size_t count() const { return static_cast<size_t>(s - firstStart); }
+
+  // Every token before `s` is whole, text and start, and may be handed to a reader.
+  void tellBatch() {
+    batches->tokensReady(count(), false);
+    batchAt = count() + kTokenBatch;
+  }
+
+  void emit() {
+    *o++ = '\n';
+    *s++ = static_cast<Offset>(o - base);
+    pendingBegin = o;
+    letterCount = 0;
+    letters = 0;
+  }
+
+  // A character arrives while the pending text may spell a keyword: the keyword ends here.
+  void endKeyword() {
+    if (isPackedKeyword(letterCount, letters)) emit();
+  }
+
+  void appendConverted(unsigned char c) { o = writeUtf8(c, o); }
+
+  void delimiterToken(unsigned char c) {
+    // The pending text, if any, ends; then the delimiter is a token of its own.
+    bool pending = o != pendingBegin;
+    *o = '\n';
+    o += pending;
+    *s = static_cast<Offset>(o - base);
+    s += pending;
+    *o++ = static_cast<char>(c);
+    emit();
+  }
+
+  // Inside a string literal, after its opening quote: everything is appended, converted, up to
+  // the closing quote; a backslash protects the next character from closing the string.
+  void stringLiteral() {
+    for (;;) {
+      unsigned char c = *p;
+      if (c == kQuote) {
+        *o++ = kQuote;
+        ++p;
+        return;
+      }
+      if (p == end) return;
+      ++p;
+      if (c == kBackslash) {
+        *o++ = kBackslash;
+        if (p == end) return;
+        c = *p++;
+      }
+      appendConverted(c);
+    }
+  }
+
+  // A backslash outside a string protects the next character from starting a string or
+  // protecting another; as a delimiter or whitespace it acts as usual.
+  void protectedCharacter() {
+    *o++ = kBackslash;
+    letterCount = kNoKeyword;
+    if (p == end) return;
+    unsigned char c = *p++;
+    uint8_t cls = charClass[c];
+    if (cls == kDelimiter) {
+      delimiterToken(c);
+    } else if (cls != kWhitespace) {
+      appendConverted(c);
+    }
+  }
+
+  // The rest of a run that can hold no keyword, copied eight bytes at a time: the buffer has room
+  // for the bytes written past the run, and the text is padded for the bytes read past it.
+  void copyRun() {
+    unsigned length;
+    do {
+      uint64_t chunk = loadChunk(p);
+      length = static_cast<unsigned>(std::countr_one(runMasks(p) & 0xFF));
+      std::memcpy(o, &chunk, sizeof chunk);
+      o += length;
+      p += length;
+    } while (length == 8);
+  }
+
+  // A run of ordinary characters that starts a pending text. Its first two letters name the only
+  // keyword it can start with, so one compare tells whether the run starts with a keyword.
+  void freshRun() {
+    for (;;) {
+      // Sixteen bytes at once: most names end within them.
+      uint64_t chunk = loadChunk(p);
+      uint64_t chunk2 = loadChunk(p + 8);
+      unsigned masks = runMasks(p);
+      unsigned ordinary = (masks & 0xFF) | (runMasks(p + 8) & 0xFF) << 8;
+      auto length = static_cast<unsigned>(std::countr_one(ordinary));
+      const KeywordEntry& keyword = keywordStartingWith(p[0], p[1]);
+      std::memcpy(o, &chunk, sizeof chunk);
+      std::memcpy(o + 8, &chunk2, sizeof chunk2);
+      bool isKeyword =
+          (keyword.length <= length) & (((chunk | kLowerCase) & keyword.mask) == keyword.packed);
+      if (isKeyword) {
+        o += keyword.length;
+        p += keyword.length;
+        if (keyword.length < length) {
+          // An ordinary character follows: the keyword ends and the character starts a new text.
+          emit();
+          continue;
+        }
+        // The run is the keyword. A quote or a backslash after it joins it; any other character
+        // ends it (a delimiter would end it anyway); at the end of the text it is dropped.
+        uint8_t cls = charClass[*p];
+        if (cls == kQuoteClass || cls == kBackslashClass || p == end) {
+          letterCount = kNoKeyword;
+        } else {
+          emit();
+        }
+        return;
+      }
+      o += length;
+      p += length;
+      if (length == 16) {
+        letterCount = kNoKeyword;
+        copyRun();
+        return;
+      }
+      // Up to seven letters only: after whitespace they may still grow into a keyword.
+      unsigned run = (1u << length) - 1;
+      bool onlyLetters = (length < 8) & (((masks >> 8) & run) == run);
+      letterCount = onlyLetters ? static_cast<uint8_t>(length) : kNoKeyword;
+      letters = onlyLetters ? (chunk | kLowerCase) & lowBytes(length) : 0;
+      return;
+    }
+  }
+
+  // A run of letters and other ordinary characters, starting at `c`, the current character.
+  void ordinaryRun(unsigned char c) {
+    if (letterCount == 0) {
+      freshRun();
+      return;
+    }
+    if (charClass[c] == kLetter && letterCount < kNoKeyword) {
+      // The pending text is letters that whitespace interrupted: letters one at a time while they
+      // may still spell a keyword, testing before each.
+      do {
+        endKeyword();
+        *o++ = static_cast<char>(c);
+        letters |= static_cast<uint64_t>(c | 0x20) << (8 * letterCount);
+        ++letterCount;
+        c = *++p;
+      } while (charClass[c] == kLetter && letterCount < kNoKeyword);
+      if (charClass[c] > kOther) {
+        // Whitespace ends a keyword here, so that the whitespace step need not test for one.
+        if (charClass[c] == kWhitespace) endKeyword();
+        return;
+      }
+    }
+    endKeyword();
+    if (letterCount == 0) {
+      freshRun();
+      return;
+    }
+    letterCount = kNoKeyword;
+    copyRun();
+  }
+
+  void run() {
+    for (;;) {
+      // The common successions (blanks, a name, a delimiter) are tested in the order they come, so
+      // that each test has a branch of its own to predict; the rest goes through the switch.
+      unsigned char c = *p;
+      uint8_t cls = charClass[c];
+      if (cls == kWhitespace) {
+        // No keyword is pending here: the runs settle that before they return.
+        // Mostly one blank between words; longer runs (a line feed and the next line's
+        // indentation) are measured sixteen bytes at a time.
+        c = *++p;
+        if (charClass[c] == kWhitespace) {
+          unsigned length;
+          do {
+            unsigned first = leadingWhitespace(loadChunk(p));
+            unsigned second = leadingWhitespace(loadChunk(p + 8));
+            length = first == 8 ? 8 + second : first;
+            p += length;
+          } while (length == 16);
+          c = *p;
+        }
+        cls = charClass[c];
+      }
+      if (cls <= kOther) {
+        ordinaryRun(c);
+        c = *p;
+        cls = charClass[c];
+        if (cls == kWhitespace) continue;
+      }
+      if (cls == kDelimiter) {
+        delimiterToken(c);
+        ++p;
+        markResumePoint();
+        if (count() >= batchAt) [[unlikely]]
+          tellBatch();
+        continue;
+      }
+      switch (cls) {
+        case kQuoteClass:
+          *o++ = kQuote;
+          ++p;
+          letterCount = kNoKeyword;
+          stringLiteral();
+          break;
+        case kBackslashClass:
+          ++p;
+          protectedCharacter();
+          break;
+        case kHigh:
+          endKeyword();
+          letterCount = kNoKeyword;
+          appendConverted(c);
+          ++p;
+          break;
+        case kNul:
+          if (p == end) return;
+          endKeyword();
+          letterCount = kNoKeyword;
+          *o++ = '\0';
+          ++p;
+          break;
+        default:
+          break;
+      }
+    }
+  }
+};
+
+// The comment-free text is scanned a piece at a time, in a window that stays in the cache, instead
+// of being kept whole. Bytes after the last resume point of a piece move to the front of the
+// window and are scanned again with the next piece, which grows with them so that a long string
+// costs linear time.
+template <typename Offset>
+void scanInWindows(size_t windowBytes, const TextPieces& pieces, char* text, Offset* starts,
+                   TokenBatches* batches, size_t& count, size_t& textSize) {
+  Scanner<Offset> scanner(text, starts, batches);
+  std::unique_ptr<char[]> window;
+  size_t capacity = 0;
+  size_t carried = 0;  // bytes at the front of the window, carried over from the last piece
+  for (;;) {
+    size_t limit = carried + std::max(windowBytes, carried);
+    if (limit + kPadding > capacity) {
+      size_t larger = limit + kPadding;
+      std::unique_ptr<char[]> grown(new char[larger]);
+      if (carried > 0) std::memcpy(grown.get(), window.get(), carried);
+      window = std::move(grown);
+      capacity = larger;
+    }
+    size_t size = carried;
+    bool last = pieces(window.get(), size, limit);
+    std::memset(window.get() + size, 0, kPadding);
+    size_t resume = scanner.scanPiece(std::string_view(window.get(), size), last);
+    if (last) break;
+    carried = size - resume;
+    std::memmove(window.get(), window.get() + resume, carried);
+  }
+  count = scanner.count();
+  // Pending text at the end is dropped.
+  textSize = static_cast<size_t>(scanner.pendingBegin - text);
+}
+
+}  // namespace
+
+void scanText(TokenList& list, size_t maxTextBytes, size_t pieceBytes, const TextPieces& pieces,
+              TokenBatches* batches) {
+  // The worst case: three bytes of token text per byte of text, one token per byte; one more of
+  // each for the line feed and start that are written ahead, and room for a chunk written past.
+  TokenList::Room room = list.reserveRoom(3 * maxTextBytes + 1 + kPadding, maxTextBytes + 1);
+  size_t count = 0;
+  size_t textSize = 0;
+  if (room.wideStarts) {
+    scanInWindows(pieceBytes, pieces, room.text, room.wideStarts, batches, count, textSize);
+  } else {
+    scanInWindows(pieceBytes, pieces, room.text, room.narrowStarts, batches, count, textSize);
+  }
+  list.setFilled(count, textSize);
+}
+
+}  // namespace orv

@@ -1,0 +1,137 @@
+#include "orv/tokenizerThread.h"
+
+#include <chrono>
+#include <thread>
+
+#include "orv/tokenizer.h"
+
+namespace orv {
+
+namespace {
+
+// Sources from which the tokenizer runs on a thread of its own.
+constexpr size_t kThreadFrom = 256 << 10;
+
+// Sources from which a thread of its own brings in the fresh pages of the token list.
+constexpr size_t kPagerFrom = 4 << 20;
+
+// A hint to the processor that this thread is spinning, so that it yields to the other one.
+inline void spinPause() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#elif defined(__aarch64__)
+  asm volatile("yield");
+#endif
+}
+
+// Checks of the published count before a reader sleeps: a batch comes out in some tens of
+// microseconds, so a reader that keeps close behind the tokenizer spins a little instead of paying
+// for a sleep and a wake-up per batch, and one that is far ahead goes to sleep.
+constexpr int kSpinsBeforeSleeping = 1 << 14;
+
+}  // namespace
+
+TokenizerThread::TokenizerThread(std::string_view code, Output& output, TokenList& list)
+    : list_(list),
+      task_([this, code, &output] {
+        struct CompleteAtEnd {
+          TokenizerThread& stage;
+          ~CompleteAtEnd() { stage.markComplete(); }
+        } complete{*this};
+        tokenizeInto(code, output, list_, this);
+      }),
+      result_(task_.get_future()) {
+  // Readers of the list ask this stage how far they may read, and wait instead of seeing an empty
+  // list.
+  list_.setFeed(this);
+  // A short source is tokenized here and now: the overlap could save less than a thread costs to
+  // start. So is any source when no thread can be had. The tokens are then all there before the
+  // translator starts.
+  if (code.size() < kThreadFrom || !thread_.start([this] { task_(); })) {
+    task_();
+    return;
+  }
+  // One processor tokenizes, one translates; a third, if there is one, brings in fresh pages. It
+  // pays only for a long run, as a thread more can cost the other two a start-up delay.
+  if (code.size() >= kPagerFrom && WorkerThread::availableProcessors() >= 3) {
+    pagerRunning_.store(true, std::memory_order_relaxed);
+    if (!pager_.start([this] { keepPagesAhead(); })) {
+      pagerRunning_.store(false, std::memory_order_relaxed);
+    }
+  }
+}
+
+TokenizerThread::~TokenizerThread() {
+  thread_.join();
+  pager_.join();
+  list_.setFeed(nullptr);
+}
+
+void TokenizerThread::finish() {
+  thread_.join();
+  pager_.join();
+  result_.get();
+}
+
+void TokenizerThread::keepPagesAheadToo(char* buffer, size_t capacity) {
+  readerCapacity_.store(capacity, std::memory_order_relaxed);
+  readerBuffer_.store(buffer, std::memory_order_release);
+}
+
+void TokenizerThread::tokensReady(size_t count, bool complete) {
+  published_.store(uint64_t{count} << 1 | uint64_t{complete}, std::memory_order_release);
+  published_.notify_all();
+}
+
+void TokenizerThread::markComplete() {
+  published_.fetch_or(1, std::memory_order_release);
+  published_.notify_all();
+}
+
+size_t TokenizerThread::waitForTokens(size_t known) {
+  int spins = 0;
+  for (;;) {
+    uint64_t state = published_.load(std::memory_order_acquire);
+    auto count = static_cast<size_t>(state >> 1);
+    if (count > known || (state & 1) != 0) return count;
+    // The tokenizer is at work: unless a thread of its own does it, the wait is best spent
+    // bringing in the pages the tokenizer writes next.
+    if (!pagerRunning_.load(std::memory_order_relaxed) && bringInPagesAhead(count)) continue;
+    if (spins < kSpinsBeforeSleeping) {
+      ++spins;
+      spinPause();
+    } else {
+      published_.wait(state, std::memory_order_acquire);
+    }
+  }
+}
+
+bool TokenizerThread::bringInPagesAhead(size_t count) {
+  // The buffers are the tokenizer's to change until a first batch is out.
+  if (count == 0) return false;
+  auto [text, starts] = list_.extentsAt(count);
+  bool worked = textAhead_.advance(text.buffer, text.capacity, text.filled);
+  worked |= startsAhead_.advance(starts.buffer, starts.capacity, starts.filled);
+  return worked;
+}
+
+void TokenizerThread::keepPagesAhead() {
+  for (;;) {
+    uint64_t state = published_.load(std::memory_order_acquire);
+    if ((state & 1) != 0) return;
+    auto count = static_cast<size_t>(state >> 1);
+    bool worked = bringInPagesAhead(count);
+    char* reader = readerBuffer_.load(std::memory_order_acquire);
+    if (reader != nullptr && count > 0) {
+      size_t capacity = readerCapacity_.load(std::memory_order_relaxed);
+      worked |= readerAhead_.advance(reader, capacity, list_.extentsAt(count)[0].filled);
+    }
+    // Far enough ahead: look again in a while rather than be woken by every batch, which would
+    // cost the tokenizer a system call each time.
+    if (!worked) {
+      std::this_thread::sleep_for(std::chrono::microseconds(50));
+    }
+  }
+}
+
+}  // namespace orv

@@ -1,0 +1,67 @@
+// The overlapped stage: the tokenizer fills a token list on a thread of its own while the caller
+// translates the tokens that are ready. Tokens reach the reader in batches; a reader that has
+// caught up waits; and fresh pages of the token list (and of the reader's output text) are brought
+// in ahead of their writers.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <future>
+#include <string_view>
+
+#include "orv/output.h"
+#include "orv/pagesAhead.h"
+#include "orv/scanner.h"
+#include "orv/tokenList.h"
+#include "orv/workerThread.h"
+
+namespace orv {
+
+// Tokenize on a thread of its own, into `list`, a fresh list that the caller may translate while it
+// fills: its tokens can be read as they come, and it is marked complete at the end, also when
+// writing fails. For a short source, or when no thread can be had, the tokenizer runs in the
+// constructor instead.
+class TokenizerThread final : private TokenBatches, private TokenFeed {
+ public:
+  TokenizerThread(std::string_view code, Output& output, TokenList& list);
+  // Waits for the tokenizer to end, and raises what Tokenize would have raised.
+  void finish();
+  // Has the thread that brings in the token list's fresh pages also bring in those of `buffer`, a
+  // reader's output of `capacity` bytes, in step with the listing: a translation writes about as
+  // much as it reads, and runs behind the tokenizer. The buffer must stay allocated until finish().
+  void keepPagesAheadToo(char* buffer, size_t capacity);
+  TokenizerThread(const TokenizerThread&) = delete;
+  TokenizerThread& operator=(const TokenizerThread&) = delete;
+  ~TokenizerThread();
+
+ private:
+  void tokensReady(size_t count, bool complete) override;
+  size_t waitForTokens(size_t known) override;
+  // Marks the list complete however tokenizing ends, so that a reader never waits for tokens that
+  // will not come.
+  void markComplete();
+  // Brings in the pages that the tokenizer writes next; returns whether there was anything to do.
+  bool bringInPagesAhead(size_t published);
+  // The page thread's work: bringInPagesAhead() and the reader's pages until the list is complete.
+  void keepPagesAhead();
+
+  TokenList& list_;
+  // Tokens published, shifted left by one, with the low bit set once the list is complete. A
+  // reader that acquires it may read those tokens.
+  std::atomic<uint64_t> published_{0};
+  // Whether a thread of its own brings in fresh pages; else the reader does while it waits.
+  std::atomic<bool> pagerRunning_{false};
+  PagesAhead textAhead_;
+  PagesAhead startsAhead_;
+  PagesAhead readerAhead_;
+  std::atomic<char*> readerBuffer_{nullptr};
+  std::atomic<size_t> readerCapacity_{0};
+  std::packaged_task<void()> task_;
+  std::future<void> result_;
+  // Last, so that they are joined before anything they use goes.
+  WorkerThread thread_;
+  WorkerThread pager_;
+};
+
+}  // namespace orv
