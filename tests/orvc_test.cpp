@@ -32,7 +32,7 @@ using orvtest::firstLine;
 
 // orvc --literal, whose SQF is orv's own; the engine SQF of plain orvc has suites of its own.
 orvtest::RunResult runLiteral(const orvtest::ScratchDir& dir, std::vector<std::string> args,
-                           orvtest::RunOptions options = {}) {
+                              orvtest::RunOptions options = {}) {
   args.insert(args.begin(), "--literal");
   return orvtest::runOrvc(dir, std::move(args), std::move(options));
 }
