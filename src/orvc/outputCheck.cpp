@@ -23,36 +23,46 @@ bool OutputCheck::Writer::is(const Writer& other) const {
 
 void OutputCheck::addSource(const std::string& path) {
   if (std::optional<FileIdentity> identity = identifyFile(path))
-    sourceIdentities_.try_emplace(*identity, path);
+    sourceIdentities_.insert_or_assign(*identity, Source{path, false});
   sourcePaths_.try_emplace(resolvedFile(path), path);
 }
 
 void OutputCheck::addStandardInput(const std::string& name) {
   if (std::optional<FileIdentity> identity = identifyDescriptor(0))
-    sourceIdentities_.try_emplace(*identity, name);
+    sourceIdentities_.insert_or_assign(*identity, Source{name, true});
 }
 
 OutputCheck::Claim OutputCheck::claim(const std::string& source, const std::string& output) {
   std::string resolved = resolvedFile(output);
   std::optional<FileIdentity> identity = identifyFile(output);
-  const std::string* input = nullptr;
-  if (auto found = sourcePaths_.find(resolved); found != sourcePaths_.end()) input = &found->second;
-  if (identity) {
-    if (auto found = sourceIdentities_.find(*identity); found != sourceIdentities_.end())
-      input = &found->second;
+  std::optional<std::string> input;
+  if (auto found = sourcePaths_.find(resolved); found != sourcePaths_.end()) input = found->second;
+  if (auto found = identity ? sourceIdentities_.find(*identity) : sourceIdentities_.end();
+      found != sourceIdentities_.end()) {
+    const Source& noted = found->second;
+    if (noted.standardInput || identifyFile(noted.path) == identity) {
+      input = noted.path;
+    } else {
+      sourceIdentities_.erase(found);
+    }
   }
   if (input) {
     std::string message = "error: output " + inQuotes(output) + " is the input file";
     if (*input != source) message.append(" ").append(inQuotes(*input));
     return {Verdict::kIsInput, message};
   }
-  Writer writer{source, identifyFile(source)};
+  Writer writer{source, output, identifyFile(source)};
   const Writer* earlier = nullptr;
   auto [claimed, fresh] = claims_.try_emplace(resolved, writer);
   if (!fresh) earlier = &claimed->second;
   if (identity && !earlier) {
     auto [same, freshIdentity] = claimedIdentities_.try_emplace(*identity, writer);
-    if (!freshIdentity) earlier = &same->second;
+    bool stillThere = !freshIdentity && identifyFile(same->second.output) == identity;
+    if (stillThere) {
+      earlier = &same->second;
+    } else {
+      same->second = writer;
+    }
   }
   if (!earlier) return {};
   if (earlier->is(writer)) return {Verdict::kDuplicate, ""};

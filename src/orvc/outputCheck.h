@@ -33,15 +33,23 @@ class OutputCheck {
  private:
   std::string resolvedFile(const std::string& path);
 
-  std::map<FileIdentity, std::string> sourceIdentities_;
+  // Identities are remembered from when they were noted; a file saved since (a watch runs long)
+  // may have a new one, and its old inode may be given to another file. An identity found again
+  // is therefore looked at once more before it counts.
+  struct Source {
+    std::string path;
+    bool standardInput = false;
+  };
+  std::map<FileIdentity, Source> sourceIdentities_;
   std::map<std::string, std::string> sourcePaths_;  // resolved path → path as given
   struct Writer {
     std::string source;
-    std::optional<FileIdentity> identity;
+    std::string output;
+    std::optional<FileIdentity> identity;  // the source's
     bool is(const Writer& other) const;
   };
-  std::map<std::string, Writer> claims_;  // resolved output path → its source
-  std::map<FileIdentity, Writer> claimedIdentities_;
+  std::map<std::string, Writer> claims_;                // resolved output path → its writer
+  std::map<FileIdentity, Writer> claimedIdentities_;    // existing output files → their writers
   std::map<std::string, std::string> resolvedFolders_;  // folder → its resolved path
 };
 

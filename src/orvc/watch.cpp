@@ -85,10 +85,11 @@ bool Watch::startWatching(std::vector<Job>& found) {
 bool Watch::admit(const std::vector<Job>& jobs, std::vector<Job>& admitted) {
   std::vector<const Job*> fresh;
   for (const Job& job : jobs) {
+    // Noted again each time: a source saved by renaming is a new file.
+    plan_.outputs.addSource(job.source);
     if (known_.count(keyOf(job))) {
       admitted.push_back(job);
     } else {
-      plan_.outputs.addSource(job.source);
       fresh.push_back(&job);
     }
   }
@@ -160,7 +161,7 @@ void Watch::compileChanges(Changes& changes) {
 }
 
 int Watch::run() {
-  if (makeOutputFolder(options_) != 0) return kTrouble;
+  if (plan_.mode == RunPlan::Mode::kMany && makeOutputFolder(options_) != 0) return kTrouble;
   std::vector<Job> found;
   if (!startWatching(found)) return kTrouble;
   for (const Job& job : plan_.jobs) known_.insert(keyOf(job));
