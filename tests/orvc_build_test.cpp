@@ -107,6 +107,19 @@ TEST(OrvcBuild, NeverWritesOntoAnInput) {
   }
 }
 
+// Standard input that is the output file, as a shell redirection makes it.
+TEST(OrvcBuild, NeverWritesOntoTheFileOnStandardInput) {
+  orvtest::ScratchDir dir;
+  dir.write("self.orv", kGood);
+  orvtest::RunOptions options;
+  options.args = {"-c", "exec \"$0\" --stdin-name=self.orv -o self.orv < self.orv", ORVC_BINARY};
+  options.workdir = dir.path();
+  orvtest::RunResult result = orvtest::run("/bin/sh", options);
+  EXPECT_EQ(result.status, 2);
+  EXPECT_EQ(result.err, "orvc: error: output 'self.orv' is the input file\n");
+  EXPECT_EQ(orvtest::readFile(dir.path() / "self.orv"), kGood);
+}
+
 TEST(OrvcBuild, AnOutputFileGetsTheFoldersItNeeds) {
   orvtest::ScratchDir dir;
   dir.write("init.orv", kGood);
