@@ -53,8 +53,8 @@ class Watch {
   static Key keyOf(const Job& job) { return {job.source, job.output}; }
 
   bool startWatching(std::vector<Job>& found);
-  bool admit(const std::vector<Job>& jobs, std::vector<Job>& admitted);
-  void waitForChanges(Changes& changes);
+  void admit(const std::vector<Job>& jobs, std::vector<Job>& admitted);
+  bool waitForChanges(Changes& changes);
   void compileChanges(Changes& changes);
 
   const Options& options_;
@@ -82,7 +82,7 @@ bool Watch::startWatching(std::vector<Job>& found) {
 // Adds to `admitted` each job of `jobs` that may be compiled: a known one, or a new one whose
 // output is its own. A new source may not have an output that is an input or that another input
 // writes; that is reported, and the source is left out until it changes again.
-bool Watch::admit(const std::vector<Job>& jobs, std::vector<Job>& admitted) {
+void Watch::admit(const std::vector<Job>& jobs, std::vector<Job>& admitted) {
   std::vector<const Job*> fresh;
   for (const Job& job : jobs) {
     // Noted again each time: a source saved by renaming is a new file.
@@ -93,7 +93,6 @@ bool Watch::admit(const std::vector<Job>& jobs, std::vector<Job>& admitted) {
       fresh.push_back(&job);
     }
   }
-  bool allFree = true;
   for (const Job* job : fresh) {
     OutputCheck::Claim claim = plan_.outputs.claim(job->source, job->output);
     if (claim.verdict == OutputCheck::Verdict::kFree ||
@@ -102,29 +101,35 @@ bool Watch::admit(const std::vector<Job>& jobs, std::vector<Job>& admitted) {
       admitted.push_back(*job);
     } else {
       say("orvc: " + claim.message + "\n");
-      allFree = false;
     }
   }
-  return allFree;
 }
 
-// Waits, without a timeout, for the first event, then for the rest of its round.
-void Watch::waitForChanges(Changes& changes) {
+// Waits, without a timeout, for the first event, then for the rest of its round. False when the
+// events cannot be read (reported).
+bool Watch::waitForChanges(Changes& changes) {
   pollfd events{folders_.descriptor(), POLLIN, 0};
   auto noChanges = [&] {
     return changes.touched.empty() && changes.goneFolders.empty() && !changes.overflow;
   };
+  // Waits at most `timeout` milliseconds (-1: for ever); false on an error.
+  auto waitAndRead = [&](int timeout, bool& timedOut) {
+    int ready = ::poll(&events, 1, timeout);
+    timedOut = ready == 0;
+    if (ready < 0 && errno != EINTR) return false;
+    return ready <= 0 || folders_.readEvents(changes);
+  };
+  bool timedOut = false;
   while (noChanges()) {
-    if (::poll(&events, 1, -1) > 0) folders_.readEvents(changes);
+    if (!waitAndRead(-1, timedOut)) return false;
   }
   Clock::time_point latest = Clock::now() + kLongestRound;
   for (;;) {
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(latest - Clock::now());
     auto wait = std::min<std::chrono::milliseconds>(kQuietPeriod, left);
-    if (wait.count() <= 0) return;
-    int ready = ::poll(&events, 1, static_cast<int>(wait.count()));
-    if (ready == 0) return;
-    if (ready > 0) folders_.readEvents(changes);
+    if (wait.count() <= 0) return true;
+    if (!waitAndRead(static_cast<int>(wait.count()), timedOut)) return false;
+    if (timedOut) return true;
   }
 }
 
@@ -176,7 +181,10 @@ int Watch::run() {
   say("watching for changes (Ctrl-C to stop)\n");
   for (;;) {
     Changes changes;
-    waitForChanges(changes);
+    if (!waitForChanges(changes)) {
+      say("orvc: cannot watch for changes: " + std::string(std::strerror(errno)) + "\n");
+      return kTrouble;
+    }
     compileChanges(changes);
   }
 }

@@ -165,12 +165,13 @@ void WatchedFolders::handle(int wd, uint32_t mask, const std::string& name, Chan
   }
 }
 
-void WatchedFolders::readEvents(Changes& changes) {
+bool WatchedFolders::readEvents(Changes& changes) {
   alignas(inotify_event) char buffer[1 << 16];
   for (;;) {
     ssize_t got = ::read(fd_, buffer, sizeof buffer);
     if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) return;  // EAGAIN: nothing more waits
+    if (got < 0) return errno == EAGAIN;  // EAGAIN: nothing more waits
+    if (got == 0) return true;
     for (char* at = buffer; at < buffer + got;) {
       inotify_event event;
       std::memcpy(&event, at, sizeof event);

@@ -41,8 +41,9 @@ class WatchedFolders {
   bool watchFile(size_t input);
 
   // Reads every event waiting and adds what they mean to `changes`. A new folder is watched at
-  // once, and its sources are among the touched ones.
-  void readEvents(Changes& changes);
+  // once, and its sources are among the touched ones. False, with errno set, when the events
+  // cannot be read.
+  bool readEvents(Changes& changes);
 
  private:
   struct TreeInterest {  // a folder of a folder input
