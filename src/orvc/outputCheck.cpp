@@ -18,7 +18,9 @@ std::string OutputCheck::resolvedFile(const std::string& path) {
 }
 
 bool OutputCheck::Writer::is(const Writer& other) const {
-  return source == other.source || (identity && identity == other.identity);
+  if (source == other.source) return true;
+  std::optional<FileIdentity> identity = identifyFile(source);
+  return identity && identity == identifyFile(other.source);
 }
 
 void OutputCheck::addSource(const std::string& path) {
@@ -51,7 +53,7 @@ OutputCheck::Claim OutputCheck::claim(const std::string& source, const std::stri
     if (*input != source) message.append(" ").append(inQuotes(*input));
     return {Verdict::kIsInput, message};
   }
-  Writer writer{source, output, identifyFile(source)};
+  Writer writer{source, output};
   const Writer* earlier = nullptr;
   auto [claimed, fresh] = claims_.try_emplace(resolved, writer);
   if (!fresh) earlier = &claimed->second;

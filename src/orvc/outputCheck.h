@@ -45,7 +45,7 @@ class OutputCheck {
   struct Writer {
     std::string source;
     std::string output;
-    std::optional<FileIdentity> identity;  // the source's
+    // Whether both are one source, perhaps by two paths (looked up only then: it is rare).
     bool is(const Writer& other) const;
   };
   std::map<std::string, Writer> claims_;                // resolved output path → its writer
