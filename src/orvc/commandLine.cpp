@@ -12,33 +12,47 @@ namespace {
 
 constexpr std::string_view kUsage =
     "Usage: orvc [OPTIONS] FILE.orv [-o OUT.sqf]\n"
-    "       orvc [OPTIONS] SRC_DIR [-o OUT_DIR]\n"
+    "       orvc [OPTIONS] INPUT... [-o OUT_DIR]\n"
     "       orvc [OPTIONS] [-] [-o OUT.sqf]\n"
     "\n"
-    "Translates Orv source into SQF. The SQF of a file goes to standard output, or to\n"
-    "OUT.sqf. For a folder, every *.orv below SRC_DIR becomes a .sqf file with the same\n"
-    "relative path below OUT_DIR (next to its source when -o is not given); folders are\n"
-    "created as needed and the files are translated on every core. With '-', or with no\n"
-    "input while standard input is not a terminal, the source is read from standard input.\n"
-    "An output file is replaced only once its new text is complete: a failed run leaves\n"
-    "the previous one as it was.\n"
+    "Translates Orv source into SQF. The SQF of one file goes to standard output,\n"
+    "or to OUT.sqf. An INPUT is a file, a folder or @LIST. With several inputs, a\n"
+    "folder or a list, each source becomes a .sqf below OUT_DIR (a file by its\n"
+    "name, a folder's files by their paths below it), or next to its source when\n"
+    "-o is not given; folders are made as needed, and the files are translated on\n"
+    "every core. With '-', or with no input while standard input is not a\n"
+    "terminal, the source is read from standard input. An output is replaced only\n"
+    "once its new text is complete, and not at all when it already holds that\n"
+    "text. No output may be an input, nor be written by two inputs.\n"
     "\n"
     "Options:\n"
-    "  -o PATH     write to PATH: the .sqf file, or the output folder for a source folder\n"
-    "  -j N        translate N files at a time (default: one per core)\n"
-    "  --literal   write orv's literal SQF (what orv prints after OUTPUT:) instead of SQF\n"
-    "              that an SQF engine runs\n"
-    "  --indent    indent the SQF by four spaces per open body\n"
-    "  --listings  also write the CODE and TOKENS listings to standard error\n"
-    "  --help      print this help and exit\n"
-    "  --version   print the version and exit\n"
+    "  -o PATH, --output PATH  write to PATH: the .sqf of one input file, else the\n"
+    "                          output folder\n"
+    "  -j N, --jobs N          translate N files at a time (default: one per core)\n"
+    "  -q, --quiet             no summary line (failures are still reported)\n"
+    "  --watch                 after the first run, compile again each source that\n"
+    "                          changes or appears, until interrupted (Ctrl-C)\n"
+    "  --stdin-name NAME       call standard input NAME in reports (default:\n"
+    "                          <stdin>)\n"
+    "  --literal               write orv's literal SQF (what orv prints after OUTPUT:)\n"
+    "                          instead of SQF that an SQF engine runs\n"
+    "  --indent                indent the SQF by four spaces per open body\n"
+    "  --listings              also write the CODE and TOKENS listings to standard\n"
+    "                          error\n"
+    "  -h, --help              print this help and exit\n"
+    "  --version               print the version and exit\n"
+    "  --                      end of options: every later argument is an input\n"
+    "  @LIST                   read further inputs from the file LIST, a path a line\n"
     "\n"
-    "Exit status: 0 when every input translated, 1 when an input failed to translate, 2 for\n"
-    "a usage error, an input that cannot be read or an output that cannot be written.\n"
+    "Exit status: 0 when every input translated, 1 when an input failed to\n"
+    "translate, 2 for a usage error, an input that cannot be read or an output that\n"
+    "cannot be written.\n"
     "\n"
     "Examples:\n"
     "  orvc scripts/init.orv -o build/init.sqf\n"
-    "  orvc --indent scripts -o build/scripts\n";
+    "  orvc --indent scripts -o build/scripts\n"
+    "  orvc init.orv ai/ @more.txt -o build\n"
+    "  orvc --watch scripts -o build/scripts\n";
 
 std::optional<unsigned> parseJobs(std::string_view text) {
   unsigned jobs = 0;
@@ -53,55 +67,72 @@ CommandLine parseCommandLine(int argc, char** argv) {
   CommandLine commandLine;
   Options& options = commandLine.options;
   bool optionsEnded = false;
-  auto setInput = [&](std::string_view input) {
-    if (options.input) {
-      throw UsageError{"more than one input (" + inQuotes(*options.input) + " and " +
-                       inQuotes(input) + ")"};
-    }
-    options.input = std::string(input);
-  };
   for (int i = 1; i < argc; ++i) {
     std::string_view arg = argv[i];
     if (optionsEnded || arg == "-" || !arg.starts_with("-")) {
-      setInput(arg);
+      bool responseFile = !optionsEnded && arg.size() > 1 && arg.starts_with("@");
+      options.inputs.push_back({std::string(responseFile ? arg.substr(1) : arg), responseFile});
       continue;
     }
-    // An option that takes a value: "-o PATH" or "-oPATH".
-    auto value = [&](std::string_view name) -> std::string_view {
-      if (arg.size() > name.size()) return arg.substr(name.size());
-      if (i + 1 >= argc) throw UsageError{"option '" + std::string(name) + "' needs a value"};
+    // The option's name as it was spelled, for messages, and whether it is the option with the
+    // short name `shortName` ("-o PATH", "-oPATH") or the long one `longName` ("--output PATH",
+    // "--output=PATH"), which takes a value.
+    std::string_view spelled;
+    auto takes = [&](std::string_view shortName, std::string_view longName) {
+      if (!shortName.empty() && arg.starts_with(shortName)) {
+        spelled = shortName;
+      } else if (arg == longName || arg.starts_with(std::string(longName) + "=")) {
+        spelled = longName;
+      } else {
+        return false;
+      }
+      return true;
+    };
+    auto value = [&]() -> std::string_view {
+      if (arg.size() > spelled.size()) return arg.substr(spelled.size() + (spelled[1] == '-'));
+      if (i + 1 >= argc) throw UsageError{"option " + inQuotes(spelled) + " needs a value"};
       return argv[++i];
     };
     if (arg == "--") {
       optionsEnded = true;
-    } else if (arg == "--help") {
+    } else if (arg == "-h" || arg == "--help") {
       commandLine.help = true;
     } else if (arg == "--version") {
       commandLine.version = true;
     } else if (arg == "--literal") {
       options.translation.mode = SqfMode::Literal;
+    } else if (arg == "-q" || arg == "--quiet") {
+      options.quiet = true;
+    } else if (arg == "--watch") {
+      options.watch = true;
     } else if (arg == "--indent") {
       options.indent = true;
     } else if (arg == "--listings") {
       options.listings = true;
-    } else if (arg.starts_with("-o")) {
-      std::string_view path = value("-o");
-      if (options.output) throw UsageError{"option '-o' given twice"};
-      if (path.empty()) throw UsageError{"option '-o' needs a path"};
+    } else if (takes("-o", "--output")) {
+      std::string_view path = value();
+      if (options.output) throw UsageError{"option " + inQuotes(spelled) + " given twice"};
+      if (path.empty()) throw UsageError{"option " + inQuotes(spelled) + " needs a path"};
       options.output = std::string(path);
-    } else if (arg.starts_with("-j")) {
-      std::string_view count = value("-j");
+    } else if (takes("-j", "--jobs")) {
+      std::string_view count = value();
       std::optional<unsigned> jobs = parseJobs(count);
-      if (!jobs)
-        throw UsageError{"option '-j' needs a whole number from 1, not " + inQuotes(count)};
+      if (!jobs) {
+        throw UsageError{"option " + inQuotes(spelled) + " needs a whole number from 1, not " +
+                         inQuotes(count)};
+      }
       options.jobs = *jobs;
+    } else if (takes("", "--stdin-name")) {
+      std::string_view name = value();
+      if (name.empty()) throw UsageError{"option '--stdin-name' needs a name"};
+      options.stdinName = std::string(name);
     } else {
       throw UsageError{"unknown option " + inQuotes(arg)};
     }
   }
-  if (!commandLine.help && !commandLine.version && !options.input) {
+  if (!commandLine.help && !commandLine.version && options.inputs.empty()) {
     if (::isatty(0)) throw UsageError{"no input file"};
-    options.input.emplace(1, '-');
+    options.inputs.push_back({"-", false});
   }
   return commandLine;
 }

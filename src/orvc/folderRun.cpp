@@ -4,20 +4,14 @@
 #include <atomic>
 #include <cerrno>
 #include <filesystem>
-#include <string>
 #include <system_error>
 #include <utility>
-#include <vector>
 
-#include "orv/output.h"
-#include "orv/sourceFile.h"
 #include "orv/threadGroup.h"
 #include "orv/workerThread.h"
-#include "orvc/folderWalk.h"
 #include "orvc/orderedReports.h"
 #include "orvc/report.h"
 #include "orvc/translation.h"
-#include "orvc/wholeFile.h"
 
 namespace orv::orvc {
 
@@ -25,82 +19,51 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct FolderRun {
-  FolderRun(const Options& options, fs::path sourceRoot, fs::path outputRoot,
-            std::vector<fs::path> files)
-      : options(options),
-        sourceRoot(std::move(sourceRoot)),
-        outputRoot(std::move(outputRoot)),
-        files(std::move(files)),
-        reports(this->files.size()) {}
+struct JobRun {
+  JobRun(const Options& options, const std::vector<Job>& jobs, const StatusLine& statusLine)
+      : options(options), jobs(jobs), statusLine(statusLine), reports(jobs.size()) {}
 
   const Options& options;
-  const fs::path sourceRoot;
-  const fs::path outputRoot;
-  const std::vector<fs::path> files;
+  const std::vector<Job>& jobs;
+  const StatusLine& statusLine;
   OrderedReports reports;
-  std::atomic<size_t> nextFile{0};
+  std::atomic<size_t> nextJob{0};
   std::atomic<size_t> compiled{0};
   std::atomic<size_t> failed{0};
   std::atomic<bool> trouble{false};
 
-  // Compiles one file. Only this file's source and SQF are in memory meanwhile.
-  void compile(size_t file) {
-    std::string sourcePath = (sourceRoot / files[file]).string();
-    fs::path outputPath = outputRoot / files[file];
-    outputPath.replace_extension(".sqf");
-    std::string message;
-    bool ok = false;
-    SourceFile source = readSourceFile(sourcePath.c_str());
-    if (source.error != 0) {
-      message = cannot("read", sourcePath, source.error);
-      trouble = true;
-    } else {
-      NullOutput noListings;
-      StringOutput listings;
-      Translation translation;
-      if (options.listings) {
-        listings.text = "==> " + sourcePath + " <==\n";
-        translation = translate(sourcePath, source, options, listings);
-        message = std::move(listings.text);
-      } else {
-        translation = translate(sourcePath, source, options, noListings);
-      }
-      message += translation.warning;
-      if (!translation.translated) {
-        message += translation.text;
-      } else {
-        std::error_code error;
-        fs::create_directories(outputPath.parent_path(), error);
-        int written = error ? error.value() : writeWhole(outputPath.string(), translation.text);
-        if (written != 0) {
-          message += cannot("write", outputPath.string(), written);
-          trouble = true;
-        } else {
-          ok = true;
-        }
-      }
-    }
-    ++(ok ? compiled : failed);
-    reports.finish(file, std::move(message));
-  }
-
-  // A worker's part: the next file until none is left.
+  // A worker's part: the next job until none is left.
   void work() {
-    for (size_t file; (file = nextFile++) < files.size();) compile(file);
+    for (size_t job; (job = nextJob++) < jobs.size();) {
+      JobResult result = compileJob(options, jobs[job]);
+      bool ok = result.outcome == JobOutcome::kWritten || result.outcome == JobOutcome::kUnchanged;
+      ++(ok ? compiled : failed);
+      if (result.outcome == JobOutcome::kTrouble) trouble = true;
+      if (statusLine) result.report += statusLine(jobs[job], result.outcome);
+      reports.finish(job, std::move(result.report));
+    }
   }
 };
 
-std::string summary(size_t compiled, size_t failed) {
-  return std::to_string(compiled) + (compiled == 1 ? " file" : " files") + " compiled, " +
-         std::to_string(failed) + " failed\n";
-}
-
 }  // namespace
 
-int compileFolder(const Options& options) {
-  fs::path sourceRoot = *options.input;
-  fs::path outputRoot = options.output ? fs::path(*options.output) : sourceRoot;
+RunCounts compileJobs(const Options& options, const std::vector<Job>& jobs,
+                      const StatusLine& statusLine) {
+  JobRun run(options, jobs, statusLine);
+  size_t cores = static_cast<size_t>(WorkerThread::availableProcessors());
+  size_t workers = std::min<size_t>(options.jobs ? options.jobs : cores, jobs.size());
+  runOnThreads(workers, kTranslationStack, [&run] { run.work(); });
+  return {run.compiled, run.failed, run.trouble};
+}
+
+std::string summary(const RunCounts& counts) {
+  return std::to_string(counts.compiled) + (counts.compiled == 1 ? " file" : " files") +
+         " compiled, " + std::to_string(counts.failed) + " failed\n";
+}
+
+int makeOutputFolder(const Options& options) {
+  if (!options.output) return 0;
+  const fs::path outputRoot = *options.output;
   std::error_code error;
   if (fs::exists(outputRoot, error) && !fs::is_directory(outputRoot, error)) {
     say(cannot("write", outputRoot.string(), ENOTDIR));
@@ -111,19 +74,15 @@ int compileFolder(const Options& options) {
     say(cannot("write", outputRoot.string(), error.value()));
     return kTrouble;
   }
-  bool trouble = false;
-  std::vector<fs::path> files = findSources(sourceRoot, trouble);
+  return 0;
+}
 
-  FolderRun run(options, sourceRoot, outputRoot, std::move(files));
-  run.trouble = trouble;
-
-  size_t cores = static_cast<size_t>(WorkerThread::availableProcessors());
-  size_t workers = std::min<size_t>(options.jobs ? options.jobs : cores, run.files.size());
-  runOnThreads(workers, kTranslationStack, [&run] { run.work(); });
-
-  say(summary(run.compiled, run.failed));
-  if (run.trouble) return kTrouble;
-  return run.failed > 0 ? kTranslationFailed : kAllTranslated;
+int compileMany(const Options& options, const RunPlan& plan) {
+  if (makeOutputFolder(options) != 0) return kTrouble;
+  RunCounts counts = compileJobs(options, plan.jobs);
+  if (!options.quiet) say(summary(counts));
+  if (counts.trouble || plan.trouble) return kTrouble;
+  return counts.failed > 0 ? kTranslationFailed : kAllTranslated;
 }
 
 }  // namespace orv::orvc

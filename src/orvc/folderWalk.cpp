@@ -13,7 +13,8 @@ namespace {
 
 // The files of root/relative first, then those of its folders, one folder after the other.
 void findSourcesBelow(const fs::path& root, const fs::path& relative, std::vector<fs::path>& found,
-                      bool& trouble) {
+                      bool& trouble, const FolderVisit& beforeListing) {
+  if (beforeListing) beforeListing(relative);
   std::error_code error;
   fs::directory_iterator entries(root / relative, error);
   if (error) {
@@ -39,14 +40,16 @@ void findSourcesBelow(const fs::path& root, const fs::path& relative, std::vecto
   std::sort(files.begin(), files.end());
   std::sort(folders.begin(), folders.end());
   found.insert(found.end(), files.begin(), files.end());
-  for (const fs::path& folder : folders) findSourcesBelow(root, folder, found, trouble);
+  for (const fs::path& folder : folders)
+    findSourcesBelow(root, folder, found, trouble, beforeListing);
 }
 
 }  // namespace
 
-std::vector<fs::path> findSources(const fs::path& root, bool& trouble) {
+std::vector<fs::path> findSources(const fs::path& root, bool& trouble,
+                                  const FolderVisit& beforeListing) {
   std::vector<fs::path> found;
-  findSourcesBelow(root, {}, found, trouble);
+  findSourcesBelow(root, {}, found, trouble, beforeListing);
   return found;
 }
 

@@ -17,6 +17,10 @@ std::string inQuotes(std::string_view path) {
   return text;
 }
 
+std::string usageMessage(std::string_view message) {
+  return "orvc: " + std::string(message) + "; try 'orvc --help'\n";
+}
+
 std::string cannot(std::string_view what, std::string_view path, int error) {
   return "orvc: cannot " + std::string(what) + " " + inQuotes(path) + ": " + std::strerror(error) +
          "\n";

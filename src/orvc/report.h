@@ -16,6 +16,9 @@ void say(std::string_view text);
 // 'path', as messages name files.
 std::string inQuotes(std::string_view path);
 
+// "orvc: MESSAGE; try 'orvc --help'" and a line feed: the report of a usage error.
+std::string usageMessage(std::string_view message);
+
 // "orvc: cannot WHAT 'PATH': REASON" and a line feed.
 std::string cannot(std::string_view what, std::string_view path, int error);
 

@@ -10,16 +10,17 @@
 
 namespace orv::orvc {
 
-void watchSignals() {
+void watchSignals(bool interruptIsTheEnd) {
   static sigset_t signals;
   sigemptyset(&signals);
   for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&signals, signal);
   ::pthread_sigmask(SIG_BLOCK, &signals, nullptr);
-  std::thread([] {
+  std::thread([interruptIsTheEnd] {
     int signal = 0;
     while (::sigwait(&signals, &signal) != 0) {
     }
     removeTemporariesForGood();
+    if (signal == SIGINT && interruptIsTheEnd) ::_exit(0);
     ::signal(signal, SIG_DFL);
     ::pthread_sigmask(SIG_UNBLOCK, &signals, nullptr);
     ::raise(signal);

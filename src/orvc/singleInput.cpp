@@ -13,18 +13,12 @@
 
 namespace orv::orvc {
 
-namespace {
-constexpr std::string_view kStdinName = "<stdin>";
-}  // namespace
-
-int compileSingleInput(const Options& options) {
-  bool fromStdin = *options.input == "-";
-  std::string_view name = fromStdin ? kStdinName : std::string_view(*options.input);
-  SourceFile source = fromStdin ? readSourceFd(0) : readSourceFile(options.input->c_str());
+int compileSingleInput(const Options& options, const Job& job, bool fromStdin) {
+  SourceFile source = fromStdin ? readSourceFd(0) : readSourceFile(job.source.c_str());
   if (source.error != 0) {
     say(fromStdin
             ? "orvc: cannot read standard input: " + std::string(std::strerror(source.error)) + "\n"
-            : cannot("read", name, source.error));
+            : cannot("read", job.source, source.error));
     return kTrouble;
   }
   NullOutput noListings;
@@ -32,7 +26,7 @@ int compileSingleInput(const Options& options) {
   Output& listings = options.listings ? static_cast<Output&>(standardError) : noListings;
   Translation translation;
   try {
-    translation = translate(name, source, options, listings);
+    translation = translate(job.source, source, options, listings);
   } catch (const Failure& failure) {
     say("orvc: " + failure.message() + "\n");
     return kTrouble;
@@ -42,15 +36,15 @@ int compileSingleInput(const Options& options) {
     return kTranslationFailed;
   }
   if (!translation.warning.empty()) say(translation.warning);
-  if (!options.output) {
+  if (job.output.empty()) {
     if (int error = writeAll(1, {translation.text})) {
       say("orvc: cannot write standard output: " + std::string(std::strerror(error)) + "\n");
       return kTrouble;
     }
     return kAllTranslated;
   }
-  if (int error = writeWhole(*options.output, translation.text)) {
-    say(cannot("write", *options.output, error));
+  if (int error = writeWhole(job.output, translation.text).error) {
+    say(cannot("write", job.output, error));
     return kTrouble;
   }
   return kAllTranslated;

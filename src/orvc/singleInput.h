@@ -2,11 +2,12 @@
 #pragma once
 
 #include "orvc/commandLine.h"
+#include "orvc/runPlan.h"
 
 namespace orv::orvc {
 
-// Compiles options.input (a file, or "-" for standard input) and returns the exit status. Run it
-// on a thread with a stack of kTranslationStack.
-int compileSingleInput(const Options& options);
+// Compiles `job`, the one job of a plan of one file or of standard input, and returns the exit
+// status. Run it on a thread with a stack of kTranslationStack.
+int compileSingleInput(const Options& options, const Job& job, bool fromStdin);
 
 }  // namespace orv::orvc

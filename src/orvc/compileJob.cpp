@@ -1,0 +1,45 @@
+#include "orvc/compileJob.h"
+
+#include <utility>
+
+#include "orv/output.h"
+#include "orv/sourceFile.h"
+#include "orvc/report.h"
+#include "orvc/translation.h"
+#include "orvc/wholeFile.h"
+
+namespace orv::orvc {
+
+JobResult compileJob(const Options& options, const Job& job) {
+  JobResult result;
+  SourceFile source = readSourceFile(job.source.c_str());
+  if (source.error != 0) {
+    result.report = cannot("read", job.source, source.error);
+    return result;
+  }
+  NullOutput noListings;
+  StringOutput listings;
+  Translation translation;
+  if (options.listings) {
+    listings.text = "==> " + job.source + " <==\n";
+    translation = translate(job.source, source, options, listings);
+    result.report = std::move(listings.text);
+  } else {
+    translation = translate(job.source, source, options, noListings);
+  }
+  result.report += translation.warning;
+  if (!translation.translated) {
+    result.report += translation.text;
+    result.outcome = JobOutcome::kFailed;
+    return result;
+  }
+  WriteOutcome written = writeWhole(job.output, translation.text);
+  if (written.error != 0) {
+    result.report += cannot("write", job.output, written.error);
+    return result;
+  }
+  result.outcome = written.unchanged ? JobOutcome::kUnchanged : JobOutcome::kWritten;
+  return result;
+}
+
+}  // namespace orv::orvc

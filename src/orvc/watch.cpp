@@ -1,0 +1,198 @@
+#include "orvc/watch.h"
+
+#include <poll.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "orvc/folderRun.h"
+#include "orvc/report.h"
+#include "orvc/watchedFolders.h"
+
+namespace orv::orvc {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// An editor's save may come as several events (a write, a rename, a removal of its backup): a
+// round starts once no event has come for this long, or this long after its first event at the
+// latest, so that a folder that never stops changing is still compiled.
+constexpr auto kQuietPeriod = std::chrono::milliseconds(50);
+constexpr auto kLongestRound = std::chrono::seconds(1);
+
+std::string statusLine(const Job& job, JobOutcome outcome) {
+  switch (outcome) {
+    case JobOutcome::kWritten:
+      return "rebuilt " + job.output + "\n";
+    case JobOutcome::kUnchanged:
+      return "unchanged " + job.output + "\n";
+    case JobOutcome::kFailed:
+    case JobOutcome::kTrouble:
+      break;
+  }
+  return "failed " + job.source + "\n";
+}
+
+class Watch {
+ public:
+  Watch(const Options& options, RunPlan& plan)
+      : options_(options), plan_(plan), folders_(plan.inputs) {}
+
+  int run();
+
+ private:
+  using Key = std::pair<std::string, std::string>;  // a job's source and output
+  static Key keyOf(const Job& job) { return {job.source, job.output}; }
+
+  bool startWatching(std::vector<Job>& found);
+  void admit(const std::vector<Job>& jobs, std::vector<Job>& admitted);
+  bool waitForChanges(Changes& changes);
+  void compileChanges(Changes& changes);
+
+  const Options& options_;
+  RunPlan& plan_;
+  WatchedFolders folders_;
+  std::set<Key> known_;  // the jobs whose sources were there when last seen
+};
+
+// Watches every input and lists the sources found on the way, which may be more than the plan
+// found a moment before.
+bool Watch::startWatching(std::vector<Job>& found) {
+  if (folders_.descriptor() < 0) return false;
+  bool trouble = false;
+  for (size_t input = 0; input < plan_.inputs.size(); ++input) {
+    if (plan_.inputs[input].folder) {
+      std::vector<Job> jobs = folders_.watchTree(input, {}, trouble);
+      found.insert(found.end(), jobs.begin(), jobs.end());
+    } else if (!folders_.watchFile(input)) {
+      trouble = true;
+    }
+  }
+  return !trouble;
+}
+
+// Adds to `admitted` each job of `jobs` that may be compiled: a known one, or a new one whose
+// output is its own. A new source may not have an output that is an input or that another input
+// writes; that is reported, and the source is left out until it changes again.
+void Watch::admit(const std::vector<Job>& jobs, std::vector<Job>& admitted) {
+  std::vector<const Job*> fresh;
+  for (const Job& job : jobs) {
+    // Noted again each time: a source saved by renaming is a new file.
+    plan_.outputs.addSource(job.source);
+    if (known_.count(keyOf(job))) {
+      admitted.push_back(job);
+    } else {
+      fresh.push_back(&job);
+    }
+  }
+  for (const Job* job : fresh) {
+    OutputCheck::Claim claim = plan_.outputs.claim(job->source, job->output);
+    if (claim.verdict == OutputCheck::Verdict::kFree ||
+        claim.verdict == OutputCheck::Verdict::kDuplicate) {
+      known_.insert(keyOf(*job));
+      admitted.push_back(*job);
+    } else {
+      say("orvc: " + claim.message + "\n");
+    }
+  }
+}
+
+// Waits, without a timeout, for the first event, then for the rest of its round. False when the
+// events cannot be read (reported).
+bool Watch::waitForChanges(Changes& changes) {
+  pollfd events{folders_.descriptor(), POLLIN, 0};
+  auto noChanges = [&] {
+    return changes.touched.empty() && changes.goneFolders.empty() && !changes.overflow;
+  };
+  // Waits at most `timeout` milliseconds (-1: for ever); false on an error.
+  auto waitAndRead = [&](int timeout, bool& timedOut) {
+    int ready = ::poll(&events, 1, timeout);
+    timedOut = ready == 0;
+    if (ready < 0 && errno != EINTR) return false;
+    return ready <= 0 || folders_.readEvents(changes);
+  };
+  bool timedOut = false;
+  while (noChanges()) {
+    if (!waitAndRead(-1, timedOut)) return false;
+  }
+  Clock::time_point latest = Clock::now() + kLongestRound;
+  for (;;) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(latest - Clock::now());
+    auto wait = std::min<std::chrono::milliseconds>(kQuietPeriod, left);
+    if (wait.count() <= 0) return true;
+    if (!waitAndRead(static_cast<int>(wait.count()), timedOut)) return false;
+    if (timedOut) return true;
+  }
+}
+
+// Compiles what a round changed. Whether a source is there is asked once the round is over, so
+// that a save that removes a file and writes it again is one rebuild, not a removal.
+void Watch::compileChanges(Changes& changes) {
+  std::vector<Job> touched = std::move(changes.touched);
+  if (changes.overflow) {
+    say("orvc: too many changes at once; looking at every source again\n");
+    startWatching(touched);
+    for (const Key& key : known_) touched.push_back({key.first, key.second});
+  }
+  for (const std::string& folder : changes.goneFolders) {
+    for (const Key& key : known_) {
+      if (isWithinFolder(key.first, folder)) touched.push_back({key.first, key.second});
+    }
+  }
+  std::set<Key> seen;
+  std::vector<Job> present;
+  std::string deleted;
+  for (Job& job : touched) {
+    if (!seen.insert(keyOf(job)).second) continue;
+    struct stat info {};
+    if (::stat(job.source.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
+      present.push_back(std::move(job));
+    } else if (known_.erase(keyOf(job))) {
+      deleted += "deleted " + job.source + "; kept " + job.output + "\n";
+    }
+  }
+  if (!deleted.empty()) say(deleted);
+  std::vector<Job> jobs;
+  admit(present, jobs);
+  compileJobs(options_, jobs, statusLine);
+}
+
+int Watch::run() {
+  if (plan_.mode == RunPlan::Mode::kMany && makeOutputFolder(options_) != 0) return kTrouble;
+  std::vector<Job> found;
+  if (!startWatching(found)) return kTrouble;
+  for (const Job& job : plan_.jobs) known_.insert(keyOf(job));
+  std::vector<Job> jobs = plan_.jobs;
+  std::vector<Job> appeared;
+  for (const Job& job : found) {
+    if (!known_.count(keyOf(job))) appeared.push_back(job);
+  }
+  admit(appeared, jobs);
+  RunCounts counts = compileJobs(options_, jobs);
+  if (!options_.quiet) say(summary(counts));
+  say("watching for changes (Ctrl-C to stop)\n");
+  for (;;) {
+    Changes changes;
+    if (!waitForChanges(changes)) {
+      say("orvc: cannot watch for changes: " + std::string(std::strerror(errno)) + "\n");
+      return kTrouble;
+    }
+    compileChanges(changes);
+  }
+}
+
+}  // namespace
+
+int watch(const Options& options, RunPlan& plan) {
+  return Watch(options, plan).run();
+}
+
+}  // namespace orv::orvc

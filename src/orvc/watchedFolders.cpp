@@ -1,0 +1,191 @@
+#include "orvc/watchedFolders.h"
+
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <iterator>
+
+#include "orvc/folderWalk.h"
+#include "orvc/report.h"
+
+namespace orv::orvc {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// What happens in a watched folder that can change its sources: a file written and closed,
+// created, moved in or out, deleted, and the folder itself moved away. Events of files that are
+// already unlinked are left out.
+constexpr uint32_t kFolderEvents = IN_CLOSE_WRITE | IN_CREATE | IN_MOVED_TO | IN_MOVED_FROM |
+                                   IN_DELETE | IN_MOVE_SELF | IN_ONLYDIR | IN_EXCL_UNLINK;
+constexpr size_t kNoFileInput = SIZE_MAX;
+
+// `a` and `b` joined, without the trailing separator that appending an empty path gives.
+fs::path join(const fs::path& a, const fs::path& b) {
+  if (b.empty()) return a;
+  if (a.empty()) return b;
+  return a / b;
+}
+
+std::string cannotWatch(const std::string& path, int error) {
+  if (error == ENOSPC) {
+    return "orvc: cannot watch " + inQuotes(path) +
+           ": too many folders watched (see fs.inotify.max_user_watches)\n";
+  }
+  return cannot("watch", path, error);
+}
+
+}  // namespace
+
+bool isWithinFolder(const fs::path& path, const fs::path& folder) {
+  auto [end, pathAt] = std::mismatch(folder.begin(), folder.end(), path.begin(), path.end());
+  // "src/" ends in an empty component, which "src/a.orv" does not have.
+  return end == folder.end() || (std::next(end) == folder.end() && end->empty());
+}
+
+WatchedFolders::WatchedFolders(const std::vector<Input>& inputs)
+    : inputs_(inputs), fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+  if (fd_ < 0) say("orvc: cannot watch for changes: " + std::string(std::strerror(errno)) + "\n");
+}
+
+WatchedFolders::~WatchedFolders() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+bool WatchedFolders::watch(const std::string& path, const TreeInterest* tree, size_t fileInput) {
+  int wd = ::inotify_add_watch(fd_, path.empty() ? "." : path.c_str(), kFolderEvents);
+  if (wd < 0) {
+    say(cannotWatch(path, errno));
+    return false;
+  }
+  // One folder may be watched for several inputs: the system gives it one descriptor.
+  Folder& folder = folders_[wd];
+  folder.path = path;
+  if (tree && std::find(folder.trees.begin(), folder.trees.end(), *tree) == folder.trees.end())
+    folder.trees.push_back(*tree);
+  if (fileInput != kNoFileInput && std::find(folder.fileInputs.begin(), folder.fileInputs.end(),
+                                             fileInput) == folder.fileInputs.end()) {
+    folder.fileInputs.push_back(fileInput);
+  }
+  return true;
+}
+
+std::vector<Job> WatchedFolders::watchTree(size_t input, const fs::path& relative, bool& trouble) {
+  const Input& folderInput = inputs_[input];
+  fs::path root = join(folderInput.path, relative);
+  std::vector<fs::path> found = findSources(root, trouble, [&](const fs::path& below) {
+    TreeInterest tree{input, join(relative, below)};
+    if (!watch(join(root, below).string(), &tree, kNoFileInput)) trouble = true;
+  });
+  std::vector<Job> jobs;
+  for (const fs::path& source : found) {
+    fs::path inInput = join(relative, source);
+    jobs.push_back({join(folderInput.path, inInput).string(), folderOutput(folderInput, inInput)});
+  }
+  return jobs;
+}
+
+bool WatchedFolders::watchFile(size_t input) {
+  return watch(fs::path(inputs_[input].path).parent_path().string(), nullptr, input);
+}
+
+void WatchedFolders::forgetFoldersBelow(const std::string& path) {
+  for (auto folder = folders_.begin(); folder != folders_.end();) {
+    std::vector<TreeInterest>& trees = folder->second.trees;
+    trees.erase(std::remove_if(trees.begin(), trees.end(),
+                               [&](const TreeInterest& tree) {
+                                 return isWithinFolder(
+                                     join(inputs_[tree.input].path, tree.relative), path);
+                               }),
+                trees.end());
+    if (trees.empty() && folder->second.fileInputs.empty()) {
+      ::inotify_rm_watch(fd_, folder->first);
+      folder = folders_.erase(folder);
+    } else {
+      ++folder;
+    }
+  }
+}
+
+void WatchedFolders::handle(int wd, uint32_t mask, const std::string& name, Changes& changes) {
+  auto found = folders_.find(wd);
+  if (found == folders_.end()) return;
+  // A copy: watching a new folder below adds to the map.
+  const Folder folder = found->second;
+  if (mask & IN_MOVE_SELF) {
+    // Moved away: what was below it is no longer where it was, and is no longer watched there.
+    for (const TreeInterest& tree : folder.trees) {
+      std::string path = join(inputs_[tree.input].path, tree.relative).string();
+      changes.goneFolders.push_back(path);
+      forgetFoldersBelow(path);
+    }
+    for (size_t input : folder.fileInputs)
+      changes.touched.push_back({inputs_[input].path, inputs_[input].output});
+    return;
+  }
+  if (name.empty()) return;
+  if (mask & IN_ISDIR) {
+    for (const TreeInterest& tree : folder.trees) {
+      fs::path relative = join(tree.relative, name);
+      if (mask & (IN_CREATE | IN_MOVED_TO)) {
+        bool trouble = false;
+        std::vector<Job> jobs = watchTree(tree.input, relative, trouble);
+        changes.touched.insert(changes.touched.end(), jobs.begin(), jobs.end());
+      } else {
+        std::string path = join(inputs_[tree.input].path, relative).string();
+        changes.goneFolders.push_back(path);
+        forgetFoldersBelow(path);
+      }
+    }
+    return;
+  }
+  if (mask & IN_CREATE) {
+    // A new file is compiled once it is written and closed; a link to a file, or a second name
+    // of one, is complete as soon as it is made.
+    struct stat info {};
+    std::string path = join(folder.path, name).string();
+    if (::lstat(path.c_str(), &info) != 0 || (!S_ISLNK(info.st_mode) && info.st_nlink < 2)) return;
+  }
+  if (fs::path(name).extension() == ".orv") {
+    for (const TreeInterest& tree : folder.trees) {
+      const Input& input = inputs_[tree.input];
+      fs::path inInput = join(tree.relative, name);
+      changes.touched.push_back({join(input.path, inInput).string(), folderOutput(input, inInput)});
+    }
+  }
+  for (size_t input : folder.fileInputs) {
+    if (fs::path(inputs_[input].path).filename() == name)
+      changes.touched.push_back({inputs_[input].path, inputs_[input].output});
+  }
+}
+
+bool WatchedFolders::readEvents(Changes& changes) {
+  alignas(inotify_event) char buffer[1 << 16];
+  for (;;) {
+    ssize_t got = ::read(fd_, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return errno == EAGAIN;  // EAGAIN: nothing more waits
+    if (got == 0) return true;
+    for (char* at = buffer; at < buffer + got;) {
+      inotify_event event;
+      std::memcpy(&event, at, sizeof event);
+      std::string name(at + sizeof event, ::strnlen(at + sizeof event, event.len));
+      at += sizeof event + event.len;
+      if (event.mask & IN_Q_OVERFLOW) {
+        changes.overflow = true;
+      } else if (event.mask & IN_IGNORED) {
+        folders_.erase(event.wd);
+      } else {
+        handle(event.wd, event.mask, name, changes);
+      }
+    }
+  }
+}
+
+}  // namespace orv::orvc

@@ -1,0 +1,450 @@
+// orvc in a build: outputs that are never an input, never written twice and never rewritten for
+// nothing, several inputs and lists of them, and the options that scripts and build tools use.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "support/run.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+using orvtest::runOrvc;
+
+// What orv prints after "OUTPUT:\n" for `source`: the text orvc must write.
+std::string orvOutput(const std::string& source) {
+  orvtest::ScratchDir dir;
+  orvtest::RunResult result = orvtest::runOrv(dir, source);
+  EXPECT_EQ(result.status, 0) << source;
+  size_t at = result.out.find("OUTPUT:\n");
+  return at == std::string::npos ? "<no OUTPUT section>" : result.out.substr(at + 8);
+}
+
+// Every file below `root` by relative path, with its contents (links read through), and every
+// link with the path it holds: what a run may not change when it refuses to start.
+std::map<std::string, std::string> tree(const fs::path& root) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    std::string name = fs::relative(entry.path(), root).string();
+    if (entry.is_symlink()) files[name + " ->"] = fs::read_symlink(entry.path()).string();
+    if (entry.is_regular_file()) files[name] = orvtest::readFile(entry.path());
+  }
+  return files;
+}
+
+std::string firstLine(const std::string& text) {
+  return text.substr(0, text.find('\n'));
+}
+
+// Sources whose engine SQF is the literal text orv prints, so that orv can tell what orvc writes.
+const std::string kGood = "var x = 1;\nif x { hint(\"it is\none\"); } else { f(x); }\n";
+const std::string kOtherGood = "func twice(a) { var b = a * 2; }\n";
+const std::string kBad = "var x = 1;\nf(a)(b);\n";
+
+TEST(OrvcBuild, NeverWritesOntoAnInput) {
+  struct Case {
+    std::string name;
+    std::vector<std::string> args;
+    std::string err;
+  };
+  const Case cases[] = {
+      {"a file onto itself", {"self.orv", "-o", "self.orv"}, "output 'self.orv' is the input file"},
+      {"a file through a link to it",
+       {"self.orv", "-o", "link.sqf"},
+       "output 'link.sqf' is the input file"},
+      {"a file through a link to its folder",
+       {"self.orv", "--output", "here/self.orv"},
+       "output 'here/self.orv' is the input file"},
+      {"a file onto a second name of it",
+       {"self.orv", "-o", "hard.sqf"},
+       "output 'hard.sqf' is the input file"},
+      {"a folder whose output is a link to another source",
+       {"src", "-o", "out"},
+       "output 'out/a.sqf' is the input file 'src/b.orv'"},
+      {"a folder whose output beside a source is a link to it",
+       {"side"},
+       "output 'side/a.sqf' is the input file"},
+      {"a list with a source named like its output",
+       {"self.orv", "named.sqf"},
+       "output 'named.sqf' is the input file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    orvtest::ScratchDir dir;
+    fs::path self = dir.write("self.orv", kGood);
+    fs::create_symlink("self.orv", dir.path() / "link.sqf");
+    fs::create_symlink(".", dir.path() / "here");
+    fs::create_hard_link(self, dir.path() / "hard.sqf");
+    dir.write("named.sqf", kOtherGood);
+    // A source that does not translate: a run that translated anything would report it.
+    dir.write("src/a.orv", kGood);
+    dir.write("src/b.orv", kOtherGood);
+    dir.write("src/c.orv", kBad);
+    fs::create_directories(dir.path() / "out");
+    fs::create_symlink("../src/b.orv", dir.path() / "out/a.sqf");
+    dir.write("side/a.orv", kGood);
+    dir.write("side/z.orv", kBad);
+    fs::create_symlink("a.orv", dir.path() / "side/a.sqf");
+    const std::map<std::string, std::string> before = tree(dir.path());
+
+    orvtest::RunResult result = runOrvc(dir, c.args);
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "orvc: error: " + c.err + "\n");
+    EXPECT_EQ(tree(dir.path()), before);
+  }
+}
+
+// Standard input that is the output file, as a shell redirection makes it.
+TEST(OrvcBuild, NeverWritesOntoTheFileOnStandardInput) {
+  orvtest::ScratchDir dir;
+  dir.write("self.orv", kGood);
+  orvtest::RunOptions options;
+  options.args = {"-c", "exec \"$0\" --stdin-name=self.orv -o self.orv < self.orv", ORVC_BINARY};
+  options.workdir = dir.path();
+  orvtest::RunResult result = orvtest::run("/bin/sh", options);
+  EXPECT_EQ(result.status, 2);
+  EXPECT_EQ(result.err, "orvc: error: output 'self.orv' is the input file\n");
+  EXPECT_EQ(orvtest::readFile(dir.path() / "self.orv"), kGood);
+}
+
+TEST(OrvcBuild, AnOutputFileGetsTheFoldersItNeeds) {
+  orvtest::ScratchDir dir;
+  dir.write("init.orv", kGood);
+  for (std::string output : {"build/deep/init.sqf", "other/deeper/still/init.sqf"}) {
+    SCOPED_TRACE(output);
+    orvtest::RunResult result = runOrvc(dir, {"init.orv", "-o", output});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(orvtest::readFile(dir.path() / output), orvOutput(kGood));
+  }
+  // A folder cannot be made below a file: the run says so.
+  orvtest::RunResult result = runOrvc(dir, {"init.orv", "-o", "init.orv/deep/init.sqf"});
+  EXPECT_EQ(result.status, 2);
+  EXPECT_EQ(result.err, "orvc: cannot write 'init.orv/deep/init.sqf': Not a directory\n");
+}
+
+struct FileState {
+  ino_t inode = 0;
+  fs::file_time_type modified;
+};
+FileState stateOf(const fs::path& path) {
+  struct stat info {};
+  EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
+  return {info.st_ino, fs::last_write_time(path)};
+}
+
+// An output that already holds the new text keeps its inode and modification time; one whose text
+// changes, even to another of the same size, is replaced by a new file. The outputs are set to an
+// old time first, so that no clock's resolution matters.
+TEST(OrvcBuild, AnUnchangedOutputIsLeftAlone) {
+  struct Way {
+    std::string name;
+    std::vector<std::string> args;
+    std::vector<std::string> outputs;  // the first one's source changes between the runs
+  };
+  const Way ways[] = {
+      {"a file", {"src/a.orv", "-o", "out/a.sqf"}, {"out/a.sqf"}},
+      {"a folder", {"src", "-o", "out"}, {"out/a.sqf", "out/sub/b.sqf"}},
+      {"a folder beside its sources", {"src"}, {"src/a.sqf", "src/sub/b.sqf"}},
+      {"a list", {"src/a.orv", "src/sub/b.orv", "-o", "out"}, {"out/a.sqf", "out/b.sqf"}},
+  };
+  const auto longAgo = fs::file_time_type::clock::now() - std::chrono::hours(24 * 365 * 20);
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.name);
+    orvtest::ScratchDir dir;
+    dir.write("src/a.orv", "x = 1;");
+    dir.write("src/sub/b.orv", kOtherGood);
+    ASSERT_EQ(runOrvc(dir, way.args).status, 0);
+    std::map<std::string, FileState> before;
+    for (const std::string& output : way.outputs) {
+      fs::last_write_time(dir.path() / output, longAgo);
+      before[output] = stateOf(dir.path() / output);
+    }
+    ASSERT_EQ(runOrvc(dir, way.args).status, 0);
+    for (const std::string& output : way.outputs) {
+      FileState after = stateOf(dir.path() / output);
+      EXPECT_EQ(after.inode, before[output].inode) << output;
+      EXPECT_TRUE(after.modified == longAgo) << output;
+    }
+
+    dir.write("src/a.orv", "x = 2;");
+    orvtest::RunResult changed = runOrvc(dir, way.args);
+    ASSERT_EQ(changed.status, 0);
+    for (const std::string& output : way.outputs) {
+      FileState after = stateOf(dir.path() / output);
+      bool replaced = output == way.outputs.front();
+      EXPECT_EQ(after.inode != before[output].inode, replaced) << output;
+      EXPECT_EQ(after.modified != longAgo, replaced) << output;
+    }
+    EXPECT_EQ(orvtest::readFile(dir.path() / way.outputs.front()), orvOutput("x = 2;"));
+  }
+}
+
+TEST(OrvcBuild, CompilesSeveralInputs) {
+  orvtest::ScratchDir dir;
+  dir.write("init.orv", kGood);
+  dir.write("ai/patrol.orv", kOtherGood);
+  dir.write("ai/sub/deep.orv", kGood);
+  dir.write("ai/notes.txt", "not a source");
+  dir.write("more/extra.orv", kOtherGood);
+
+  // Into one folder: a file by its name, a folder's files by their paths below it.
+  orvtest::RunResult into = runOrvc(dir, {"init.orv", "ai", "more/extra.orv", "-o", "build"});
+  EXPECT_EQ(into.status, 0);
+  EXPECT_EQ(into.out, "");
+  EXPECT_EQ(into.err, "4 files compiled, 0 failed\n");
+  const std::map<std::string, std::string> expected = {
+      {"init.sqf", orvOutput(kGood)},
+      {"patrol.sqf", orvOutput(kOtherGood)},
+      {"sub/deep.sqf", orvOutput(kGood)},
+      {"extra.sqf", orvOutput(kOtherGood)},
+  };
+  EXPECT_EQ(tree(dir.path() / "build"), expected);
+
+  // Without -o each .sqf goes next to its source, also for a list of one.
+  for (const std::vector<std::string>& args :
+       std::vector<std::vector<std::string>>{{"init.orv", "more/extra.orv"}, {"@one.txt"}}) {
+    SCOPED_TRACE(args.front());
+    orvtest::ScratchDir beside;
+    beside.write("init.orv", kGood);
+    beside.write("more/extra.orv", kOtherGood);
+    beside.write("one.txt", "more/extra.orv\n");
+    orvtest::RunResult result = runOrvc(beside, args);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(orvtest::readFile(beside.path() / "more/extra.sqf"), orvOutput(kOtherGood));
+    EXPECT_EQ(fs::exists(beside.path() / "init.sqf"), args.size() == 2);
+  }
+
+  // A source that fails, and an input that is not there, stop nothing else.
+  dir.write("bad.orv", kBad);
+  orvtest::RunResult failing = runOrvc(dir, {"bad.orv", "init.orv", "-o", "failing"});
+  EXPECT_EQ(failing.status, 1);
+  EXPECT_EQ(firstLine(failing.err), "bad.orv:2:5: error: Parse error, expected ';' but was '('");
+  EXPECT_TRUE(failing.err.ends_with("\n1 file compiled, 1 failed\n")) << failing.err;
+  EXPECT_EQ(orvtest::readFile(dir.path() / "failing/init.sqf"), orvOutput(kGood));
+  orvtest::RunResult missing = runOrvc(dir, {"missing.orv", "init.orv", "-o", "missing"});
+  EXPECT_EQ(missing.status, 2);
+  EXPECT_EQ(missing.err,
+            "orvc: cannot read 'missing.orv': No such file or directory\n"
+            "1 file compiled, 0 failed\n");
+  EXPECT_EQ(orvtest::readFile(dir.path() / "missing/init.sqf"), orvOutput(kGood));
+}
+
+TEST(OrvcBuild, TwoInputsForOneOutputAreAUsageErrorAndNothingIsWritten) {
+  struct Case {
+    std::string name;
+    std::vector<std::string> args;
+    std::string err;
+  };
+  const Case cases[] = {
+      {"two files of one name",
+       {"a/x.orv", "b/x.orv", "-o", "out"},
+       "orvc: 'a/x.orv' and 'b/x.orv' would both write 'out/x.sqf'; try 'orvc --help'\n"},
+      {"a folder's file and a file",
+       {"src", "b/x.orv", "-o", "out"},
+       "orvc: 'src/x.orv' and 'b/x.orv' would both write 'out/x.sqf'; try 'orvc --help'\n"},
+      {"two folders into one",
+       {"a", "src", "-o", "out"},
+       "orvc: 'a/x.orv' and 'src/x.orv' would both write 'out/x.sqf'; try 'orvc --help'\n"},
+      {"an output that is a link to another output",
+       {"a/x.orv", "c/x.orv"},
+       "orvc: 'a/x.orv' and 'c/x.orv' would both write 'c/x.sqf'; try 'orvc --help'\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    orvtest::ScratchDir dir;
+    dir.write("a/x.orv", kGood);
+    dir.write("a/x.sqf", "an earlier output");
+    dir.write("b/x.orv", kOtherGood);
+    dir.write("c/x.orv", kOtherGood);
+    fs::create_symlink("../a/x.sqf", dir.path() / "c/x.sqf");
+    dir.write("src/x.orv", kOtherGood);
+    dir.write("src/y.orv", kBad);
+    const std::map<std::string, std::string> before = tree(dir.path());
+    orvtest::RunResult result = runOrvc(dir, c.args);
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.err, c.err);
+    EXPECT_EQ(tree(dir.path()), before);
+  }
+  // The same source named twice, by other paths or through a linked folder, is compiled once.
+  orvtest::ScratchDir dir;
+  dir.write("a/x.orv", kGood);
+  fs::create_symlink("a", dir.path() / "alias");
+  orvtest::RunResult twice = runOrvc(dir, {"a/x.orv", "./a/x.orv", "a", "-o", "out"});
+  EXPECT_EQ(twice.status, 0);
+  EXPECT_EQ(twice.err, "1 file compiled, 0 failed\n");
+  orvtest::RunResult linked = runOrvc(dir, {"a", "alias"});
+  EXPECT_EQ(linked.status, 0);
+  EXPECT_EQ(linked.err, "1 file compiled, 0 failed\n");
+  EXPECT_EQ(orvtest::readFile(dir.path() / "a/x.sqf"), orvOutput(kGood));
+}
+
+TEST(OrvcBuild, ResponseFilesListInputs) {
+  orvtest::ScratchDir dir;
+  dir.write("init.orv", kGood);
+  dir.write("ai/patrol.orv", kOtherGood);
+  dir.write("with space/x.orv", kGood);
+  dir.write("@odd.orv", kOtherGood);
+  // CR LF line ends, blank lines, a line of blanks and no line feed at the end.
+  dir.write("list.txt", "\r\nai\r\n\n   \t\nwith space/x.orv\r\n\n@odd.orv");
+  orvtest::RunResult result = runOrvc(dir, {"init.orv", "@list.txt", "-o", "build"});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.err, "4 files compiled, 0 failed\n");
+  const std::map<std::string, std::string> expected = {
+      {"init.sqf", orvOutput(kGood)},
+      {"patrol.sqf", orvOutput(kOtherGood)},
+      {"x.sqf", orvOutput(kGood)},
+      {"@odd.sqf", orvOutput(kOtherGood)},
+  };
+  EXPECT_EQ(tree(dir.path() / "build"), expected);
+
+  // After "--" an argument that starts with '@' is a path.
+  orvtest::RunResult literal = runOrvc(dir, {"--", "@odd.orv"});
+  EXPECT_EQ(literal.status, 0);
+  EXPECT_EQ(literal.out, orvOutput(kOtherGood));
+
+  orvtest::RunResult missing = runOrvc(dir, {"@missing.txt", "-o", "nothing"});
+  EXPECT_EQ(missing.status, 2);
+  EXPECT_EQ(missing.err, "orvc: cannot read 'missing.txt': No such file or directory\n");
+  EXPECT_FALSE(fs::exists(dir.path() / "nothing"));
+
+  dir.write("stdin.txt", "-\n");
+  orvtest::RunResult stdinListed = runOrvc(dir, {"@stdin.txt"});
+  EXPECT_EQ(stdinListed.status, 2);
+  EXPECT_EQ(stdinListed.err,
+            "orvc: standard input ('-') cannot be one of several inputs; try 'orvc --help'\n");
+
+  // An empty list compiles nothing, and says so.
+  dir.write("empty.txt", "\n");
+  orvtest::RunResult empty = runOrvc(dir, {"@empty.txt"});
+  EXPECT_EQ(empty.status, 0);
+  EXPECT_EQ(empty.err, "0 files compiled, 0 failed\n");
+}
+
+TEST(OrvcBuild, QuietLeavesOutTheSummaryLineOnly) {
+  orvtest::ScratchDir dir;
+  dir.write("src/a.orv", kGood);
+  dir.write("src/b.orv", kBad);
+  for (std::string quiet : {"-q", "--quiet"}) {
+    SCOPED_TRACE(quiet);
+    orvtest::RunResult loud = runOrvc(dir, {"src", "-o", "loud"});
+    orvtest::RunResult result = runOrvc(dir, {quiet, "src", "-o", "out"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err + "1 file compiled, 1 failed\n", loud.err);
+    EXPECT_EQ(firstLine(result.err), "src/b.orv:2:5: error: Parse error, expected ';' but was '('");
+    EXPECT_EQ(orvtest::readFile(dir.path() / "out/a.sqf"), orvOutput(kGood));
+    EXPECT_EQ(runOrvc(dir, {quiet, "src", "-o", "out"}).err, result.err);
+  }
+  dir.write("src/b.orv", kOtherGood);
+  orvtest::RunResult good = runOrvc(dir, {"-q", "src", "-o", "out"});
+  EXPECT_EQ(good.status, 0);
+  EXPECT_EQ(good.err, "");
+}
+
+TEST(OrvcBuild, StandardInputIsReportedByTheNameGiven) {
+  orvtest::ScratchDir dir;
+  orvtest::RunOptions bad;
+  bad.input = kBad;
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {"--stdin-name", "scripts/init.orv"}, {"--stdin-name=scripts/init.orv", "-"}}) {
+    SCOPED_TRACE(args.front());
+    orvtest::RunResult result = runOrvc(dir, args, bad);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(firstLine(result.err),
+              "scripts/init.orv:2:5: error: Parse error, expected ';' but was '('");
+  }
+  orvtest::RunOptions good;
+  good.input = kGood;
+  orvtest::RunResult result = runOrvc(dir, {"--stdin-name", "x.orv", "-o", "x.sqf"}, good);
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(orvtest::readFile(dir.path() / "x.sqf"), orvOutput(kGood));
+}
+
+// Every option in its short and its long spelling, with its value joined or apart, gives the same
+// run; the messages name the option as it was spelled.
+TEST(OrvcBuild, OptionsInEverySpelling) {
+  const std::vector<std::vector<std::string>> sameRuns[] = {
+      {{"init.orv", "-o", "a.sqf"},
+       {"init.orv", "-oa.sqf"},
+       {"init.orv", "--output", "a.sqf"},
+       {"--output=a.sqf", "init.orv"}},
+      {{"src", "-o", "out", "-j", "2"},
+       {"src", "-o", "out", "-j2"},
+       {"src", "-o", "out", "--jobs", "2"},
+       {"src", "-o", "out", "--jobs=2"}},
+      {{"-h"}, {"--help"}},
+      {{"-q", "src"}, {"--quiet", "src"}},
+  };
+  for (const std::vector<std::vector<std::string>>& runs : sameRuns) {
+    orvtest::RunResult first;
+    std::map<std::string, std::string> firstTree;
+    for (size_t i = 0; i < runs.size(); ++i) {
+      SCOPED_TRACE(runs[i].front() + " " + runs[i].back());
+      orvtest::ScratchDir dir;
+      dir.write("init.orv", kGood);
+      dir.write("src/a.orv", kGood);
+      dir.write("src/b/c.orv", kOtherGood);
+      orvtest::RunResult result = runOrvc(dir, runs[i]);
+      EXPECT_EQ(result.status, 0);
+      if (i == 0) {
+        first = result;
+        firstTree = tree(dir.path());
+        // Each run does something to check: it prints, or it writes files.
+        EXPECT_TRUE(!result.out.empty() || firstTree.size() > 3) << firstTree.size();
+      } else {
+        EXPECT_EQ(result.out, first.out);
+        EXPECT_EQ(result.err, first.err);
+        EXPECT_EQ(tree(dir.path()), firstTree);
+      }
+    }
+  }
+  struct Mistake {
+    std::vector<std::string> args;
+    std::string err;
+  };
+  const Mistake mistakes[] = {
+      {{"init.orv", "--output"}, "orvc: option '--output' needs a value; try 'orvc --help'\n"},
+      {{"init.orv", "--output="}, "orvc: option '--output' needs a path; try 'orvc --help'\n"},
+      {{"init.orv", "-o", "a.sqf", "--output", "b.sqf"},
+       "orvc: option '--output' given twice; try 'orvc --help'\n"},
+      {{"src", "--jobs=0"},
+       "orvc: option '--jobs' needs a whole number from 1, not '0'; try 'orvc --help'\n"},
+      {{"src", "--jobs", "many"},
+       "orvc: option '--jobs' needs a whole number from 1, not 'many'; try 'orvc --help'\n"},
+      {{"--stdin-name"}, "orvc: option '--stdin-name' needs a value; try 'orvc --help'\n"},
+      {{"--stdin-name="}, "orvc: option '--stdin-name' needs a name; try 'orvc --help'\n"},
+      {{"--outputs", "a.sqf"}, "orvc: unknown option '--outputs'; try 'orvc --help'\n"},
+      {{"--quiet=yes"}, "orvc: unknown option '--quiet=yes'; try 'orvc --help'\n"},
+  };
+  for (const Mistake& mistake : mistakes) {
+    SCOPED_TRACE(mistake.args.back());
+    orvtest::ScratchDir dir;
+    dir.write("init.orv", kGood);
+    orvtest::RunResult result = runOrvc(dir, mistake.args);
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.err, mistake.err);
+  }
+}
+
+TEST(OrvcBuild, HelpListsEveryOption) {
+  orvtest::ScratchDir dir;
+  orvtest::RunResult help = runOrvc(dir, {"--help"});
+  EXPECT_EQ(help.status, 0);
+  for (const char* option :
+       {"-o PATH, --output PATH", "-j N, --jobs N", "-q, --quiet", "--watch", "--stdin-name NAME",
+        "--indent", "--listings", "-h, --help", "--version", "\n  --  ", "@LIST"}) {
+    EXPECT_NE(help.out.find(option), std::string::npos) << option;
+  }
+}
+
+}  // namespace
