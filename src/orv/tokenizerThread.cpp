@@ -47,7 +47,9 @@ TokenizerThread::TokenizerThread(std::string_view code, Output& output, TokenLis
   // A short source is tokenized here and now: the overlap could save less than a thread costs to
   // start. So is any source when no thread can be had. The tokens are then all there before the
   // translator starts.
-  if (code.size() < kThreadFrom || !thread_.start([this] { task_(); })) {
+  threaded_ = code.size() >= kThreadFrom;
+  if (!threaded_ || !thread_.start([this] { task_(); })) {
+    threaded_ = false;
     task_();
     return;
   }
@@ -80,12 +82,12 @@ void TokenizerThread::keepPagesAheadToo(char* buffer, size_t capacity) {
 
 void TokenizerThread::tokensReady(size_t count, bool complete) {
   published_.store(uint64_t{count} << 1 | uint64_t{complete}, std::memory_order_release);
-  published_.notify_all();
+  if (threaded_) published_.notify_all();
 }
 
 void TokenizerThread::markComplete() {
   published_.fetch_or(1, std::memory_order_release);
-  published_.notify_all();
+  if (threaded_) published_.notify_all();
 }
 
 size_t TokenizerThread::waitForTokens(size_t known) {

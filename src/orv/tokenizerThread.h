@@ -50,6 +50,10 @@ class TokenizerThread final : private TokenBatches, private TokenFeed {
   // Tokens published, shifted left by one, with the low bit set once the list is complete. A
   // reader that acquires it may read those tokens.
   std::atomic<uint64_t> published_{0};
+  // Whether the tokenizer runs on a thread of its own. Only then may a reader wait for it, and
+  // only then is there anyone to wake: a wake-up goes through a lock that the process shares, which
+  // workers that each tokenize a short source in turn would otherwise take for every one.
+  bool threaded_ = false;
   // Whether a thread of its own brings in fresh pages; else the reader does while it waits.
   std::atomic<bool> pagerRunning_{false};
   PagesAhead textAhead_;

@@ -18,6 +18,8 @@
 #include "orvc/report.h"
 #include "orvc/translation.h"
 #include "orvc/wholeFile.h"
+#include "orvc/workOrder.h"
+#include "orvc/workerMemory.h"
 
 namespace orv::orvc {
 
@@ -32,26 +34,29 @@ struct FolderRun {
         sourceRoot(std::move(sourceRoot)),
         outputRoot(std::move(outputRoot)),
         files(std::move(files)),
+        order(alternateFolders(this->files)),
         reports(this->files.size()) {}
 
   const Options& options;
   const fs::path sourceRoot;
   const fs::path outputRoot;
   const std::vector<fs::path> files;
+  const std::vector<size_t> order;  // the files in the order the workers take them
   OrderedReports reports;
   std::atomic<size_t> nextFile{0};
   std::atomic<size_t> compiled{0};
   std::atomic<size_t> failed{0};
   std::atomic<bool> trouble{false};
 
-  // Compiles one file. Only this file's source and SQF are in memory meanwhile.
-  void compile(size_t file) {
+  // Compiles one file in the worker's `memory`. Only this file's source and SQF are in it
+  // meanwhile.
+  void compile(size_t file, WorkerMemory& memory) {
     std::string sourcePath = (sourceRoot / files[file]).string();
     fs::path outputPath = outputRoot / files[file];
     outputPath.replace_extension(".sqf");
     std::string message;
     bool ok = false;
-    SourceFile source = readSourceFile(sourcePath.c_str());
+    const SourceFile& source = memory.read(sourcePath.c_str());
     if (source.error != 0) {
       message = cannot("read", sourcePath, source.error);
       trouble = true;
@@ -61,10 +66,10 @@ struct FolderRun {
       Translation translation;
       if (options.listings) {
         listings.text = "==> " + sourcePath + " <==\n";
-        translation = translate(sourcePath, source, options, listings);
+        translation = translate(sourcePath, source, options, listings, memory.tokens());
         message = std::move(listings.text);
       } else {
-        translation = translate(sourcePath, source, options, noListings);
+        translation = translate(sourcePath, source, options, noListings, memory.tokens());
       }
       message += translation.warning;
       if (!translation.translated) {
@@ -79,6 +84,7 @@ struct FolderRun {
         } else {
           ok = true;
         }
+        memory.recycle(std::move(translation.text));
       }
     }
     ++(ok ? compiled : failed);
@@ -87,7 +93,8 @@ struct FolderRun {
 
   // A worker's part: the next file until none is left.
   void work() {
-    for (size_t file; (file = nextFile++) < files.size();) compile(file);
+    WorkerMemory memory;
+    for (size_t next; (next = nextFile++) < files.size();) compile(order[next], memory);
   }
 };
 

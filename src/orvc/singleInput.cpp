@@ -20,7 +20,12 @@ constexpr std::string_view kStdinName = "<stdin>";
 int compileSingleInput(const Options& options) {
   bool fromStdin = *options.input == "-";
   std::string_view name = fromStdin ? kStdinName : std::string_view(*options.input);
-  SourceFile source = fromStdin ? readSourceFd(0) : readSourceFile(options.input->c_str());
+  // A file is mapped, as orv maps its source: no copy, and no fresh pages to fill. One that
+  // shrinks while it is read ends the run as trouble, before any output is written.
+  SourceFile source = fromStdin ? readSourceFd(0)
+                                : mapSourceFile(options.input->c_str(),
+                                                "orvc: cannot read " + inQuotes(name) +
+                                                    ": the file shrank while it was being read\n");
   if (source.error != 0) {
     say(fromStdin
             ? "orvc: cannot read standard input: " + std::string(std::strerror(source.error)) + "\n"
