@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "orv/shapeEdits.h"
 #include "orv/tokenList.h"
 #include "orv/translateOptions.h"
 
@@ -20,5 +21,11 @@ namespace orv {
 // those of the first translation.
 std::string indentOutput(std::string_view sqf, const TokenList& tokens,
                          const TranslateOptions& options = {});
+// The same, where `edits` tell where the blocks and the "}" that name variables are in `sqf`
+// (lastShapeEdits() of the translation that wrote it): the marked translation is then `sqf` with
+// those edits made, and is translated again only when a block could split into lines otherwise
+// than its emptied form does.
+std::string indentOutput(std::string_view sqf, const TokenList& tokens,
+                         const TranslateOptions& options, const ShapeEdits& edits);
 
 }  // namespace orv

@@ -40,7 +40,8 @@ Translation translate(std::string_view path, const SourceFile& source, const Opt
     }
     if (translationFailure) throw *translationFailure;
     if (options.indent) {
-      std::string indented = indentOutput(result.text, tokens, options.translation);
+      std::string indented =
+          indentOutput(result.text, tokens, options.translation, lastShapeEdits());
       recycleOut(std::move(result.text));
       result.text = std::move(indented);
     }
