@@ -1,5 +1,6 @@
 #include "orv/indent.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #if defined(__SSE2__)
@@ -131,11 +132,9 @@ std::string indentLines(std::string_view sqf, ShapeOf shapeOf) {
     std::string_view line = sqf.substr(at, end - at);
     std::string_view shape = shapeOf(at, end);
     if (closesBody(shape) && depth > 0) --depth;
-    if (!line.empty()) {
-      for (size_t level = 0; level < depth; ++level) indented.append(kIndent);
-    }
-    indented.append(line);
-    if (end < sqf.size()) indented.push_back('\n');
+    if (!line.empty()) indented.append(depth * kIndent.size(), kIndent[0]);
+    // The line with its line feed, if it has one, in one go.
+    indented.append(sqf.data() + at, std::min(end + 1, sqf.size()) - at);
     if (opensBody(shape)) ++depth;
     at = end + 1;
   }
@@ -152,6 +151,25 @@ auto pairedShapes(std::string_view sqf, std::string_view shapes) {
     shapeAt = shapeEnd + 1;
     return shape;
   };
+}
+
+// Whether taking `block` out of `sqf` leaves the split into lines as it is: no backslash stands
+// before it (a block starts a line), and scanned from inside a string or from outside one, it
+// holds no line end and ends as it started, with no backslash pending. The bytes around it then
+// split the same with it or without it.
+bool leavesSplitAlone(std::string_view sqf, ShapeEdits::Range block) {
+  if (block.begin > 0 && sqf[block.begin - 1] == '\\') return false;
+  for (bool inString : {false, true}) {
+    QuoteRule quotes;
+    if (inString) quotes.take('"');
+    for (size_t i = block.begin; i < block.end; ++i) {
+      if (quotes.take(sqf[i]) == QuoteRole::Outside && sqf[i] == '\n') return false;
+    }
+    // A quote taken now opens or closes a string unless a backslash protects it.
+    bool pending = QuoteRule(quotes).take('"') != QuoteRole::Quote;
+    if (quotes.inString() != inString || pending) return false;
+  }
+  return true;
 }
 
 // `sqf` with the edits made: the text of every block taken out, every naming brace renamed.
@@ -188,14 +206,11 @@ std::string indentOutput(std::string_view sqf, const TokenList& tokens,
 std::string indentOutput(std::string_view sqf, const TokenList&, const TranslateOptions&,
                          const ShapeEdits& edits) {
   // The marked translation is `sqf` with every block's text taken out and every naming brace
-  // renamed. Where no block holds a line feed, a quote or a backslash, the two split into the same
-  // lines, and a line's shape is the line with the edits that fall in it made. (A block starts a
-  // line, so no backslash before it can protect what follows it instead.) Otherwise the edited
-  // text is made whole and split on its own.
+  // renamed. Where every block leaves the line split as it found it, the two split into the same
+  // lines, and a line's shape is the line with the edits that fall in it made. Otherwise the
+  // edited text is made whole and split on its own.
   for (const ShapeEdits::Range& block : edits.blocks) {
-    if (sqf.substr(block.begin, block.end - block.begin).find_first_of("\n\"\\") !=
-            std::string_view::npos ||
-        (block.begin > 0 && sqf[block.begin - 1] == '\\')) {
+    if (!leavesSplitAlone(sqf, block)) {
       const std::string shapes = withEdits(sqf, edits);
       return indentLines(sqf, pairedShapes(sqf, shapes));
     }
