@@ -20,6 +20,9 @@ struct SourceFile {
   std::string_view text;  // the bytes read; empty when the file could not be opened
   int error = 0;          // errno of the open or read that failed, 0 when the whole file was read
 
+  // Whether the text is a mapped file rather than memory it was read into.
+  bool mapped() const { return bytes_ && !bytes_.get_deleter().readBuffer; }
+
   SourceFile() = default;
   SourceFile(SourceFile&& other) noexcept;
   SourceFile& operator=(SourceFile&& other) noexcept;

@@ -29,6 +29,7 @@ Translation translate(std::string_view path, const SourceFile& source, const Opt
     std::optional<Failure> translationFailure;
     {
       TokenizerThread lexing(source.text, listings, tokens);
+      if (source.mapped()) lexing.releaseCodeBehind();
       std::string& sqfText = reserveOut(expectedListingSize(source.text.size()));
       lexing.keepPagesAheadToo(sqfText.data(), sqfText.capacity());
       try {
