@@ -102,7 +102,7 @@ for ((run = 0; run < runs; run++)); do
 done
 
 echo "medians of $runs runs; speed-up against -j 1 of the same orvc; faults per file from perf stat"
-printf '%-10s %-9s %9s %9s %8s %9s %12s\n' orvc setting "time s" "files/s" "MB/s" speed-up "faults/file"
+printf '%-5s %-13s %9s %9s %8s %9s %12s\n' orvc setting "time s" "files/s" "MB/s" speed-up "faults/file"
 for which in "${programs[@]}"; do
   name=$orvc
   [[ $which == old ]] && name=$baseline
@@ -117,7 +117,7 @@ for which in "${programs[@]}"; do
     awk -v which="$which" -v setting="$shown" -v s="$time" -v one="$one" -v files="$files" \
       -v bytes="$bytes" -v faults="$faults" 'BEGIN {
       f = (faults == "-") ? "-" : sprintf("%.1f", faults / files)
-      printf "%-10s %-9s %9.3f %9.0f %8.1f %9.2f %12s\n", which, setting, s, files / s, bytes / 1e6 / s, one / s, f
+      printf "%-5s %-13s %9.3f %9.0f %8.1f %9.2f %12s\n", which, setting, s, files / s, bytes / 1e6 / s, one / s, f
     }'
   done
 done
