@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Whole-process benchmark of orv on generated programs of 1, 10 and 100 MB, beside `LC_ALL=C wc -w`
-# on the same file. orv and wc run alternately, so that a machine whose speed drifts slows both
-# alike; the ratio of the two medians is the figure to watch. Peak memory comes from
-# /usr/bin/time -v. A 1 KB program is timed beside `true`, for the start-up cost.
+# on the same file, and of orvc on the same file (engine SQF, --literal and --indent, output to
+# /dev/null). The programs run alternately, so that a machine whose speed drifts slows them all
+# alike; the ratio of the medians is the figure to watch. Peak memory comes from /usr/bin/time -v.
+# A 1 KB program is timed beside `true`, for the start-up cost.
 #
 #   bench/run.sh                 # builds the bench preset in build/bench
 #   BUILD_DIR=build/mine RUNS=7 SIZES="1 10" bench/run.sh
@@ -21,8 +22,9 @@ if [ ! -x /usr/bin/time ]; then
 fi
 
 cmake --preset bench -B "$build" > /dev/null
-cmake --build "$build" --target orv generate -j "$(nproc)" > /dev/null
+cmake --build "$build" --target orv orvc generate -j "$(nproc)" > /dev/null
 orv="$root/$build/orv"
+orvc="$root/$build/orvc"
 generate="$root/$build/generate"
 
 work=$(mktemp -d)
@@ -57,6 +59,7 @@ baseTime=$(median < "$work/orv.times")
 baseRss=$(cat "$work/rss")
 
 summary=()
+orvcRows=()
 for size in $sizes; do
   dir="$work/$size"
   mkdir -p "$dir/in"
@@ -68,11 +71,20 @@ for size in $sizes; do
   : > "$work/orv.times"
   : > "$work/wc.times"
   : > "$work/orv.rss"
+  for mode in engine literal indent; do : > "$work/orvc-$mode.times"; : > "$work/orvc-$mode.rss"; done
   for _ in $(seq "$runs"); do
     (cd "$dir" && timed "$orv") >> "$work/orv.times"
     cat "$work/rss" >> "$work/orv.rss"
     LC_ALL=C timed wc -w "$dir/in/test.orv" >> "$work/wc.times"
+    timed "$orvc" "$dir/in/test.orv" >> "$work/orvc-engine.times"
+    cat "$work/rss" >> "$work/orvc-engine.rss"
+    timed "$orvc" --literal "$dir/in/test.orv" >> "$work/orvc-literal.times"
+    cat "$work/rss" >> "$work/orvc-literal.rss"
+    timed "$orvc" --indent "$dir/in/test.orv" >> "$work/orvc-indent.times"
+    cat "$work/rss" >> "$work/orvc-indent.rss"
   done
+  orvcTimes="$(median < "$work/orvc-engine.times") $(median < "$work/orvc-literal.times") $(median < "$work/orvc-indent.times")"
+  orvcRss="$(sort -n "$work/orvc-engine.rss" | tail -1) $(sort -n "$work/orvc-indent.rss" | tail -1)"
   orvTime=$(median < "$work/orv.times")
   wcTime=$(median < "$work/wc.times")
   rssKiB=$(sort -n "$work/orv.rss" | tail -1)
@@ -83,6 +95,19 @@ for size in $sizes; do
         size, o, mb / o, w, mb / w, o / w, rssBytes / 1e6, rssBytes / bytes, rssBytes / tokens, tokens
     }'
   summary+=("$size $bytes $orvTime $rssKiB")
+  orvcRows+=("$size $bytes $orvTime $wcTime $orvcTimes $orvcRss")
+done
+
+# orvc beside orv on the same files: engine SQF (the default), --literal (orv's OUTPUT) and
+# --indent, all written to /dev/null; orv writes its listings too.
+echo
+printf '%8s %9s %9s %10s %9s %12s %11s %11s %9s %13s\n' \
+  "size MB" "orv s" "orvc s" "orvc/orv" "wc ratio" "--literal s" "--indent s" "indent/orvc" "RSS/src" "indent RSS/src"
+for entry in "${orvcRows[@]}"; do
+  echo "$entry" | awk '{
+    printf "%8s %9.4f %9.4f %10.3f %9.3f %12.4f %11.4f %11.3f %9.2f %13.2f\n",
+      $1, $3, $5, $5 / $3, $5 / $4, $6, $7, $7 / $5, $8 * 1024 / $2, $9 * 1024 / $2
+  }'
 done
 
 # Scaling: time and memory per source byte, relative to the largest size; then the same less the

@@ -251,6 +251,38 @@ TEST(EngineIndent, IndentsTheEngineForms) {
             "};\n");
 }
 
+// The shape edits the translation notes stay right where scope names are put in before them.
+TEST(EngineIndent, ShapeEditsFollowTheScopeNamesPutInBeforeThem) {
+  const orv::TokenList tokens{"func", "g",      "(", ")",      "{",   "sqf", ":",     "{",   "sqf",
+                              "if",   "c",      "{", "return", "1",   ";",   "}",     "var", "}",
+                              "=",    "2",      ";", "return", "2",   ";",   "}",     "if",  "d",
+                              "{",    "return", ";", "}",      "sqf", ":",   "\"}\"", "sqf"};
+  std::string sqf = orv::Parse(tokens, kEngine);
+  const orv::ShapeEdits& edits = orv::lastShapeEdits();
+  ASSERT_EQ(edits.blocks.size(), 2u);
+  ASSERT_EQ(edits.namingBraces.size(), 1u);
+  EXPECT_EQ(sqf.substr(edits.blocks[0].begin, 2), "{\n");
+  EXPECT_EQ(sqf.substr(edits.blocks[1].begin, 4), "\"}\"\n");
+  EXPECT_EQ(sqf.substr(edits.namingBraces[0], 5), "} = 2");
+  std::string indented = orv::indentOutput(sqf, tokens, kEngine, edits);
+  EXPECT_EQ(indented, orv::indentOutput(sqf, tokens, kEngine));
+  EXPECT_EQ(indented,
+            "scopeName \"orv_return\";\n"
+            "g = {\n"
+            "    scopeName \"orv_return\";\n"
+            "    {\n"
+            "    if (c) then {\n"
+            "        (1) breakOut \"orv_return\";\n"
+            "    };\n"
+            "    } = 2;\n"
+            "    2;\n"
+            "};\n"
+            "if (d) then {\n"
+            "    breakOut \"orv_return\";\n"
+            "};\n"
+            "\"}\"\n");
+}
+
 // Forms nested far deeper than any program holds them still come out whole and in order.
 TEST(EngineLimits, DeepCommandFormsAndManyScopes) {
   const int depth = 100000;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "orv/output.h"
 #include "orv/parser.h"
@@ -18,11 +19,14 @@ struct IndentCase {
   std::string indented;  // the translation with --indent, without orvc's final line feed
 };
 
+// Indents by the shape edits that the translation noted, which is what orvc does, and checks that
+// translating the marked tokens again gives the same.
 std::string translate(const std::string& source, std::string* indented) {
   orv::NullOutput listings;
   orv::TokenList tokens = orv::Tokenize(source, listings);
   std::string sqf = orv::Parse(tokens);
-  *indented = orv::indentOutput(sqf, tokens);
+  *indented = orv::indentOutput(sqf, tokens, {}, orv::lastShapeEdits());
+  EXPECT_EQ(*indented, orv::indentOutput(sqf, tokens));
   return sqf;
 }
 
@@ -95,6 +99,36 @@ TEST(Indent, FourSpacesPerOpenBodyOnTheTranslatorsLines) {
     EXPECT_EQ(indented, c.indented);
     EXPECT_EQ(unindent(indented), plain);
   }
+}
+
+// Blocks whose quotes, line feeds or backslashes would split the text into other lines than their
+// emptied form does, as a token list that a lexer could not give but the translator takes: the
+// indentation by the noted edits is still that of the translation of the marked tokens.
+TEST(Indent, BlocksThatWouldSplitTheLinesOtherwise) {
+  const std::vector<orv::TokenList> lists = [] {
+    std::vector<orv::TokenList> made;
+    made.push_back(
+        orv::TokenList{"if", "a", "{", "sqf", ":", "\"{", "sqf", "s", "=", "\"\n}\"", ";", "}"});
+    made.push_back(orv::TokenList{"if", "a", "{", "sqf", ":", "x\\", "sqf", "if", "b", "{", "y",
+                                  "=", "1", ";", "}", "}"});
+    made.push_back(
+        orv::TokenList{"if", "a", "{", "sqf", ":", "\"\n};\n\"", "sqf", "var", "}", ";", "}"});
+    made.push_back(
+        orv::TokenList{"if", "a", "{", "s", "=", "\"", ";", "sqf", ":", "\"", "sqf", "}"});
+    return made;
+  }();
+  for (const orv::TokenList& tokens : lists) {
+    SCOPED_TRACE(tokens.listing());
+    for (orv::SqfMode mode : {orv::SqfMode::Literal, orv::SqfMode::Engine}) {
+      orv::TranslateOptions options{mode};
+      std::string sqf = orv::Parse(tokens, options);
+      std::string indented = orv::indentOutput(sqf, tokens, options, orv::lastShapeEdits());
+      EXPECT_EQ(indented, orv::indentOutput(sqf, tokens, options));
+    }
+  }
+  std::string sqf = orv::Parse(lists[0]);
+  EXPECT_EQ(orv::indentOutput(sqf, lists[0], {}, orv::lastShapeEdits()),
+            "if (a) then {\n    \"{\ns = \"\n    }\";\n};\n");
 }
 
 // A string line that starts with blanks keeps them, and the blanks of the lines the translator

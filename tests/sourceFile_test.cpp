@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <string>
+#include <utility>
 
 #include "orv/output.h"
 #include "orv/sourceFile.h"
@@ -50,6 +51,31 @@ TEST(SourceFile, CopiedAndMappedReadsAgree) {
 
     orv::SourceFile moved = std::move(mapped);
     EXPECT_EQ(moved.text, c.text);
+  }
+}
+
+// A worker reads one file after another into the memory of the one before: larger, smaller and
+// missing files in turn give the same bytes and reasons as fresh reads.
+TEST(SourceFile, ReadingIntoTheMemoryOfTheFileBefore) {
+  orvtest::ScratchDir dir;
+  std::string big(200000, 'b');
+  big[123456] = '\0';
+  std::string huge(3 << 20, 'h');
+  dir.write("big.orv", big);
+  dir.write("small.orv", "x = 1;");
+  dir.write("huge.orv", huge);
+  dir.write("empty.orv", "");
+  const std::pair<const char*, std::string> reads[] = {
+      {"small.orv", "x = 1;"}, {"big.orv", big},  {"small.orv", "x = 1;"}, {"missing.orv", ""},
+      {"huge.orv", huge},      {"empty.orv", ""}, {"big.orv", big},
+  };
+  orv::SourceFile source;
+  for (const auto& [name, text] : reads) {
+    SCOPED_TRACE(name);
+    std::string path = (dir.path() / name).string();
+    source = orv::readSourceFile(path.c_str(), std::move(source));
+    EXPECT_EQ(source.text, text);
+    EXPECT_EQ(source.error, text.empty() && std::string(name) == "missing.orv" ? ENOENT : 0);
   }
 }
 

@@ -26,6 +26,7 @@ int main() {
   // one translates the tokens that are ready, so that the two stages overlap.
   orv::TokenList tokens;
   orv::TokenizerThread lexing(source.text, standardOutput, tokens);
+  if (source.mapped()) lexing.releaseCodeBehind();
   // The SQF text is reserved here rather than by Parse, so that its fresh pages are brought in
   // ahead of the translator too.
   std::string& sqfText = orv::reserveOut(orv::expectedListingSize(source.text.size()));

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "orv/shapeEdits.h"
 #include "orv/tokenList.h"
 #include "orv/translateOptions.h"
 
@@ -14,11 +15,18 @@ namespace orv {
 // character of token text stay as they are, and empty lines stay empty, so taking the leading
 // blanks off every line the translator started gives `sqf` back exactly.
 //
-// `tokens` must be the list `sqf` was translated from. The text alone cannot tell every `sqf:`
-// block line apart from a line the translator wrote (a block may hold exactly "{" or "};"), so the
+// `tokens` must be the list `sqf` was translated from. The text alone cannot tell every `sqf:` block
+// line apart from a line the translator wrote (a block may hold exactly "{" or "};"), so the
 // list is translated once more with the blocks emptied, which marks their lines; `options` must be
-// those of the first translation.
+// those of the first translation. The overload below gets the same from what the first
+// translation noted, without translating again.
 std::string indentOutput(std::string_view sqf, const TokenList& tokens,
                          const TranslateOptions& options = {});
+// The same, where `edits` tell where the blocks and the "}" that name variables are in `sqf`
+// (lastShapeEdits() of the translation that wrote it): the marked translation is then `sqf` with
+// those edits made, and is translated again only when a block could split into lines otherwise
+// than its emptied form does.
+std::string indentOutput(std::string_view sqf, const TokenList& tokens,
+                         const TranslateOptions& options, const ShapeEdits& edits);
 
 }  // namespace orv

@@ -30,6 +30,9 @@ thread_local std::vector<size_t> scopeNameAt;
 constexpr std::string_view kScopeName = "scopeName \"orv_return\";\n";
 constexpr std::string_view kBreakOut = "breakOut \"orv_return\";\n";
 
+// The blocks and naming braces of the translation under way, as lastShapeEdits() tells them.
+thread_local ShapeEdits shapeEdits;
+
 // Whether the current token ends a statement list: "}", "case" or "default". The token is looked
 // up once; its length tells the three apart before a compare.
 bool atClosingToken() {
@@ -90,6 +93,13 @@ void parseBody() {
 void insertScopeNames() {
   if (scopeNameAt.empty()) return;
   std::sort(scopeNameAt.begin(), scopeNameAt.end());
+  // What stood at or after a place moves by the lines put in up to there.
+  auto moved = [](size_t at) {
+    auto before = std::upper_bound(scopeNameAt.begin(), scopeNameAt.end(), at);
+    return at + static_cast<size_t>(before - scopeNameAt.begin()) * kScopeName.size();
+  };
+  for (ShapeEdits::Range& block : shapeEdits.blocks) block = {moved(block.begin), moved(block.end)};
+  for (size_t& brace : shapeEdits.namingBraces) brace = moved(brace);
   std::string& text = outBuffer();
   size_t end = text.size();
   text.resize(end + scopeNameAt.size() * kScopeName.size());
@@ -130,12 +140,17 @@ std::string Parse(const TokenList& token) {
   return Parse(token, TranslateOptions{});
 }
 
+const ShapeEdits& lastShapeEdits() {
+  return shapeEdits;
+}
+
 std::string Parse(const TokenList& token, const TranslateOptions& options) {
   initParser(token, options);
   reserveOut(token.expectedListingSize());
   nestingDepth = 0;
   returnScope = {0, 0, false};
   scopeNameAt.clear();
+  shapeEdits.clear();
   while (!end()) {
     parseBlock();
     // The top-level list ends early only before a closing token that nothing opened.
@@ -259,6 +274,7 @@ void parseBuildinFunctionCall(std::string_view name) {
 void parseVar() {
   expect("var");
   Token name = get();
+  if (tokenEqual("}", name)) shapeEdits.namingBraces.push_back(outBuffer().size());
   appendOut(name.token);
   next();
   if (accept("=")) {
@@ -316,6 +332,7 @@ void parseSqf() {
     while (first < text.size() && kBlanks.find(text[first]) != std::string_view::npos) ++first;
     text.erase(start, first - start);
   }
+  if (outBuffer().size() > start) shapeEdits.blocks.push_back({start, outBuffer().size()});
   appendOut("\n");
   expect("sqf");
 }

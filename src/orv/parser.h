@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "orv/shapeEdits.h"
 #include "orv/tokenList.h"
 #include "orv/translateOptions.h"
 
@@ -32,6 +33,9 @@ constexpr bool endsExpression(char token) {
 // the SQF is literal, orv's own.
 std::string Parse(const TokenList& token);
 std::string Parse(const TokenList& token, const TranslateOptions& options);
+// Where the SQF text of the last Parse on this thread that succeeded holds its `sqf:` blocks and
+// the "}" that name variables, for indenting it (indentOutput).
+const ShapeEdits& lastShapeEdits();
 
 void parseBlock();
 void parseStatement();

@@ -38,6 +38,10 @@ std::string& reserveOut(size_t listingBytes) {
   return out;
 }
 
+void recycleOut(std::string&& text) {
+  if (text.capacity() > out.capacity()) out = std::move(text);
+}
+
 void failNoMoreTokens(std::string_view expected) {
   throw Failure(FailureKind::NoMoreTokens, "No more tokens", tokenIndex, std::string(expected));
 }

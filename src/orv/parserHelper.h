@@ -28,6 +28,10 @@ extern thread_local constinit bool engineMode;
 // as long: room at once spares the copies (and fresh pages) of growing it step by step. Parse
 // reserves it; a front end may do so first, to have its pages brought in ahead of the translator.
 std::string& reserveOut(size_t listingBytes);
+// Gives this thread's translator an SQF text that is no longer needed (one that Parse returned),
+// so that the next translation writes over its memory instead of taking fresh pages: for a worker
+// that translates one file after another.
+void recycleOut(std::string&& text);
 
 // The failures of get() and expect(), out of line so that the cursor operations below inline:
 // they run several times per token.

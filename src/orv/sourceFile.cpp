@@ -67,12 +67,16 @@ std::unique_ptr<char[], UnmapSource> allocate(size_t size) {
   int flags = MAP_PRIVATE | MAP_ANONYMOUS | (size >= kPopulateFrom ? MAP_POPULATE : 0);
   void* bytes = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, flags, -1, 0);
   if (bytes == MAP_FAILED) throw std::bad_alloc();
-  return std::unique_ptr<char[], UnmapSource>(static_cast<char*>(bytes), UnmapSource{size});
+  return std::unique_ptr<char[], UnmapSource>(static_cast<char*>(bytes), UnmapSource{size, true});
 }
 
 }  // namespace
 
 SourceFile readSourceFd(int fd) {
+  return readSourceFd(fd, SourceFile());
+}
+
+SourceFile readSourceFd(int fd, SourceFile&& reuse) {
   SourceFile file;
   struct stat info {};
   size_t expected = 0;
@@ -81,9 +85,15 @@ SourceFile readSourceFd(int fd) {
   }
   // One byte more than the size we know of, so that the end of the file is seen by a short read
   // rather than by a second pass; a file that grows meanwhile is read on.
-  size_t capacity = expected + 1 < 65536 ? 65536 : expected + 1;
+  size_t wanted = expected + 1 < 65536 ? 65536 : expected + 1;
+  std::unique_ptr<char[], UnmapSource> bytes = std::move(reuse.bytes_);
+  reuse.text = {};
+  if (!bytes || !bytes.get_deleter().readBuffer || bytes.get_deleter().size < wanted) {
+    bytes.reset();
+    bytes = allocate(wanted);
+  }
+  size_t capacity = bytes.get_deleter().size;
   size_t used = 0;
-  auto bytes = allocate(capacity);
   for (;;) {
     if (used == capacity) {
       auto larger = allocate(capacity * 2);
@@ -139,13 +149,20 @@ SourceFile mapSourceFile(const char* path, std::string_view faultReport) {
 }
 
 SourceFile readSourceFile(const char* path) {
+  return readSourceFile(path, SourceFile());
+}
+
+SourceFile readSourceFile(const char* path, SourceFile&& reuse) {
   int fd = ::open(path, O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
+    // The memory goes along unused, for the next file.
     SourceFile file;
     file.error = errno;
+    file.bytes_ = std::move(reuse.bytes_);
+    reuse.text = {};
     return file;
   }
-  SourceFile file = readSourceFd(fd);
+  SourceFile file = readSourceFd(fd, std::move(reuse));
   ::close(fd);
   return file;
 }

@@ -10,6 +10,7 @@ namespace orv {
 // Releases the memory that a source was read into or mapped at.
 struct UnmapSource {
   size_t size = 0;
+  bool readBuffer = false;  // memory a file was read into, which the next read may reuse
   void operator()(char* bytes) const;
 };
 
@@ -19,6 +20,9 @@ struct SourceFile {
   std::string_view text;  // the bytes read; empty when the file could not be opened
   int error = 0;          // errno of the open or read that failed, 0 when the whole file was read
 
+  // Whether the text is a mapped file rather than memory it was read into.
+  bool mapped() const { return bytes_ && !bytes_.get_deleter().readBuffer; }
+
   SourceFile() = default;
   SourceFile(SourceFile&& other) noexcept;
   SourceFile& operator=(SourceFile&& other) noexcept;
@@ -27,7 +31,8 @@ struct SourceFile {
   ~SourceFile() = default;
 
  private:
-  friend SourceFile readSourceFd(int fd);
+  friend SourceFile readSourceFd(int fd, SourceFile&& reuse);
+  friend SourceFile readSourceFile(const char* path, SourceFile&& reuse);
   friend SourceFile mapSourceFile(const char* path, std::string_view faultReport);
   std::unique_ptr<char[], UnmapSource> bytes_;
 };
@@ -36,8 +41,14 @@ struct SourceFile {
 // keeps the bytes read before it. Either way `error` says why.
 SourceFile readSourceFile(const char* path);
 
+// Like readSourceFile, but reads into the memory of `reuse`, a source read before and no longer
+// needed, when it is large enough. A run over many files then takes fresh memory, and the page
+// faults and address-space changes that come with it, only for a file larger than any before.
+SourceFile readSourceFile(const char* path, SourceFile&& reuse);
+
 // The same for an open descriptor (standard input, for instance), read to its end.
 SourceFile readSourceFd(int fd);
+SourceFile readSourceFd(int fd, SourceFile&& reuse);
 
 // Like readSourceFile, but a regular file is mapped instead of copied, which spares a copy and the
 // fresh pages it would fill. A mapped file that shrinks while it is in use (another program

@@ -91,6 +91,18 @@ void TokenList::append(std::string_view text) {
   expectedListing_ = textSize_;
 }
 
+void TokenList::clear() {
+  count_ = 0;
+  textSize_ = 0;
+  expectedListing_ = 0;
+  feed_ = nullptr;
+  if (wide_) {
+    wide_[0] = 0;
+  } else if (narrow_) {
+    narrow_[0] = 0;
+  }
+}
+
 TokenList::Room TokenList::reserveRoom(size_t textBytes, size_t tokens) {
   reserve(textBytes, tokens);
   return Room{text_.get(), narrow_.get(), wide_.get()};

@@ -54,6 +54,9 @@ class TokenList {
   explicit TokenList(std::initializer_list<std::string_view> texts);
   void append(std::string_view text);
   void expectListingSize(size_t bytes) { expectedListing_ = bytes; }
+  // Empties the list but keeps its buffers, so that filling it again (a worker's next file) writes
+  // pages that are already present instead of taking fresh ones; a cleared list counts as fresh.
+  void clear();
 
   // Filling in place, for the scanner, which writes each token's text, its line feed and the start
   // of the next straight into the buffers: room for `textBytes` bytes of text and `tokens` tokens

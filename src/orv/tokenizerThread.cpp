@@ -1,9 +1,14 @@
 #include "orv/tokenizerThread.h"
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
 #include "orv/tokenizer.h"
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 namespace orv {
 
@@ -14,6 +19,11 @@ constexpr size_t kThreadFrom = 256 << 10;
 
 // Sources from which a thread of its own brings in the fresh pages of the token list.
 constexpr size_t kPagerFrom = 4 << 20;
+
+// The code's pages are let go of this far behind the tokenizer, this much at a time.
+constexpr size_t kReleaseMargin = 1 << 20;
+constexpr size_t kReleaseStep = 4 << 20;
+constexpr size_t kPage = 4096;
 
 // A hint to the processor that this thread is spinning, so that it yields to the other one.
 inline void spinPause() {
@@ -33,6 +43,7 @@ constexpr int kSpinsBeforeSleeping = 1 << 14;
 
 TokenizerThread::TokenizerThread(std::string_view code, Output& output, TokenList& list)
     : list_(list),
+      code_(code),
       task_([this, code, &output] {
         struct CompleteAtEnd {
           TokenizerThread& stage;
@@ -47,7 +58,9 @@ TokenizerThread::TokenizerThread(std::string_view code, Output& output, TokenLis
   // A short source is tokenized here and now: the overlap could save less than a thread costs to
   // start. So is any source when no thread can be had. The tokens are then all there before the
   // translator starts.
-  if (code.size() < kThreadFrom || !thread_.start([this] { task_(); })) {
+  threaded_ = code.size() >= kThreadFrom;
+  if (!threaded_ || !thread_.start([this] { task_(); })) {
+    threaded_ = false;
     task_();
     return;
   }
@@ -78,14 +91,42 @@ void TokenizerThread::keepPagesAheadToo(char* buffer, size_t capacity) {
   readerBuffer_.store(buffer, std::memory_order_release);
 }
 
+void TokenizerThread::releaseCodeBehind() {
+  releaseCode_.store(true, std::memory_order_relaxed);
+}
+
+bool TokenizerThread::releaseCodeBehindTokenizer(size_t count) {
+#if defined(__linux__)
+  if (!releaseCode_.load(std::memory_order_relaxed)) return false;
+  // The tokenizer has written `filled` bytes of token text; a token's text with its line feed is
+  // seldom more than twice its code, so half of that, less a margin, lies behind it. Letting go
+  // too early would only cost a fault that the file answers. A count of 0: all of it.
+  size_t behind = code_.size();
+  if (count > 0) {
+    size_t filled = list_.extentsAt(count)[0].filled;
+    behind = filled / 2 > kReleaseMargin ? filled / 2 - kReleaseMargin : 0;
+  }
+  behind = std::min(behind, code_.size()) & ~(kPage - 1);
+  if (behind < codeReleased_ + (count > 0 ? kReleaseStep : 1)) return false;
+  // A mapping starts on a page; an error leaves the pages where they are, which is harmless.
+  char* from = const_cast<char*>(code_.data()) + codeReleased_;
+  ::madvise(from, behind - codeReleased_, MADV_DONTNEED);
+  codeReleased_ = behind;
+  return true;
+#else
+  (void)count;
+  return false;
+#endif
+}
+
 void TokenizerThread::tokensReady(size_t count, bool complete) {
   published_.store(uint64_t{count} << 1 | uint64_t{complete}, std::memory_order_release);
-  published_.notify_all();
+  if (threaded_) published_.notify_all();
 }
 
 void TokenizerThread::markComplete() {
   published_.fetch_or(1, std::memory_order_release);
-  published_.notify_all();
+  if (threaded_) published_.notify_all();
 }
 
 size_t TokenizerThread::waitForTokens(size_t known) {
@@ -118,7 +159,11 @@ bool TokenizerThread::bringInPagesAhead(size_t count) {
 void TokenizerThread::keepPagesAhead() {
   for (;;) {
     uint64_t state = published_.load(std::memory_order_acquire);
-    if ((state & 1) != 0) return;
+    if ((state & 1) != 0) {
+      // The tokenizer is done with the code: what is left of it may go as well.
+      releaseCodeBehindTokenizer(0);
+      return;
+    }
     auto count = static_cast<size_t>(state >> 1);
     bool worked = bringInPagesAhead(count);
     char* reader = readerBuffer_.load(std::memory_order_acquire);
@@ -126,6 +171,7 @@ void TokenizerThread::keepPagesAhead() {
       size_t capacity = readerCapacity_.load(std::memory_order_relaxed);
       worked |= readerAhead_.advance(reader, capacity, list_.extentsAt(count)[0].filled);
     }
+    if (count > 0) worked |= releaseCodeBehindTokenizer(count);
     // Far enough ahead: look again in a while rather than be woken by every batch, which would
     // cost the tokenizer a system call each time.
     if (!worked) {

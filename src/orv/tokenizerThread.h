@@ -31,6 +31,11 @@ class TokenizerThread final : private TokenBatches, private TokenFeed {
   // reader's output of `capacity` bytes, in step with the listing: a translation writes about as
   // much as it reads, and runs behind the tokenizer. The buffer must stay allocated until finish().
   void keepPagesAheadToo(char* buffer, size_t capacity);
+  // Tells that the code is a mapped file (SourceFile::mapped()): the thread that brings in fresh
+  // pages then also lets go of those of the code that the tokenizer has left behind, so that they
+  // do not add to the memory the run takes. The file gives them again should a failure report
+  // read them.
+  void releaseCodeBehind();
   TokenizerThread(const TokenizerThread&) = delete;
   TokenizerThread& operator=(const TokenizerThread&) = delete;
   ~TokenizerThread();
@@ -45,16 +50,26 @@ class TokenizerThread final : private TokenBatches, private TokenFeed {
   bool bringInPagesAhead(size_t published);
   // The page thread's work: bringInPagesAhead() and the reader's pages until the list is complete.
   void keepPagesAhead();
+  // Lets go of the code's pages well behind the tokenizer, once `published` tokens are out, or of
+  // all of them when it is 0 (the list is complete); returns whether there were any to.
+  bool releaseCodeBehindTokenizer(size_t published);
 
   TokenList& list_;
   // Tokens published, shifted left by one, with the low bit set once the list is complete. A
   // reader that acquires it may read those tokens.
   std::atomic<uint64_t> published_{0};
+  // Whether the tokenizer runs on a thread of its own. Only then may a reader wait for it, and
+  // only then is there anyone to wake: a wake-up goes through a lock that the process shares, which
+  // workers that each tokenize a short source in turn would otherwise take for every one.
+  bool threaded_ = false;
   // Whether a thread of its own brings in fresh pages; else the reader does while it waits.
   std::atomic<bool> pagerRunning_{false};
   PagesAhead textAhead_;
   PagesAhead startsAhead_;
   PagesAhead readerAhead_;
+  std::string_view code_;
+  std::atomic<bool> releaseCode_{false};
+  size_t codeReleased_ = 0;  // bytes from the start of the code let go of; the page thread's
   std::atomic<char*> readerBuffer_{nullptr};
   std::atomic<size_t> readerCapacity_{0};
   std::packaged_task<void()> task_;

@@ -10,9 +10,9 @@
 
 namespace orv::orvc {
 
-JobResult compileJob(const Options& options, const Job& job) {
+JobResult compileJob(const Options& options, const Job& job, WorkerMemory& memory) {
   JobResult result;
-  SourceFile source = readSourceFile(job.source.c_str());
+  const SourceFile& source = memory.read(job.source.c_str());
   if (source.error != 0) {
     result.report = cannot("read", job.source, source.error);
     return result;
@@ -22,10 +22,10 @@ JobResult compileJob(const Options& options, const Job& job) {
   Translation translation;
   if (options.listings) {
     listings.text = "==> " + job.source + " <==\n";
-    translation = translate(job.source, source, options, listings);
+    translation = translate(job.source, source, options, listings, memory.tokens());
     result.report = std::move(listings.text);
   } else {
-    translation = translate(job.source, source, options, noListings);
+    translation = translate(job.source, source, options, noListings, memory.tokens());
   }
   result.report += translation.warning;
   if (!translation.translated) {
@@ -34,6 +34,7 @@ JobResult compileJob(const Options& options, const Job& job) {
     return result;
   }
   WriteOutcome written = writeWhole(job.output, translation.text);
+  memory.recycle(std::move(translation.text));
   if (written.error != 0) {
     result.report += cannot("write", job.output, written.error);
     return result;

@@ -6,6 +6,7 @@
 
 #include "orvc/commandLine.h"
 #include "orvc/runPlan.h"
+#include "orvc/workerMemory.h"
 
 namespace orv::orvc {
 
@@ -21,8 +22,8 @@ struct JobResult {
   std::string report;  // listings, failure reports and errors, for standard error; may be empty
 };
 
-// Compiles `job`. Only this source and its SQF are in memory meanwhile. Run it on a thread with a
-// stack of kTranslationStack.
-JobResult compileJob(const Options& options, const Job& job);
+// Compiles `job` in the worker's `memory`. Only this source and its SQF are in it meanwhile. Run it
+// on a thread with a stack of kTranslationStack.
+JobResult compileJob(const Options& options, const Job& job, WorkerMemory& memory);
 
 }  // namespace orv::orvc

@@ -12,6 +12,8 @@
 #include "orvc/orderedReports.h"
 #include "orvc/report.h"
 #include "orvc/translation.h"
+#include "orvc/workOrder.h"
+#include "orvc/workerMemory.h"
 
 namespace orv::orvc {
 
@@ -21,21 +23,35 @@ namespace {
 
 struct JobRun {
   JobRun(const Options& options, const std::vector<Job>& jobs, const StatusLine& statusLine)
-      : options(options), jobs(jobs), statusLine(statusLine), reports(jobs.size()) {}
+      : options(options),
+        jobs(jobs),
+        statusLine(statusLine),
+        order(alternateFolders(sourcesOf(jobs))),
+        reports(jobs.size()) {}
+
+  static std::vector<fs::path> sourcesOf(const std::vector<Job>& jobs) {
+    std::vector<fs::path> sources;
+    sources.reserve(jobs.size());
+    for (const Job& job : jobs) sources.emplace_back(job.source);
+    return sources;
+  }
 
   const Options& options;
   const std::vector<Job>& jobs;
   const StatusLine& statusLine;
+  const std::vector<size_t> order;  // the jobs in the order the workers take them
   OrderedReports reports;
   std::atomic<size_t> nextJob{0};
   std::atomic<size_t> compiled{0};
   std::atomic<size_t> failed{0};
   std::atomic<bool> trouble{false};
 
-  // A worker's part: the next job until none is left.
+  // A worker's part: the next job until none is left, all in the one worker's memory.
   void work() {
-    for (size_t job; (job = nextJob++) < jobs.size();) {
-      JobResult result = compileJob(options, jobs[job]);
+    WorkerMemory memory;
+    for (size_t next; (next = nextJob++) < jobs.size();) {
+      size_t job = order[next];
+      JobResult result = compileJob(options, jobs[job], memory);
       bool ok = result.outcome == JobOutcome::kWritten || result.outcome == JobOutcome::kUnchanged;
       ++(ok ? compiled : failed);
       if (result.outcome == JobOutcome::kTrouble) trouble = true;

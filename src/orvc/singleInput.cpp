@@ -14,7 +14,12 @@
 namespace orv::orvc {
 
 int compileSingleInput(const Options& options, const Job& job, bool fromStdin) {
-  SourceFile source = fromStdin ? readSourceFd(0) : readSourceFile(job.source.c_str());
+  // A file is mapped, as orv maps its source: no copy, and no fresh pages to fill. One that
+  // shrinks while it is read ends the run as trouble, before any output is written.
+  SourceFile source = fromStdin ? readSourceFd(0)
+                                : mapSourceFile(job.source.c_str(),
+                                                "orvc: cannot read " + inQuotes(job.source) +
+                                                    ": the file shrank while it was being read\n");
   if (source.error != 0) {
     say(fromStdin
             ? "orvc: cannot read standard input: " + std::string(std::strerror(source.error)) + "\n"

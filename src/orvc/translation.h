@@ -7,6 +7,7 @@
 
 #include "orv/output.h"
 #include "orv/sourceFile.h"
+#include "orv/tokenList.h"
 #include "orvc/commandLine.h"
 
 namespace orv::orvc {
@@ -28,5 +29,9 @@ struct Translation {
 // the listings are collected in memory and cannot fail).
 Translation translate(std::string_view path, const SourceFile& source, const Options& options,
                       Output& listings);
+// The same with `tokens` as the token list, cleared first: a worker that translates one file after
+// another keeps its pages. A long source is tokenized on a thread of its own while it translates.
+Translation translate(std::string_view path, const SourceFile& source, const Options& options,
+                      Output& listings, TokenList& tokens);
 
 }  // namespace orv::orvc
