@@ -13,7 +13,7 @@ Translation translate(std::string_view path, const SourceFile& source, const Opt
   Translation result;
   TokenList tokens;
   try {
-    tokens = Tokenize(source.text, listings);
+    tokens = Tokenize(source.text, listings, options.translation);
     result.text = Parse(tokens, options.translation);
     if (options.indent) result.text = indentOutput(result.text, tokens, options.translation);
     // Engine SQF of a source without tokens is empty, and so is the file: a placeholder source
@@ -26,7 +26,8 @@ Translation translate(std::string_view path, const SourceFile& source, const Opt
     result.translated = true;
   } catch (const Failure& failure) {
     if (failure.kind() == FailureKind::WriteFailed) throw;
-    result.text = describeFailure(failure, {path, source.text, source.error});
+    result.text =
+        describeFailure(failure, {path, source.text, source.error, options.translation.mode});
   }
   return result;
 }
