@@ -340,53 +340,81 @@ struct Scanner {
     return rule.inBlock();
   }
 
-  // Engine mode, inside an sqf block: the rules a character at a time, with the whitespace kept
-  // (SqfBlockRule). Blocks are rare and short, so plainness costs nothing here. Returns whether
-  // the block ended, at the token "sqf"; else the text ran out.
+  // Engine mode, inside an sqf block: the rules with the whitespace kept (SqfBlockRule). A
+  // pending text ends at whitespace and at a delimiter as always, and a pending keyword also at
+  // any other character that cannot go on with a name. Returns whether the block ended, at the
+  // token "sqf", with the character after it still to be read; else the text ran out.
   bool sqfBlock() {
-    QuoteRule quotes;  // a block starts and resumes with no string open and nothing protected
-    bool pendingWhitespace = false;
-    bool afterCarriageReturn = false;
-    while (p != end) {
+    for (;;) {
       unsigned char c = *p;
-      std::string_view pending(pendingBegin, static_cast<size_t>(o - pendingBegin));
-      if (!pendingWhitespace && !pending.empty() && !continuesName(c) && isKeyword(pending)) {
-        bool closes = pending == "sqf";
+      uint8_t cls = classes[c];
+      if (cls == kWhitespace) {
+        if (o != pendingBegin && endsBlock()) return true;
+        blockWhitespace();
+        if (p == end) return false;
         emit();
-        if (closes) {
-          inBlock = false;
-          blockEnd = count();
-          return true;
-        }
+        continue;
       }
-      bool blank = isWhitespace(c, SqfMode::Engine);
-      if (pendingWhitespace && !blank) {
-        emit();
-        pendingWhitespace = false;
-      }
-      if (quotes.take(static_cast<char>(c)) != QuoteRole::Outside) {
-        appendConverted(c);
-      } else if (isDelimiter(c)) {
+      if (cls == kDelimiter) {
+        if (o != pendingBegin && pendingText() == "sqf") return endsBlock();
         delimiterToken(c);
         ++p;
         markResumePoint();
         if (count() >= batchAt) [[unlikely]]
           tellBatch();
         continue;
-      } else if (!blank) {
-        appendConverted(c);
-      } else {
-        if (!pendingWhitespace && o != pendingBegin) emit();
-        // Line ends are written as line feeds: a CR, and an LF after no CR of the same run.
-        if (!(c == '\n' && pendingWhitespace && afterCarriageReturn)) {
-          *o++ = c == '\r' ? '\n' : static_cast<char>(c);
-        }
-        afterCarriageReturn = c == '\r';
-        pendingWhitespace = true;
+      }
+      if (p == end) return false;
+      if (!continuesName(c) && o != pendingBegin && isKeyword(pendingText()) && endsBlock()) {
+        return true;
       }
       ++p;
+      if (cls == kQuoteClass) {
+        *o++ = kQuote;
+        stringLiteral();
+      } else if (cls == kBackslashClass) {
+        // The protected character: a delimiter is still one, whitespace is left for the next
+        // round, anything else is text.
+        *o++ = kBackslash;
+        if (p == end) return false;
+        c = *p;
+        if (classes[c] == kDelimiter) {
+          delimiterToken(c);
+          ++p;
+        } else if (classes[c] != kWhitespace) {
+          appendConverted(c);
+          ++p;
+        }
+      } else {
+        appendConverted(c);
+      }
     }
-    return false;
+  }
+
+  std::string_view pendingText() const {
+    return std::string_view(pendingBegin, static_cast<size_t>(o - pendingBegin));
+  }
+
+  // The pending text becomes a token; returns whether it was the "sqf" that ends the block.
+  bool endsBlock() {
+    bool closes = pendingText() == "sqf";
+    emit();
+    if (closes) {
+      inBlock = false;
+      blockEnd = count();
+    }
+    return closes;
+  }
+
+  // A run of whitespace in a block, written with its line ends as line feeds: a CR, and an LF
+  // that follows no CR of the same run.
+  void blockWhitespace() {
+    bool afterCarriageReturn = false;
+    while (classes[*p] == kWhitespace) {
+      unsigned char c = *p++;
+      if (!(c == '\n' && afterCarriageReturn)) *o++ = c == '\r' ? '\n' : static_cast<char>(c);
+      afterCarriageReturn = c == '\r';
+    }
   }
 
   // Inside a string literal, after its opening quote: everything is appended, converted, up to
