@@ -27,8 +27,9 @@ enum CharClass : uint8_t {
   kDelimiter,
   kQuoteClass,
   kBackslashClass,
-  kHigh,  // 0x80 to 0xFF: converted to two bytes of UTF-8
-  kNul,   // ordinary, but also the terminator after the text, so that runs need no bounds test
+  kHigh,   // 0x80 to 0xFF: converted to two bytes of UTF-8
+  kNul,    // ordinary, but also the terminator after the text, so that runs need no bounds test
+  kColon,  // engine mode: a delimiter that may open an sqf block, so that no other pays for it
 };
 
 // The classes by the whitespace of one mode: engine mode takes a carriage return for whitespace.
@@ -36,7 +37,9 @@ constexpr std::array<uint8_t, 256> makeClasses(SqfMode mode) {
   std::array<uint8_t, 256> classes{};
   for (int c = 0; c < 256; ++c) {
     auto ch = static_cast<char>(c);
-    if (isDelimiter(static_cast<unsigned char>(c))) {
+    if (mode == SqfMode::Engine && ch == ':') {
+      classes[c] = kColon;
+    } else if (isDelimiter(static_cast<unsigned char>(c))) {
       classes[c] = kDelimiter;
     } else if (isWhitespace(static_cast<unsigned char>(c), mode)) {
       classes[c] = kWhitespace;
@@ -55,6 +58,9 @@ constexpr std::array<uint8_t, 256> makeClasses(SqfMode mode) {
     }
   }
   return classes;
+}
+constexpr bool isDelimiterClass(uint8_t cls) {
+  return cls == kDelimiter || cls == kColon;
 }
 constexpr std::array<uint8_t, 256> charClass = makeClasses(SqfMode::Literal);
 constexpr std::array<uint8_t, 256> engineCharClass = makeClasses(SqfMode::Engine);
@@ -129,8 +135,9 @@ constexpr uint64_t bytesEqual(uint64_t chunk, uint8_t byte) {
 // How many whitespace bytes the chunk starts with, 0 to 8; in engine mode a CR is one.
 template <bool kEngine>
 constexpr unsigned leadingWhitespace(uint64_t chunk) {
-  uint64_t blank = bytesEqual(chunk, ' ') | bytesEqual(chunk, '\n') | bytesEqual(chunk, '\t');
-  if constexpr (kEngine) blank |= bytesEqual(chunk, '\r');
+  uint64_t blank = bytesEqual(chunk, ' ') | bytesEqual(chunk, '\n');
+  // A tab is 0x09 and a CR 0x0D: with the 0x04 bit set, both and only they are 0x0D.
+  blank |= kEngine ? bytesEqual(chunk | 0x0404040404040404, '\r') : bytesEqual(chunk, '\t');
   return static_cast<unsigned>(std::countr_one(blank | ~kHighBits)) / 8;
 }
 static_assert(leadingWhitespace<false>(0x2020202020202020) == 8 &&
@@ -233,16 +240,16 @@ struct Scanner {
   Offset* const firstStart;
   TokenBatches* const batches;
   size_t batchAt;  // the token count at which the next batch is told of
-  // Engine mode: inside an sqf block, and the count of tokens up to the end of the last one.
+  // Engine mode: inside an sqf block; the count of tokens up to the ":" that opened the last one,
+  // and up to its end once it has ended (else up to the end of the one before).
   bool inBlock = false;
+  size_t blockStart = std::numeric_limits<size_t>::max();
   size_t blockEnd = 0;
   // Where the scan can stop and go on in the next piece of text: just after the last delimiter
   // that was a token of its own. Nothing is pending there, no string, no protected character.
   const unsigned char* resumeP = nullptr;
   char* resumeO = nullptr;
   Offset* resumeS = nullptr;
-  bool resumeInBlock = false;
-  size_t resumeBlockEnd = 0;
 
   Scanner(char* out, Offset* starts, TokenBatches* tokenBatches)
       : base(out),
@@ -257,10 +264,15 @@ struct Scanner {
     resumeP = p;
     resumeO = o;
     resumeS = s;
-    if constexpr (kEngine) {
-      resumeInBlock = inBlock;
-      resumeBlockEnd = blockEnd;
-    }
+  }
+
+  // Engine mode: whether the scan was inside an sqf block at a resume point, told by the tokens
+  // up to it. The last resume point is never before the ":" of the last block, and every one in
+  // a block is before its end; so the block state needs no saving at each of them.
+  bool blockOpenAt(const Offset* resume) const {
+    auto tokens = static_cast<size_t>(resume - firstStart);
+    bool ended = blockEnd > blockStart;
+    return tokens >= blockStart && !(ended && tokens >= blockEnd);
   }
 
   // Scans `text`, which must be followed by kPadding NUL bytes. For the last piece of the text,
@@ -277,8 +289,7 @@ struct Scanner {
     s = resumeS;
     letterCount = 0;
     letters = 0;
-    inBlock = resumeInBlock;
-    blockEnd = resumeBlockEnd;
+    if constexpr (kEngine) inBlock = blockOpenAt(resumeS);
     return static_cast<size_t>(resumeP - reinterpret_cast<const unsigned char*>(text.data()));
   }
 
@@ -355,7 +366,7 @@ struct Scanner {
         emit();
         continue;
       }
-      if (cls == kDelimiter) {
+      if (isDelimiterClass(cls)) {
         if (o != pendingBegin && pendingText() == "sqf") return endsBlock();
         delimiterToken(c);
         ++p;
@@ -378,7 +389,7 @@ struct Scanner {
         *o++ = kBackslash;
         if (p == end) return false;
         c = *p;
-        if (classes[c] == kDelimiter) {
+        if (isDelimiterClass(classes[c])) {
           delimiterToken(c);
           ++p;
         } else if (classes[c] != kWhitespace) {
@@ -386,7 +397,9 @@ struct Scanner {
           ++p;
         }
       } else {
+        // Text: the rest of a name needs no test.
         appendConverted(c);
+        while (continuesName(*p)) appendConverted(*p++);
       }
     }
   }
@@ -446,7 +459,7 @@ struct Scanner {
     if (p == end) return;
     unsigned char c = *p++;
     uint8_t cls = classes[c];
-    if (cls == kDelimiter) {
+    if (isDelimiterClass(cls)) {
       delimiterToken(c);
     } else if (cls != kWhitespace) {
       appendConverted(c);
@@ -481,11 +494,9 @@ struct Scanner {
       std::memcpy(o + 8, &chunk2, sizeof chunk2);
       bool isKeyword =
           (keyword.length <= length) & (((chunk | kLowerCase) & keyword.mask) == keyword.packed);
-      if constexpr (kEngine) {
-        // A letter, digit or "_" after the keyword's letters makes them the start of a name.
-        isKeyword = isKeyword && !(keyword.length < length && continuesName(p[keyword.length]));
-      }
-      if (isKeyword) {
+      // In engine mode a letter, digit or "_" after the keyword's letters makes them the start of
+      // a name.
+      if (isKeyword && !(kEngine && keyword.length < length && continuesName(p[keyword.length]))) {
         o += keyword.length;
         p += keyword.length;
         if (keyword.length < length) {
@@ -588,15 +599,9 @@ struct Scanner {
       if (cls == kDelimiter) {
         delimiterToken(c);
         ++p;
-        if constexpr (kEngine) {
-          if (c == ':' && opensSqfBlock()) inBlock = true;
-        }
         markResumePoint();
         if (count() >= batchAt) [[unlikely]]
           tellBatch();
-        if constexpr (kEngine) {
-          if (inBlock && !sqfBlock()) return;
-        }
         continue;
       }
       switch (cls) {
@@ -624,6 +629,19 @@ struct Scanner {
           letterCount = kNoKeyword;
           *o++ = '\0';
           ++p;
+          break;
+        case kColon:
+          // Engine mode only: a delimiter, which may open an sqf block.
+          delimiterToken(c);
+          ++p;
+          markResumePoint();
+          if (count() >= batchAt) [[unlikely]]
+            tellBatch();
+          if (opensSqfBlock()) {
+            inBlock = true;
+            blockStart = count();
+            if (!sqfBlock()) return;
+          }
           break;
         default:
           break;
