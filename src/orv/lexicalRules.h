@@ -83,8 +83,9 @@ constexpr bool isWhitespace(unsigned char c, SqfMode mode) {
 // character after it cannot continue a name (a letter, a digit, "_" or a byte from 0x80 can), so
 // that `format` or `forEach` stay whole while `var x`, `if(a)` and `return-1` read as in literal
 // mode. A blank or a line end after a keyword ends it too: whitespace ends a word here, although
-// it separates nothing elsewhere. Literal mode ends a keyword at any character but a backslash or
-// a double quote.
+// it separates nothing elsewhere. So does the end of the text: a keyword pending there is a token,
+// where any other pending text is dropped. Literal mode ends a keyword at any character but a
+// backslash or a double quote, and drops it at the end of the text.
 constexpr bool continuesName(unsigned char c) {
   return lexicalTables::kContinuesName[c];
 }
@@ -160,11 +161,13 @@ class QuoteRule {
 };
 
 // Inline SQF in engine mode. The tokens `sqf` `:` open an sqf block, except where that `sqf` ends
-// a case label, and the block runs to the next token `sqf`, exactly as the translator reads it.
-// Inside a block the lexer keeps the whitespace outside string literals: a run of it ends the
-// text before it and is a token of its own, each CR LF and each lone CR in it written as a line
-// feed, so that the translator joins the block's tokens into the text as written. Literal mode
-// drops that whitespace as everywhere else.
+// a case label, and the block runs to the next token `sqf` (in small letters, as the translator
+// compares it; `SQF` is a token of the block), exactly as the translator reads it. Inside a block
+// the lexer keeps the whitespace outside string literals: a run of it ends the text before it and
+// is a token of its own, each CR LF and each lone CR in it written as a line feed, so that the
+// translator joins the block's tokens into the text as written and trims it. Everything else
+// reads as outside a block: delimiters, strings, protection, keywords. Literal mode drops that
+// whitespace as everywhere else.
 //
 // A case label runs from a token `case` to the first of "," ":" ";" "{" "}", or to a ")" that
 // closes no "(" of the label, as the translator reads a label's value.
