@@ -1,6 +1,6 @@
-// Comment removal and the tokenizer on arbitrary bytes. Besides the listings' shape, the results
-// are compared with the position scan, the plain form of the lexer that goes one character at a
-// time, so that a fast path that drifts from the rules is caught.
+// Comment removal and the tokenizer on arbitrary bytes, in both modes. Besides the listings'
+// shape, the results are compared with the position scan, the plain form of the lexer that goes
+// one character at a time, so that a fast path that drifts from the rules is caught.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -64,8 +64,32 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   // The same made and scanned in small pieces, which end anywhere: inside comments, strings and
   // keywords, and after backslashes.
+  size_t window = size == 0 ? 1 : 1 + data[0] % 61;
   orv::StringOutput pieces;
-  orv::TokenList inPieces = orv::Tokenize(source, pieces, size == 0 ? 1 : 1 + data[0] % 61);
+  orv::TokenList inPieces = orv::Tokenize(source, pieces, window);
   require(pieces.text == listings.text && inPieces.size() == tokens.size());
+
+  // Engine mode's rules, whole and in pieces (also inside sqf blocks), against the position scan
+  // by the same rules.
+  const orv::TranslateOptions engine{orv::SqfMode::Engine};
+  orv::StringOutput engineListings;
+  orv::TokenList engineTokens = orv::Tokenize(source, engineListings, engine);
+  std::vector<std::string> enginePlain;
+  orv::ScanEnd engineEnd = orv::scanTokenPositions(
+      source, true,
+      [&](const orv::PositionedToken& token) {
+        enginePlain.emplace_back(token.text);
+        return true;
+      },
+      orv::SqfMode::Engine);
+  require(engineEnd.complete && engineTokens.size() == enginePlain.size());
+  for (size_t i = 0; i < engineTokens.size(); ++i) {
+    std::string_view token = engineTokens[i].token;
+    require(!token.empty() && isValidUtf8(token) && token == enginePlain[i]);
+  }
+  require(engineListings.text.compare(0, code.size(), code) == 0);
+  orv::StringOutput enginePieces;
+  orv::TokenList engineInPieces = orv::Tokenize(source, enginePieces, window, engine);
+  require(enginePieces.text == engineListings.text && engineInPieces.size() == engineTokens.size());
   return 0;
 }

@@ -17,7 +17,10 @@ namespace {
 
 using orvfuzz::require;
 
-std::string convertedByte(char c) {
+// How a source byte begins or ends a token: converted, and in an sqf block's whitespace a carriage
+// return is written as a line feed.
+std::string convertedByte(char c, orv::SqfMode mode) {
+  if (mode == orv::SqfMode::Engine && c == '\r') return "\n";
   std::string text;
   orv::appendUtf8(text, static_cast<unsigned char>(c));
   return text;
@@ -25,22 +28,25 @@ std::string convertedByte(char c) {
 
 // Scans `source` and checks every token against `tokens`; stops after token `stopAt`.
 orv::ScanEnd scan(std::string_view source, const orv::TokenList& tokens, bool withTexts,
-                  size_t stopAt) {
+                  size_t stopAt, orv::SqfMode mode) {
   size_t seen = 0;
   size_t previousLast = 0;
-  orv::ScanEnd end =
-      orv::scanTokenPositions(source, withTexts, [&](const orv::PositionedToken& found) {
+  orv::ScanEnd end = orv::scanTokenPositions(
+      source, withTexts,
+      [&](const orv::PositionedToken& found) {
         require(found.index == seen && seen < tokens.size());
         std::string_view token = tokens[seen].token;
         require(found.text == (withTexts ? token : token.substr(0, 8)));
         require(found.first <= found.caret && found.caret <= found.last &&
                 found.last < source.size());
         require(seen == 0 || found.first > previousLast);
-        require(token.starts_with(convertedByte(source[found.first])));
-        require(token.ends_with(convertedByte(source[found.last])));
+        require(token.starts_with(convertedByte(source[found.first], mode)));
+        // A CR LF in an sqf block's whitespace is one line feed, which the LF ends.
+        require(token.ends_with(convertedByte(source[found.last], mode)));
         previousLast = found.last;
         return seen++ != stopAt;
-      });
+      },
+      mode);
   require(end.tokenCount == seen);
   require(seen == 0 || end.lastTokenEnd == previousLast + 1);
   return end;
@@ -53,12 +59,12 @@ struct Dropped {
   size_t text = orv::kNoOffset;
   size_t unclosedString = orv::kNoOffset;
 };
-Dropped droppedAfter(std::string_view source, size_t lastTokenEnd) {
+Dropped droppedAfter(std::string_view source, size_t lastTokenEnd, orv::SqfMode mode) {
   Dropped dropped;
   orv::QuoteRule quotes;
   orv::forEachCommentFreeCharacter(source, [&](char c, size_t offset) {
     if (offset < lastTokenEnd) return true;
-    if (dropped.text == orv::kNoOffset && !orv::isWhitespace(static_cast<unsigned char>(c))) {
+    if (dropped.text == orv::kNoOffset && !orv::isWhitespace(static_cast<unsigned char>(c), mode)) {
       dropped.text = offset;
     }
     if (quotes.take(c) == orv::QuoteRole::Quote && quotes.inString()) {
@@ -74,20 +80,21 @@ Dropped droppedAfter(std::string_view source, size_t lastTokenEnd) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view source(reinterpret_cast<const char*>(data), size);
-  orv::NullOutput discard;
-  orv::TokenList tokens = orv::Tokenize(source, discard);
-
-  for (bool withTexts : {true, false}) {
-    orv::ScanEnd end = scan(source, tokens, withTexts, tokens.size());
-    require(end.complete && end.tokenCount == tokens.size());
-    Dropped dropped = droppedAfter(source, end.lastTokenEnd);
-    require(end.droppedText == dropped.text);
-    require(end.unclosedString == dropped.unclosedString);
-  }
-  if (!tokens.empty()) {
-    size_t stopAt = tokens.size() / 2;
-    orv::ScanEnd end = scan(source, tokens, false, stopAt);
-    require(!end.complete && end.tokenCount == stopAt + 1);
+  for (orv::SqfMode mode : {orv::SqfMode::Literal, orv::SqfMode::Engine}) {
+    orv::NullOutput discard;
+    orv::TokenList tokens = orv::Tokenize(source, discard, orv::TranslateOptions{mode});
+    for (bool withTexts : {true, false}) {
+      orv::ScanEnd end = scan(source, tokens, withTexts, tokens.size(), mode);
+      require(end.complete && end.tokenCount == tokens.size());
+      Dropped dropped = droppedAfter(source, end.lastTokenEnd, mode);
+      require(end.droppedText == dropped.text);
+      require(end.unclosedString == dropped.unclosedString);
+    }
+    if (!tokens.empty()) {
+      size_t stopAt = tokens.size() / 2;
+      orv::ScanEnd end = scan(source, tokens, false, stopAt, mode);
+      require(!end.complete && end.tokenCount == stopAt + 1);
+    }
   }
   return 0;
 }

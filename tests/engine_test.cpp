@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "bench/programGenerator.h"
+#include "orv/diagnostics.h"
 #include "orv/failure.h"
 #include "orv/indent.h"
 #include "orv/output.h"
@@ -24,9 +25,9 @@ namespace fs = std::filesystem;
 const orv::TranslateOptions kEngine{orv::SqfMode::Engine};
 const orv::TranslateOptions kLiteral{orv::SqfMode::Literal};
 
-orv::TokenList tokenize(std::string_view source) {
+orv::TokenList tokenize(std::string_view source, const orv::TranslateOptions& options = kLiteral) {
   orv::NullOutput listings;
-  return orv::Tokenize(source, listings);
+  return orv::Tokenize(source, listings, options);
 }
 
 // What a translation gives: the SQF text, or everything a failure tells.
@@ -49,8 +50,9 @@ Outcome translate(const orv::TokenList& tokens, const orv::TranslateOptions& opt
   return outcome;
 }
 
+// The source read and translated in engine mode, as orvc does.
 std::string engine(std::string_view source) {
-  Outcome outcome = translate(tokenize(source), kEngine);
+  Outcome outcome = translate(tokenize(source, kEngine), kEngine);
   return outcome.failed ? "failed: " + outcome.text : outcome.text;
 }
 
@@ -80,7 +82,7 @@ void checkRows(const std::vector<Row>& rows) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.source);
     EXPECT_EQ(engine(row.source), row.sqf);
-    expectSameFailures(tokenize(row.source), row.source);
+    expectSameFailures(tokenize(row.source, kEngine), row.source);
   }
 }
 
@@ -209,8 +211,42 @@ TEST(EngineSqfBlock, TheTextIsTrimmedOnItsOwnLine) {
   EXPECT_EQ(translate(orv::TokenList{"sqf", ":", " \n ", "sqf"}, kEngine).text, "\n");
   EXPECT_EQ(translate(orv::TokenList{"sqf", ":", "sqf", "x", "=", "1", ";"}, kEngine).text,
             "\nx = 1;\n");
-  // The text the lexer gives today, whitespace gone.
-  EXPECT_EQ(engine("sqf: _p = getPos(player); sqf x = 1;"), "_p=getPos(player);\nx = 1;\n");
+}
+
+// What the lexer reads in engine mode, translated: names that begin with a keyword, CR LF line
+// ends, and sqf blocks with their whitespace.
+TEST(EngineLexing, TheSourceIsReadByEngineModesRules) {
+  checkRows({
+      {"$format()(\"%1 %2\", a, b);", "format [\"%1 %2\", a, b];\n"},
+      {"var s = $format()(args);", "s = (format (args));\n"},
+      {"$forEach(f)(xs);", "(f) forEach (xs);\n"},
+      {"variable = returnValue;", "variable = returnValue;\n"},
+      {"functions = [];", "functions = [];\n"},
+      {"var x = 1;\r\nif x {\r\n  return-1;\r\n}\r\n",
+       "scopeName \"orv_return\";\nx = 1;\nif (x) then {\n(-1) breakOut \"orv_return\";\n};\n"},
+      {"s = \"a\r\nb\";\r\n", "s = \"a\r\nb\";\n"},
+      {"switch x {\r\ncase\"a\": y = 1;\r\n}", "switch (x) do {\ncase \"a\":\n{\ny = 1;\n};\n};\n"},
+      {"sqf: hint str _pos; sqf", "hint str _pos;\n"},
+      {"sqf: _p = getPos(player); sqf x = 1;", "_p = getPos(player);\nx = 1;\n"},
+      {"if a {\r\n\tsqf:\r\n\t\thint \"a  b\"; // note\r\n\t\tsleep 1;\r\n\tsqf\r\n}\r\n",
+       "if (a) then {\nhint \"a  b\"; \t\tsleep 1;\n};\n"},
+      {"sqf:\n  a = 1;\n  b = 2;\nsqf", "a = 1;\n  b = 2;\n"},
+      {"switch x { case sqf: sqf: a b sqf }", "switch (x) do {\ncase sqf:\n{\na b\n};\n};\n"},
+      {"func sqf(a) { }", "sqf = {\na = _this select 0;\n};\n"},
+  });
+}
+
+// A failure in engine mode is reported where it stands in the source read by engine mode's rules.
+TEST(EngineLexing, FailureReportsPointIntoTheSourceAsEngineModeReadsIt) {
+  const std::string source = "sqf: a b c sqf\r\n  format(1);\r\n}\r\n";
+  Outcome outcome = translate(tokenize(source, kEngine), kEngine);
+  ASSERT_TRUE(outcome.failed);
+  orv::Failure failure(outcome.kind, outcome.text, outcome.tokenIndex, outcome.expected);
+  EXPECT_EQ(orv::describeFailure(failure, {"in/test.orv", source, 0, orv::SqfMode::Engine}),
+            "in/test.orv:3:1: error: Parse error, unexpected '}'\n"
+            "}\n"
+            "^\n"
+            "in/test.orv:3:1: note: no construct is open for this '}' to close\n");
 }
 
 TEST(EngineEmpty, NoTokensGiveEmptySqfAndLiteralStillFails) {
@@ -281,6 +317,29 @@ TEST(EngineIndent, ShapeEditsFollowTheScopeNamesPutInBeforeThem) {
             "    breakOut \"orv_return\";\n"
             "};\n"
             "\"}\"\n");
+}
+
+// An sqf block that spans lines: its first line is indented as the translator started it, the
+// lines after it are kept as written, and a "{" or "};" among them opens and closes nothing.
+TEST(EngineIndent, AnSqfBlockOnSeveralLinesKeepsItsOwnIndentation) {
+  const std::string source =
+      "func f() {\r\n  if a {\r\n    sqf:\r\n      if (b) then {\r\n        hint \"x\ny\";\r\n"
+      "      };\r\n    sqf\r\n  }\r\n  x = 1;\r\n}\r\n";
+  orv::TokenList tokens = tokenize(source, kEngine);
+  std::string sqf = orv::Parse(tokens, kEngine);
+  // The translator's notes of its blocks give the same indentation as translating again.
+  const orv::ShapeEdits edits = orv::lastShapeEdits();
+  EXPECT_EQ(orv::indentOutput(sqf, tokens, kEngine, edits),
+            orv::indentOutput(sqf, tokens, kEngine));
+  EXPECT_EQ(orv::indentOutput(sqf, tokens, kEngine),
+            "f = {\n"
+            "    if (a) then {\n"
+            "        if (b) then {\n"
+            "        hint \"x\ny\";\n"
+            "      };\n"
+            "    };\n"
+            "    x = 1;\n"
+            "};\n");
 }
 
 // Forms nested far deeper than any program holds them still come out whole and in order.
@@ -359,7 +418,9 @@ TEST(EngineFailures, EveryFixtureAndGeneratedProgramAgrees) {
     for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
       if (entry.path().extension() != ".orv") continue;
       ++sources;
-      expectSameFailures(tokenize(orvtest::readFile(entry.path())), entry.path().string());
+      std::string source = orvtest::readFile(entry.path());
+      expectSameFailures(tokenize(source), entry.path().string());
+      expectSameFailures(tokenize(source, kEngine), entry.path().string() + ", engine lexing");
     }
   }
   EXPECT_GT(sources, 10u);

@@ -21,31 +21,40 @@ struct Scanned {
   orv::ScanEnd end;
 };
 
-Scanned scan(std::string_view source) {
+Scanned scan(std::string_view source, orv::SqfMode mode = orv::SqfMode::Literal) {
   Scanned result;
-  result.end = orv::scanTokenPositions(source, true, [&](const orv::PositionedToken& token) {
-    EXPECT_EQ(token.index, result.texts.size());
-    result.texts.emplace_back(token.text);
-    result.slices.emplace_back(source.substr(token.first, token.last - token.first + 1));
-    result.pointed.emplace_back(source.substr(token.caret, token.last - token.caret + 1));
-    return true;
-  });
+  result.end = orv::scanTokenPositions(
+      source, true,
+      [&](const orv::PositionedToken& token) {
+        EXPECT_EQ(token.index, result.texts.size());
+        result.texts.emplace_back(token.text);
+        result.slices.emplace_back(source.substr(token.first, token.last - token.first + 1));
+        result.pointed.emplace_back(source.substr(token.caret, token.last - token.caret + 1));
+        return true;
+      },
+      mode);
   return result;
 }
 
-std::vector<std::string> tokenizerTexts(std::string_view source) {
+std::vector<std::string> tokenizerTexts(std::string_view source,
+                                        orv::SqfMode mode = orv::SqfMode::Literal) {
   orv::NullOutput discard;
-  orv::TokenList list = orv::Tokenize(source, discard);
+  orv::TokenList list = orv::Tokenize(source, discard, orv::TranslateOptions{mode});
   std::vector<std::string> texts;
   for (size_t i = 0; i < list.size(); ++i) texts.emplace_back(list[i].token);
   return texts;
 }
 
+// In both modes.
 void expectSameTokens(std::string_view source) {
-  Scanned scanned = scan(source);
-  EXPECT_TRUE(scanned.end.complete);
-  EXPECT_EQ(scanned.end.tokenCount, scanned.texts.size());
-  EXPECT_EQ(scanned.texts, tokenizerTexts(source)) << "source: " << testing::PrintToString(source);
+  for (orv::SqfMode mode : {orv::SqfMode::Literal, orv::SqfMode::Engine}) {
+    Scanned scanned = scan(source, mode);
+    EXPECT_TRUE(scanned.end.complete);
+    EXPECT_EQ(scanned.end.tokenCount, scanned.texts.size());
+    EXPECT_EQ(scanned.texts, tokenizerTexts(source, mode))
+        << (mode == orv::SqfMode::Engine ? "engine" : "literal")
+        << " source: " << testing::PrintToString(source);
+  }
 }
 
 TEST(Positions, SameTokensAsTheTokenizerOnTrickySources) {
@@ -75,6 +84,9 @@ TEST(Positions, SameTokensAsTheTokenizerOnTrickySources) {
       "if\\;x;while\"a\";",
       "ifx\ty;",
       "sqf\rx;",
+      "format(a); forEach\r\nx; case\"a\": return-1; if",
+      "sqf: hint str _pos;\r\n\t x sqf y = 1; case sqf: a b; sqf:\r\rsqf",
+      "case (a) sqf : b c; case f(x)) sqf: d e sqf",
   };
   for (const char* source : sources) expectSameTokens(source);
 }
@@ -118,6 +130,9 @@ TEST(Positions, SameTokensAsTheTokenizerOnRandomSources) {
                                            "default",
                                            "return",
                                            "sqf",
+                                           "sqf:",
+                                           "mat",
+                                           "_",
                                            "fo",
                                            "r",
                                            "each",
@@ -164,6 +179,17 @@ TEST(Positions, TokensSpanTheirCharactersInTheOriginalSource) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(scan(c.source).slices, c.slices) << testing::PrintToString(c.source);
+  }
+  // Engine mode: a carriage return is whitespace, a name goes on past a keyword, and an sqf
+  // block's whitespace is a token of its own.
+  const Case engine[] = {
+      {"y = 1;\r\nz = 2;", {"y", "=", "1", ";", "z", "=", "2", ";"}},
+      {"x = fo rmat(1);", {"x", "=", "fo rmat", "(", "1", ")", ";"}},
+      {"sqf:\r\n a /* c */ b\r\nsqf", {"sqf", ":", "\r\n ", "a", " /* c */ ", "b", "\r\n", "sqf"}},
+  };
+  for (const Case& c : engine) {
+    EXPECT_EQ(scan(c.source, orv::SqfMode::Engine).slices, c.slices)
+        << testing::PrintToString(c.source);
   }
 }
 

@@ -1,7 +1,7 @@
 // The README's language guide shows Orv next to what the translator makes of it, in the mode each
 // block names: ```sqf for what both modes write, ```sqf engine and ```sqf literal where they
-// differ, ```error for the panic line a source fails with (in both modes alike). This test
-// translates each example in both modes, so the guide cannot drift from the program.
+// differ, ```error for the panic line a source fails with (in both modes alike). This test reads
+// and translates each example in both modes, so the guide cannot drift from the program.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -15,9 +15,10 @@
 
 namespace {
 
+// The source read and translated in `mode`, as orvc (or, literal, orv) does.
 std::string translate(const std::string& source, orv::SqfMode mode) {
   orv::NullOutput listings;
-  orv::TokenList tokens = orv::Tokenize(source, listings);
+  orv::TokenList tokens = orv::Tokenize(source, listings, orv::TranslateOptions{mode});
   try {
     return orv::Parse(tokens, orv::TranslateOptions{mode});
   } catch (const orv::Failure& failure) {

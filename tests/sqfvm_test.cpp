@@ -111,6 +111,16 @@ VmRun runInVm(const std::string& sqf, bool parseOnly = false) {
   return run;
 }
 
+// `text` with CR LF line ends, as a Windows editor saves it.
+std::string withCrLf(std::string_view text) {
+  std::string converted;
+  for (char c : text) {
+    if (c == '\n') converted.push_back('\r');
+    converted.push_back(c);
+  }
+  return converted;
+}
+
 struct Program {
   std::string name;
   std::string source;
@@ -312,6 +322,35 @@ $player()();
 sqf: diag_log(str(6*7)); sqf
 )",
      {"[5,7,9]", "[1,7,9]", "4", "3", "4", "3", "\"abc\"", "true", "42"}},
+
+    // Read by engine mode's lexical rules: CR LF line ends, names and commands that begin with a
+    // keyword, sqf blocks with their whitespace. (A CR inside a string literal, which orvc keeps,
+    // the VM drops as it reads the file, so it cannot show it.)
+    {"a CR LF source with format, forEach and sqf blocks",
+     withCrLf(R"(var variable = 5;
+$diag_log()(str(variable));
+sqf:
+    numbers = [3, 1, 2];
+    args = ["%1-%2", "a", 7];
+    double = { diag_log str (_x * 2) };
+sqf
+$diag_log()(str($format()(args)));
+$forEach(double)(numbers);
+sqf:
+    private _total = 0;
+    { _total = _total + _x } forEach numbers;
+    diag_log str _total;
+sqf
+func sign(v) {
+    if v < 0 {
+        return-1;
+    }
+    return 1;
+}
+$diag_log()(str($call([-5])(sign)));
+$diag_log()(str($call([5])(sign)));
+)"),
+     {"5", "\"a-7\"", "6", "2", "4", "6", "-1", "1"}},
 };
 
 TEST(SqfVm, EngineFormsRunAsTheSourceMeans) {
@@ -336,6 +375,14 @@ TEST(SqfVm, TheLiteralFormsFailThere) {
   for (const Program& program : kPrograms) {
     if (program.name.starts_with("built-in")) continue;
     SCOPED_TRACE(program.name);
+    if (program.name.starts_with("a CR LF")) {
+      // Read by literal mode's rules, the source does not even translate.
+      orvtest::RunOptions literal;
+      literal.args = {"--literal", "-"};
+      literal.input = program.source;
+      EXPECT_EQ(orvtest::run(ORVC_BINARY, literal).status, 1);
+      continue;
+    }
     VmRun run = runInVm(compile(program.source, {"--literal"}));
     EXPECT_NE(run.trouble, std::vector<std::string>{}) << run.output;
   }

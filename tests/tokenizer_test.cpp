@@ -12,7 +12,9 @@
 #include "orv/lexicalRules.h"
 #include "orv/output.h"
 #include "orv/scanner.h"
+#include "orv/tokenPositions.h"
 #include "orv/tokenizer.h"
+#include "support/text.h"
 
 namespace {
 
@@ -383,17 +385,23 @@ TEST(Tokenize, PiecesOfAnySizeGiveTheSameResultOnLargeSources) {
       "x = \"" + std::string(100'000, ';') + "\"; y = 1;",
       std::string(100'000, 'v') + ";",
       "a = 1; /*" + std::string(100'000, '*') + "*/ b = 2; //" + std::string(50'000, 'c'),
+      // In engine mode a long sqf block, and the same text where it is a case label's.
+      "x = 1;\r\nsqf:" + orvtest::repeat(" a;\r\n\t", 50'000) + "sqf y = 2;",
+      "case sqf:" + orvtest::repeat(" a;\r\n\t", 50'000) + "sqf y = 2;",
   };
   for (const std::string& source : sources) {
-    SCOPED_TRACE(source.substr(0, 20));
-    orv::StringOutput whole;
-    orv::TokenList expected = orv::Tokenize(source, whole, source.size());
-    for (size_t window : {1, 7, 4096, 65536}) {
-      SCOPED_TRACE(window);
-      orv::StringOutput pieces;
-      orv::TokenList list = orv::Tokenize(source, pieces, window);
-      EXPECT_TRUE(pieces.text == whole.text);
-      EXPECT_EQ(list.size(), expected.size());
+    for (orv::SqfMode mode : {orv::SqfMode::Literal, orv::SqfMode::Engine}) {
+      SCOPED_TRACE(source.substr(0, 20));
+      SCOPED_TRACE(mode == orv::SqfMode::Engine ? "engine" : "literal");
+      orv::StringOutput whole;
+      orv::TokenList expected = orv::Tokenize(source, whole, source.size(), {mode});
+      for (size_t window : {1, 7, 4096, 65536}) {
+        SCOPED_TRACE(window);
+        orv::StringOutput pieces;
+        orv::TokenList list = orv::Tokenize(source, pieces, window, {mode});
+        EXPECT_TRUE(pieces.text == whole.text);
+        EXPECT_EQ(list.size(), expected.size());
+      }
     }
   }
 }
@@ -438,6 +446,124 @@ TEST(Tokenize, TellsOfEveryBatchOfTokensAndThenOfTheEnd) {
   EXPECT_EQ(batches.told.back().count, list.size());
   EXPECT_TRUE(batches.told.back().complete);
   EXPECT_FALSE(batches.told.back().listingWritten);
+}
+
+// ---- Engine mode's rules -----------------------------------------------------------------------
+
+// The fast scanner, whole and in pieces, and the position scan, which applies the rules a
+// character at a time, give `tokens` for `source` in engine mode.
+void expectEngineTokens(const TokenCase& c) {
+  SCOPED_TRACE(testing::PrintToString(c.source));
+  const orv::TranslateOptions engine{orv::SqfMode::Engine};
+  orv::StringOutput output;
+  EXPECT_EQ(textsOf(orv::Tokenize(c.source, output, engine)), c.tokens);
+  for (size_t window : {1, 2, 3, 5, 8}) {
+    SCOPED_TRACE(window);
+    orv::StringOutput pieces;
+    EXPECT_EQ(textsOf(orv::Tokenize(c.source, pieces, window, engine)), c.tokens);
+    EXPECT_EQ(pieces.text, output.text);
+  }
+  for (bool withTexts : {true, false}) {
+    Texts plain;
+    orv::scanTokenPositions(
+        c.source, withTexts,
+        [&](const orv::PositionedToken& token) {
+          plain.emplace_back(token.text);
+          return true;
+        },
+        orv::SqfMode::Engine);
+    Texts expected = c.tokens;
+    if (!withTexts) {
+      for (std::string& text : expected) text = text.substr(0, 8);
+    }
+    EXPECT_EQ(plain, expected) << (withTexts ? "position scan" : "position scan without texts");
+  }
+}
+
+TEST(TokenizeEngine, AKeywordEndsOnlyWhereAWordEnds) {
+  const TokenCase cases[] = {
+      {"x = format(a);", {"x", "=", "format", "(", "a", ")", ";"}},
+      {"forEach(x);", {"forEach", "(", "x", ")", ";"}},
+      {"variable=1;returnValue=2;", {"variable", "=", "1", ";", "returnValue", "=", "2", ";"}},
+      {"function(a);", {"function", "(", "a", ")", ";"}},
+      {"var2=if_x;", {"var2", "=", "if_x", ";"}},
+      {"var\xE9=1;", {"var\xC3\xA9", "=", "1", ";"}},  // a byte from 0x80 goes on with a name
+      {"IFx;", {"IFx", ";"}},
+      // Whatever else follows ends the keyword: a blank, a line end, a delimiter, a quote, a
+      // backslash, an operator, the end of the text.
+      {"var x = 1;", {"var", "x", "=", "1", ";"}},
+      {"if(a)", {"if", "(", "a", ")"}},
+      {"return-1;", {"return", "-1", ";"}},
+      {"case\"a\":", {"case", "\"a\"", ":"}},
+      {"var\\x;", {"var", "\\x", ";"}},
+      {"return[1];", {"return", "[1]", ";"}},
+      {"x=1;return", {"x", "=", "1", ";", "return"}},
+      {"VAR\nx;", {"VAR", "x", ";"}},
+      // Whitespace ends a word, but still separates nothing else.
+      {"va r x=1;", {"var", "x", "=", "1", ";"}},
+      {"fo r mat(a);", {"for", "mat", "(", "a", ")", ";"}},
+      {"fo rmat(a);", {"format", "(", "a", ")", ";"}},
+      {"my var x;", {"myvarx", ";"}},
+      {"format", {}},  // no keyword, no delimiter: dropped at the end
+  };
+  for (const TokenCase& c : cases) expectEngineTokens(c);
+}
+
+TEST(TokenizeEngine, ACarriageReturnIsWhitespaceOutsideStrings) {
+  const TokenCase cases[] = {
+      {"var x = 1;\r\nvar y = 2;\r\n", {"var", "x", "=", "1", ";", "var", "y", "=", "2", ";"}},
+      {"x = 1;\rvar y = 2;\r", {"x", "=", "1", ";", "var", "y", "=", "2", ";"}},
+      {"if\r\na {\r\n}\r\n", {"if", "a", "{", "}"}},
+      {"s = \"a\r\nb\";", {"s", "=", "\"a\r\nb\"", ";"}},  // kept inside a string
+      {"a\\\rb;", {"a\\b", ";"}},                          // protected, still whitespace
+      {"x = 1; // note\r\ny = 2;", {"x", "=", "1", ";", "y", "=", "2", ";"}},
+  };
+  for (const TokenCase& c : cases) expectEngineTokens(c);
+}
+
+TEST(TokenizeEngine, AnSqfBlockKeepsItsWhitespace) {
+  const TokenCase cases[] = {
+      {"sqf: hint str _pos; sqf",
+       {"sqf", ":", " ", "hint", " ", "str", " ", "_pos", ";", " ", "sqf"}},
+      {"sqf:\r\n\thint \"a  b\";\r\n\r  x\rsqf\r\ny = 1;",
+       {"sqf", ":", "\n\t", "hint", " ", "\"a  b\"", ";", "\n\n  ", "x", "\n", "sqf", "y", "=", "1",
+        ";"}},
+      // Comments go first (a line comment with its line feed); a keyword in the block is a token
+      // of its own, and only "sqf" ends the block.
+      {"sqf: a /* c */ b // d\n for SQF c sqf;",
+       {"sqf", ":", " ", "a", "  ", "b", "  ", "for", " ", "SQF", " ", "c", " ", "sqf", ";"}},
+      {"sqf:sqf x;", {"sqf", ":", "sqf", "x", ";"}},
+      {"sqf:sqfx sqf", {"sqf", ":", "sqfx", " ", "sqf"}},
+      {"sqf:a\\ b\\;sqf", {"sqf", ":", "a\\", " ", "b\\", ";", "sqf"}},
+      {"sqf: \"sqf x\" sqf", {"sqf", ":", " ", "\"sqf x\"", " ", "sqf"}},
+      // Not a block: "sqf" is a case label's value, or a name, or the block's own end.
+      {"case sqf: a b;", {"case", "sqf", ":", "ab", ";"}},
+      {"case (x) sqf: a b;", {"case", "(", "x", ")", "sqf", ":", "ab", ";"}},
+      {"case f(x)) sqf: a b sqf",
+       {"case", "f", "(", "x", ")", ")", "sqf", ":", " ", "a", " ", "b", " ", "sqf"}},
+      {"case 1: sqf: a b sqf", {"case", "1", ":", "sqf", ":", " ", "a", " ", "b", " ", "sqf"}},
+      {"func sqf(a b) { }", {"func", "sqf", "(", "ab", ")", "{", "}"}},
+      {"sqf: a sqf: b c;", {"sqf", ":", " ", "a", " ", "sqf", ":", "bc", ";"}},
+      {"SQF: a b;", {"SQF", ":", "ab", ";"}},
+      // Whitespace left at the end of the text is dropped as pending text is.
+      {"sqf: a ", {"sqf", ":", " ", "a"}},
+  };
+  for (const TokenCase& c : cases) expectEngineTokens(c);
+}
+
+// Literal mode is orv's: none of the rules above.
+TEST(TokenizeEngine, LiteralModeKeepsItsOwnRules) {
+  const TokenCase cases[] = {
+      {"x = format(a);", {"x", "=", "for", "mat", "(", "a", ")", ";"}},
+      {"case\"a\":", {"case\"a\"", ":"}},
+      {"x=1;return", {"x", "=", "1", ";"}},
+      {"sqf: hint str x; sqf\n", {"sqf", ":", "hintstrx", ";", "sqf"}},
+  };
+  for (const TokenCase& c : cases) {
+    orv::NullOutput discard;
+    EXPECT_EQ(textsOf(orv::Tokenize(c.source, discard, orv::TranslateOptions{})), c.tokens);
+    expectTokens(c);
+  }
 }
 
 TEST(TokenList, ListingIsEveryTextFollowedByALineFeed) {

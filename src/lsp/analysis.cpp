@@ -77,8 +77,8 @@ std::optional<ReportLine> readReportLine(std::string_view report, size_t& at,
 }
 
 // The failure as orvc reports it, read back from the report the library writes for it.
-Diagnostic diagnosticOf(const Failure& failure, std::string_view source) {
-  std::string report = describeFailure(failure, {kReportPath, source, 0});
+Diagnostic diagnosticOf(const Failure& failure, std::string_view source, SqfMode mode) {
+  std::string report = describeFailure(failure, {kReportPath, source, 0, mode});
   Diagnostic diagnostic;
   diagnostic.message = failure.message();
   size_t at = 0;
@@ -103,8 +103,8 @@ bool isConverted(std::string_view text) {
 }  // namespace
 
 // In translate, translateTokens and tokenize, the mode chooses between engine SQF and the literal
-// translation, and `options.warningOptions` which warnings are reported. The lexer reads both
-// modes alike, and the library finds no warnings yet.
+// translation (and the lexical rules the source is read by), and `options.warningOptions` which
+// warnings are reported. The library finds no warnings yet.
 
 namespace {
 
@@ -119,7 +119,7 @@ Translation translate(std::string_view source, const CheckOptions& options) {
   NullOutput noListings;
   TokenList tokens;
   try {
-    tokens = Tokenize(source, noListings);
+    tokens = Tokenize(source, noListings, translateOptions(options.mode));
     result.sqf = Parse(tokens, translateOptions(options.mode));
     // As orvc writes it: the translation and a line feed, or for a source without tokens (which
     // only engine SQF translates) nothing, with orvc's warning.
@@ -135,7 +135,8 @@ Translation translate(std::string_view source, const CheckOptions& options) {
   } catch (const Failure& failure) {
     result.sqf.clear();
     result.message = failure.message();
-    result.diagnostics.push_back(diagnosticOf(failure, source));
+    result.diagnostics.push_back(
+        diagnosticOf(failure, source, translateOptions(options.mode).mode));
   }
   return result;
 }
@@ -156,10 +157,9 @@ Translation translateTokens(const SourceTokens& tokens, size_t first, size_t las
 }
 
 SourceTokens tokenize(std::string_view source, Mode mode) {
-  (void)mode;
   SourceTokens result;
   NullOutput noListings;
-  TokenList tokens = Tokenize(source, noListings);
+  TokenList tokens = Tokenize(source, noListings, translateOptions(mode));
   result.texts_.reserve(tokens.listing().size());
   result.textStarts_.reserve(tokens.size() + 1);
   for (size_t i = 0; i < tokens.size(); ++i) {
@@ -169,12 +169,15 @@ SourceTokens tokenize(std::string_view source, Mode mode) {
   result.textStarts_.push_back(result.texts_.size());
   result.begins_.reserve(tokens.size());
   result.ends_.reserve(tokens.size());
-  scanTokenPositions(source, false, [&](const PositionedToken& token) {
-    if (token.index >= tokens.size()) return false;
-    result.begins_.push_back(token.first);
-    result.ends_.push_back(token.last + 1);
-    return true;
-  });
+  scanTokenPositions(
+      source, false,
+      [&](const PositionedToken& token) {
+        if (token.index >= tokens.size()) return false;
+        result.begins_.push_back(token.first);
+        result.ends_.push_back(token.last + 1);
+        return true;
+      },
+      translateOptions(mode).mode);
   // The scan follows the tokenizer's rules and finds the same tokens; were it ever to find fewer,
   // the tokens without a place are left out rather than given a wrong one.
   result.textStarts_.resize(result.begins_.size() + 1);

@@ -177,8 +177,9 @@ void noteDropped(Report& report, const ScanEnd& end) {
   }
 }
 
-ScanEnd scanAll(std::string_view source) {
-  return scanTokenPositions(source, false, [](const PositionedToken&) { return true; });
+ScanEnd scanAll(const FailureContext& context) {
+  return scanTokenPositions(
+      context.source, false, [](const PositionedToken&) { return true; }, context.mode);
 }
 
 void describeNoTokens(Report& report, const Failure& failure, const FailureContext& context) {
@@ -192,7 +193,7 @@ void describeNoTokens(Report& report, const Failure& failure, const FailureConte
     }
     return;
   }
-  ScanEnd end = scanAll(context.source);
+  ScanEnd end = scanAll(context);
   if (end.droppedCaret == kNoOffset) {
     report.onFile("note", end.sawComment ? "the file holds only whitespace and comments"
                                          : "the file holds only whitespace");
@@ -201,7 +202,7 @@ void describeNoTokens(Report& report, const Failure& failure, const FailureConte
 }
 
 void describeRunOut(Report& report, const Failure& failure, const FailureContext& context) {
-  ScanEnd end = scanAll(context.source);
+  ScanEnd end = scanAll(context);
   if (end.tokenCount == 0) {
     report.onFile("error", failure.message());
     return;
@@ -221,13 +222,16 @@ void describeAtToken(Report& report, const Failure& failure, const FailureContex
   bool startsWithCarriageReturn = false;
   if (failure.tokenIndex() >= 0) {
     // Only a closing token's text is shown, and it is short enough to come whole.
-    scanTokenPositions(context.source, false, [&](const PositionedToken& token) {
-      if (token.index < wanted) return true;
-      offset = token.caret;
-      startsWithCarriageReturn = !token.text.empty() && token.text[0] == '\r';
-      text = token.text;
-      return false;
-    });
+    scanTokenPositions(
+        context.source, false,
+        [&](const PositionedToken& token) {
+          if (token.index < wanted) return true;
+          offset = token.caret;
+          startsWithCarriageReturn = !token.text.empty() && token.text[0] == '\r';
+          text = token.text;
+          return false;
+        },
+        context.mode);
   }
   if (offset == kNoOffset) {
     report.onFile("error", failure.message());

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "orv/failure.h"
+#include "orv/translateOptions.h"
 
 namespace orv {
 
@@ -14,6 +15,8 @@ struct FailureContext {
   std::string_view path;    // the source file's name as the user should see it
   std::string_view source;  // the source text as read, comments included
   int readError = 0;        // errno of a read that failed, 0 when the file was read whole
+  // The lexical rules the tokens were made by.
+  SqfMode mode = SqfMode::Literal;
 };
 
 // The report for `failure`, as complete lines, each ended by a line feed. It does not repeat

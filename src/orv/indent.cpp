@@ -18,57 +18,72 @@ constexpr std::string_view kIndent = "    ";
 // Stands in for a "}" that names a variable, so that `var };` is not taken for a closing line.
 constexpr std::string_view kRenamedBrace = "\x01";
 
-bool stopsExpression(std::string_view token) {
-  return token.size() == 1 && endsExpression(token[0]);
+// A case label ends where the translator's expression ends.
+constexpr bool sameLabelEnds() {
+  for (int c = 0; c < 256; ++c) {
+    auto ch = static_cast<char>(c);
+    if (endsExpression(ch) != byteArrayContains(endsCaseLabel, ch)) return false;
+  }
+  return true;
+}
+static_assert(sameLabelEnds());
+
+// An `sqf:` block whose text spans lines in engine mode stands for as many lines: its first,
+// indented as the translator started it, and the lines after it, kept as written.
+constexpr char kBlockFirstLine = '\x02';
+constexpr std::string_view kBlockNextLine = "\x03";
+
+// What stands for a block's text: nothing for text on one line, else a first line and one line
+// more for each line feed that the translation keeps (SqfBlockRule): outside string literals,
+// once the blanks around the text are gone.
+std::string blockLines(std::string_view text, const TranslateOptions& options) {
+  if (options.mode != SqfMode::Engine) return {};
+  constexpr std::string_view kBlanks = " \t\n\r";
+  size_t first = text.find_first_not_of(kBlanks);
+  if (first == std::string_view::npos) return {};
+  text = text.substr(first, text.find_last_not_of(kBlanks) + 1 - first);
+  std::string lines;
+  QuoteRule quotes;
+  for (char c : text) {
+    if (quotes.take(c) == QuoteRole::Outside && c == '\n') {
+      if (lines.empty()) lines.push_back(kBlockFirstLine);
+      lines.push_back('\n');
+      lines.append(kBlockNextLine);
+    }
+  }
+  return lines;
 }
 
-// The token list as the translator will see it, with the text of every `sqf:` block emptied and
-// every "}" that names a variable renamed. Translated, it writes the same lines in the same order,
-// but a block's line is empty and the lines left are told apart by their text alone.
+// The token list as the translator will see it, with the text of every `sqf:` block replaced by
+// the lines it stands for and every "}" that names a variable renamed. Translated, it writes the
+// same lines in the same order, but a block's lines hold nothing of its text and the lines left
+// are told apart by their text alone.
 //
-// A block starts where "sqf" ":" stands at the start of a statement and runs to the next "sqf".
-// In a list that translates, "sqf" ":" stands anywhere else only at the end of a case label,
-// which runs, as every expression does, to the next "," ":" ";" "{" "}" or to a ")" that closes
-// no "(" of its own; and a "}" straight after "var" can only be that variable's name.
-TokenList markedTokens(const TokenList& tokens) {
-  enum class State { Statements, SqfBlock, CaseLabel };
-  State state = State::Statements;
-  int64_t brackets = 0;
+// The blocks are where the lexer finds them (SqfBlockRule): the translator reads a block where
+// "sqf" ":" stands at the start of a statement, and in a list that translates "sqf" ":" stands
+// anywhere else only at the end of a case label. A "}" straight after "var" can only be that
+// variable's name.
+TokenList markedTokens(const TokenList& tokens, const TranslateOptions& options) {
+  SqfBlockRule blocks;
+  std::string blockText;
   TokenList marked;
   for (size_t i = 0; i < tokens.size(); ++i) {
     std::string_view token = tokens[i].token;
-    if (state == State::SqfBlock) {
-      if (token == "sqf") state = State::Statements;
-      marked.append(token == "sqf" ? token : std::string_view());
-      continue;
-    }
-    if (state == State::CaseLabel) {
-      if (!stopsExpression(token) && !(brackets == 0 && token == ")")) {
-        if (token == "(") {
-          ++brackets;
-        } else if (token == ")") {
-          --brackets;
-        }
-        marked.append(token);
-        continue;
-      }
-      state = State::Statements;
-    }
-    if (token == "sqf" && i + 1 < tokens.size() && tokens[i + 1].token == ":") {
+    bool inBlock = blocks.inBlock();
+    blocks.take(token);
+    if (inBlock && blocks.inBlock()) {
+      blockText.append(token);
+    } else if (inBlock) {
+      marked.append(blockLines(blockText, options));
+      blockText.clear();
       marked.append(token);
-      marked.append(":");
-      ++i;
-      state = State::SqfBlock;
-    } else if (token == "case") {
-      marked.append(token);
-      state = State::CaseLabel;
-      brackets = 0;
     } else if (token == "}" && i > 0 && tokens[i - 1].token == "var") {
       marked.append(kRenamedBrace);
     } else {
       marked.append(token);
     }
   }
+  if (blocks.inBlock()) marked.append(blockLines(blockText, options));
   return marked;
 }
 
@@ -132,7 +147,10 @@ std::string indentLines(std::string_view sqf, ShapeOf shapeOf) {
     std::string_view line = sqf.substr(at, end - at);
     std::string_view shape = shapeOf(at, end);
     if (closesBody(shape) && depth > 0) --depth;
-    if (!line.empty()) indented.append(depth * kIndent.size(), kIndent[0]);
+    // A block's lines after its first keep the indentation they were written with.
+    if (!line.empty() && shape != kBlockNextLine) {
+      indented.append(depth * kIndent.size(), kIndent[0]);
+    }
     // The line with its line feed, if it has one, in one go.
     indented.append(sqf.data() + at, std::min(end + 1, sqf.size()) - at);
     if (opensBody(shape)) ++depth;
@@ -172,48 +190,23 @@ bool leavesSplitAlone(std::string_view sqf, ShapeEdits::Range block) {
   return true;
 }
 
-// `sqf` with the edits made: the text of every block taken out, every naming brace renamed.
-std::string withEdits(std::string_view sqf, const ShapeEdits& edits) {
-  std::string shapes;
-  shapes.reserve(sqf.size());
-  size_t from = 0;
-  size_t nextBrace = 0;
-  auto copyUpTo = [&](size_t to) {
-    for (; nextBrace < edits.namingBraces.size() && edits.namingBraces[nextBrace] < to;
-         ++nextBrace) {
-      size_t brace = edits.namingBraces[nextBrace];
-      shapes.append(sqf.substr(from, brace - from)).append(kRenamedBrace);
-      from = brace + 1;
-    }
-    shapes.append(sqf.substr(from, to - from));
-  };
-  for (const ShapeEdits::Range& block : edits.blocks) {
-    copyUpTo(block.begin);
-    from = block.end;
-  }
-  copyUpTo(sqf.size());
-  return shapes;
-}
-
 }  // namespace
 
 std::string indentOutput(std::string_view sqf, const TokenList& tokens,
                          const TranslateOptions& options) {
-  const std::string shapes = Parse(markedTokens(tokens), options);
+  const std::string shapes = Parse(markedTokens(tokens, options), options);
   return indentLines(sqf, pairedShapes(sqf, shapes));
 }
 
-std::string indentOutput(std::string_view sqf, const TokenList&, const TranslateOptions&,
-                         const ShapeEdits& edits) {
-  // The marked translation is `sqf` with every block's text taken out and every naming brace
-  // renamed. Where every block leaves the line split as it found it, the two split into the same
-  // lines, and a line's shape is the line with the edits that fall in it made. Otherwise the
-  // edited text is made whole and split on its own.
+std::string indentOutput(std::string_view sqf, const TokenList& tokens,
+                         const TranslateOptions& options, const ShapeEdits& edits) {
+  // The marked translation is `sqf` with every block's text taken out (or, for a block over
+  // several lines, put as its lines) and every naming brace renamed. Where every block leaves the
+  // line split as it found it, the two split into the same lines, and a line's shape is the line
+  // with the edits that fall in it made. Otherwise, which is rare, the marked tokens are
+  // translated again to give the shapes.
   for (const ShapeEdits::Range& block : edits.blocks) {
-    if (!leavesSplitAlone(sqf, block)) {
-      const std::string shapes = withEdits(sqf, edits);
-      return indentLines(sqf, pairedShapes(sqf, shapes));
-    }
+    if (!leavesSplitAlone(sqf, block)) return indentOutput(sqf, tokens, options);
   }
   size_t nextBlock = 0;
   size_t nextBrace = 0;

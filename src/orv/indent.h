@@ -11,8 +11,9 @@
 namespace orv {
 
 // `sqf` indented by four spaces per open body. Only the lines the translator starts are indented;
-// a line that begins inside a token's text (a string literal holding line feeds) and every
-// character of token text stay as they are, and empty lines stay empty, so taking the leading
+// a line that begins inside a token's text (a string literal holding line feeds, or in engine mode
+// the whitespace of an `sqf:` block that spans lines) and every character of token text stay as
+// they are, and empty lines stay empty, so taking the leading
 // blanks off every line the translator started gives `sqf` back exactly.
 //
 // `tokens` must be the list `sqf` was translated from. The text alone cannot tell every `sqf:` block

@@ -12,12 +12,16 @@
 #include <string>
 #include <string_view>
 
+#include "orv/translateOptions.h"
+
 namespace orv {
 
 // Each one a token of its own, which also ends the text before it.
 inline constexpr std::string_view delimiter = "=;{}()<>!,:&|$";
 // Dropped outside string literals; it separates nothing. A carriage return is not whitespace.
 inline constexpr std::string_view whitespace = " \n\t";
+// In engine mode a carriage return is whitespace too, so that CR LF and a lone CR end a line.
+inline constexpr std::string_view engineWhitespace = " \n\t\r";
 // A pending text that spells one of these, the case of A to Z ignored, ends as a token of its own.
 inline constexpr std::array<std::string_view, 13> keywords = {
     "var",  "if",    "while", "switch",  "for",    "each", "func",
@@ -52,6 +56,16 @@ constexpr std::array<bool, 256> membership(std::string_view characters) {
 }
 inline constexpr std::array<bool, 256> kDelimiter = membership(delimiter);
 inline constexpr std::array<bool, 256> kWhitespace = membership(whitespace);
+inline constexpr std::array<bool, 256> kEngineWhitespace = membership(engineWhitespace);
+constexpr std::array<bool, 256> nameCharacters() {
+  std::array<bool, 256> table{};
+  for (int c = 0; c < 256; ++c) {
+    table[c] = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+               c == '_' || c >= 0x80;
+  }
+  return table;
+}
+inline constexpr std::array<bool, 256> kContinuesName = nameCharacters();
 }  // namespace lexicalTables
 
 constexpr bool isDelimiter(unsigned char c) {
@@ -59,6 +73,21 @@ constexpr bool isDelimiter(unsigned char c) {
 }
 constexpr bool isWhitespace(unsigned char c) {
   return lexicalTables::kWhitespace[c];
+}
+constexpr bool isWhitespace(unsigned char c, SqfMode mode) {
+  return mode == SqfMode::Engine ? lexicalTables::kEngineWhitespace[c]
+                                 : lexicalTables::kWhitespace[c];
+}
+
+// Engine mode ends a keyword only at the end of a word: a pending keyword becomes a token when the
+// character after it cannot continue a name (a letter, a digit, "_" or a byte from 0x80 can), so
+// that `format` or `forEach` stay whole while `var x`, `if(a)` and `return-1` read as in literal
+// mode. A blank or a line end after a keyword ends it too: whitespace ends a word here, although
+// it separates nothing elsewhere. So does the end of the text: a keyword pending there is a token,
+// where any other pending text is dropped. Literal mode ends a keyword at any character but a
+// backslash or a double quote, and drops it at the end of the text.
+constexpr bool continuesName(unsigned char c) {
+  return lexicalTables::kContinuesName[c];
 }
 
 // Keywords are compared with A to Z folded to a to z, and nothing else folded.
@@ -129,6 +158,65 @@ class QuoteRule {
  private:
   bool mask_ = false;
   bool isstring_ = false;
+};
+
+// Inline SQF in engine mode. The tokens `sqf` `:` open an sqf block, except where that `sqf` ends
+// a case label, and the block runs to the next token `sqf` (in small letters, as the translator
+// compares it; `SQF` is a token of the block), exactly as the translator reads it. Inside a block
+// the lexer keeps the whitespace outside string literals: a run of it ends the text before it and
+// is a token of its own, each CR LF and each lone CR in it written as a line feed, so that the
+// translator joins the block's tokens into the text as written and trims it. Everything else
+// reads as outside a block: delimiters, strings, protection, keywords. Literal mode drops that
+// whitespace as everywhere else.
+//
+// A case label runs from a token `case` to the first of "," ":" ";" "{" "}", or to a ")" that
+// closes no "(" of the label, as the translator reads a label's value.
+inline constexpr std::string_view endsCaseLabel = ",:;{}";
+
+class SqfBlockRule {
+ public:
+  // Takes the next token of the list.
+  void take(std::string_view token) {
+    switch (state_) {
+      case State::Block:
+        if (token == "sqf") state_ = State::Statements;
+        return;
+      case State::CaseLabel:
+        if (token.size() == 1 &&
+            (byteArrayContains(endsCaseLabel, token[0]) || (token[0] == ')' && brackets_ == 0))) {
+          state_ = State::Statements;
+          break;
+        }
+        if (token == "(") {
+          ++brackets_;
+        } else if (token == ")") {
+          --brackets_;
+        }
+        return;
+      case State::AfterSqf:
+        if (token == ":") {
+          state_ = State::Block;
+          return;
+        }
+        state_ = State::Statements;
+        break;
+      case State::Statements:
+        break;
+    }
+    if (token == "sqf") {
+      state_ = State::AfterSqf;
+    } else if (token == "case") {
+      state_ = State::CaseLabel;
+      brackets_ = 0;
+    }
+  }
+  // Whether the tokens taken so far leave an sqf block open.
+  bool inBlock() const { return state_ == State::Block; }
+
+ private:
+  enum class State : uint8_t { Statements, AfterSqf, CaseLabel, Block };
+  State state_ = State::Statements;
+  int64_t brackets_ = 0;
 };
 
 }  // namespace orv

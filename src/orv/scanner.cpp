@@ -27,17 +27,21 @@ enum CharClass : uint8_t {
   kDelimiter,
   kQuoteClass,
   kBackslashClass,
-  kHigh,  // 0x80 to 0xFF: converted to two bytes of UTF-8
-  kNul,   // ordinary, but also the terminator after the text, so that runs need no bounds test
+  kHigh,   // 0x80 to 0xFF: converted to two bytes of UTF-8
+  kNul,    // ordinary, but also the terminator after the text, so that runs need no bounds test
+  kColon,  // engine mode: a delimiter that may open an sqf block, so that no other pays for it
 };
 
-constexpr std::array<uint8_t, 256> makeClasses() {
+// The classes by the whitespace of one mode: engine mode takes a carriage return for whitespace.
+constexpr std::array<uint8_t, 256> makeClasses(SqfMode mode) {
   std::array<uint8_t, 256> classes{};
   for (int c = 0; c < 256; ++c) {
     auto ch = static_cast<char>(c);
-    if (isDelimiter(static_cast<unsigned char>(c))) {
+    if (mode == SqfMode::Engine && ch == ':') {
+      classes[c] = kColon;
+    } else if (isDelimiter(static_cast<unsigned char>(c))) {
       classes[c] = kDelimiter;
-    } else if (isWhitespace(static_cast<unsigned char>(c))) {
+    } else if (isWhitespace(static_cast<unsigned char>(c), mode)) {
       classes[c] = kWhitespace;
     } else if (ch == kBackslash) {
       classes[c] = kBackslashClass;
@@ -55,7 +59,11 @@ constexpr std::array<uint8_t, 256> makeClasses() {
   }
   return classes;
 }
-constexpr std::array<uint8_t, 256> charClass = makeClasses();
+constexpr bool isDelimiterClass(uint8_t cls) {
+  return cls == kDelimiter || cls == kColon;
+}
+constexpr std::array<uint8_t, 256> charClass = makeClasses(SqfMode::Literal);
+constexpr std::array<uint8_t, 256> engineCharClass = makeClasses(SqfMode::Engine);
 
 // Keyword test without string compares. While the pending text holds only letters, the scan keeps
 // them folded by the keyword case rule and packed into one word, first letter in the low byte,
@@ -87,24 +95,27 @@ constexpr uint64_t packLetters(std::string_view letters) {
 // chunk, bit i says it is ordinary (below 0x80 and not NUL) and bit 8 + i that it is a letter, so
 // that the eight entries of a chunk add up to both masks at once.
 using RunBits = std::array<std::array<uint16_t, 256>, 8>;
-constexpr RunBits makeRunBits() {
+constexpr RunBits makeRunBits(const std::array<uint8_t, 256>& classes) {
   RunBits bits{};
   for (int i = 0; i < 8; ++i) {
     for (int c = 0; c < 256; ++c) {
-      if (charClass[c] == kLetter) {
+      if (classes[c] == kLetter) {
         bits[i][c] = static_cast<uint16_t>(0x101 << i);
-      } else if (charClass[c] == kOther) {
+      } else if (classes[c] == kOther) {
         bits[i][c] = static_cast<uint16_t>(1 << i);
       }
     }
   }
   return bits;
 }
-constexpr RunBits runBits = makeRunBits();
+constexpr RunBits runBits = makeRunBits(charClass);
+constexpr RunBits engineRunBits = makeRunBits(engineCharClass);
 
+template <bool kEngine>
 inline unsigned runMasks(const unsigned char* p) {
-  return unsigned{runBits[0][p[0]]} | runBits[1][p[1]] | runBits[2][p[2]] | runBits[3][p[3]] |
-         runBits[4][p[4]] | runBits[5][p[5]] | runBits[6][p[6]] | runBits[7][p[7]];
+  const RunBits& bits = kEngine ? engineRunBits : runBits;
+  return unsigned{bits[0][p[0]]} | bits[1][p[1]] | bits[2][p[2]] | bits[3][p[3]] | bits[4][p[4]] |
+         bits[5][p[5]] | bits[6][p[6]] | bits[7][p[7]];
 }
 
 inline uint64_t loadChunk(const unsigned char* p) {
@@ -121,13 +132,19 @@ constexpr uint64_t bytesEqual(uint64_t chunk, uint8_t byte) {
   return ~(((x & ~kHighBits) + ~kHighBits) | x | ~kHighBits);
 }
 
-// How many whitespace bytes the chunk starts with, 0 to 8.
+// How many whitespace bytes the chunk starts with, 0 to 8; in engine mode a CR is one.
+template <bool kEngine>
 constexpr unsigned leadingWhitespace(uint64_t chunk) {
-  uint64_t blank = bytesEqual(chunk, ' ') | bytesEqual(chunk, '\n') | bytesEqual(chunk, '\t');
+  uint64_t blank = bytesEqual(chunk, ' ') | bytesEqual(chunk, '\n');
+  // A tab is 0x09 and a CR 0x0D: with the 0x04 bit set, both and only they are 0x0D.
+  blank |= kEngine ? bytesEqual(chunk | 0x0404040404040404, '\r') : bytesEqual(chunk, '\t');
   return static_cast<unsigned>(std::countr_one(blank | ~kHighBits)) / 8;
 }
-static_assert(leadingWhitespace(0x2020202020202020) == 8 && leadingWhitespace(0x41200A09) == 3 &&
-              leadingWhitespace(0x2121212121212121) == 0);
+static_assert(leadingWhitespace<false>(0x2020202020202020) == 8 &&
+              leadingWhitespace<false>(0x41200A09) == 3 &&
+              leadingWhitespace<false>(0x2121212121212121) == 0 &&
+              leadingWhitespace<false>(0x41200D09) == 1 &&
+              leadingWhitespace<true>(0x41200D09) == 3);
 
 // Lower-cases the letters of a chunk the way packLetters does, in its byte order.
 constexpr uint64_t kLowerCase = 0x2020202020202020;
@@ -206,9 +223,12 @@ static_assert(tableHoldsEveryKeyword());
 // `base` and the start of each next token to `starts[1...]`, and returns the token count and the
 // size of the text kept. `text` must be followed by kPadding NUL bytes, and `base` must have room
 // for three bytes per byte of text (a delimiter after pending text costs three, a converted byte
-// with a keyword ending before it too) and kPadding more.
-template <typename Offset>
+// with a keyword ending before it too) and kPadding more. `kEngine` picks the rules of engine
+// mode; the literal scan is compiled without a trace of them.
+template <typename Offset, bool kEngine>
 struct Scanner {
+  static constexpr const std::array<uint8_t, 256>& classes = kEngine ? engineCharClass : charClass;
+
   const unsigned char* p = nullptr;
   const unsigned char* end = nullptr;
   char* const base;
@@ -220,6 +240,11 @@ struct Scanner {
   Offset* const firstStart;
   TokenBatches* const batches;
   size_t batchAt;  // the token count at which the next batch is told of
+  // Engine mode: inside an sqf block; the count of tokens up to the ":" that opened the last one,
+  // and up to its end once it has ended (else up to the end of the one before).
+  bool inBlock = false;
+  size_t blockStart = std::numeric_limits<size_t>::max();
+  size_t blockEnd = 0;
   // Where the scan can stop and go on in the next piece of text: just after the last delimiter
   // that was a token of its own. Nothing is pending there, no string, no protected character.
   const unsigned char* resumeP = nullptr;
@@ -241,6 +266,15 @@ struct Scanner {
     resumeS = s;
   }
 
+  // Engine mode: whether the scan was inside an sqf block at a resume point, told by the tokens
+  // up to it. The last resume point is never before the ":" of the last block, and every one in
+  // a block is before its end; so the block state needs no saving at each of them.
+  bool blockOpenAt(const Offset* resume) const {
+    auto tokens = static_cast<size_t>(resume - firstStart);
+    bool ended = blockEnd > blockStart;
+    return tokens >= blockStart && !(ended && tokens >= blockEnd);
+  }
+
   // Scans `text`, which must be followed by kPadding NUL bytes. For the last piece of the text,
   // pending text at its end is dropped. For any other, the scan is taken back to the last resume
   // point and the length of the text before it returned: the rest is scanned again in front of
@@ -255,6 +289,7 @@ struct Scanner {
     s = resumeS;
     letterCount = 0;
     letters = 0;
+    if constexpr (kEngine) inBlock = blockOpenAt(resumeS);
     return static_cast<size_t>(resumeP - reinterpret_cast<const unsigned char*>(text.data()));
   }
 
@@ -292,6 +327,109 @@ struct Scanner {
     emit();
   }
 
+  // The text of token `i`, which is whole.
+  std::string_view tokenText(size_t i) const {
+    size_t begin = i == 0 ? 0 : static_cast<size_t>(firstStart[i - 1]);
+    return std::string_view(base + begin, static_cast<size_t>(firstStart[i]) - begin - 1);
+  }
+
+  // Engine mode, just after a ":" outside any block: whether it opens one (SqfBlockRule). Only a
+  // "sqf" before it can; the rule is then run over the tokens since the last that ends a case
+  // label or the last block, which it starts from as from the start of the list. Each look goes
+  // back no further than the ":" before, so the looks cost linear time in all.
+  bool opensSqfBlock() const {
+    size_t colon = count() - 1;
+    if (colon == 0 || colon - 1 < blockEnd || tokenText(colon - 1) != "sqf") return false;
+    size_t from = colon - 1;
+    while (from > blockEnd) {
+      std::string_view before = tokenText(from - 1);
+      if (before.size() == 1 && byteArrayContains(endsCaseLabel, before[0])) break;
+      --from;
+    }
+    SqfBlockRule rule;
+    for (size_t i = from; i <= colon; ++i) rule.take(tokenText(i));
+    return rule.inBlock();
+  }
+
+  // Engine mode, inside an sqf block: the rules with the whitespace kept (SqfBlockRule). A
+  // pending text ends at whitespace and at a delimiter as always, and a pending keyword also at
+  // any other character that cannot go on with a name. Returns whether the block ended, at the
+  // token "sqf", with the character after it still to be read; else the text ran out.
+  bool sqfBlock() {
+    for (;;) {
+      unsigned char c = *p;
+      uint8_t cls = classes[c];
+      if (cls == kWhitespace) {
+        if (o != pendingBegin && endsBlock()) return true;
+        blockWhitespace();
+        if (p == end) return false;
+        emit();
+        continue;
+      }
+      if (isDelimiterClass(cls)) {
+        if (o != pendingBegin && pendingText() == "sqf") return endsBlock();
+        delimiterToken(c);
+        ++p;
+        markResumePoint();
+        if (count() >= batchAt) [[unlikely]]
+          tellBatch();
+        continue;
+      }
+      if (p == end) return false;
+      if (!continuesName(c) && o != pendingBegin && isKeyword(pendingText()) && endsBlock()) {
+        return true;
+      }
+      ++p;
+      if (cls == kQuoteClass) {
+        *o++ = kQuote;
+        stringLiteral();
+      } else if (cls == kBackslashClass) {
+        // The protected character: a delimiter is still one, whitespace is left for the next
+        // round, anything else is text.
+        *o++ = kBackslash;
+        if (p == end) return false;
+        c = *p;
+        if (isDelimiterClass(classes[c])) {
+          delimiterToken(c);
+          ++p;
+        } else if (classes[c] != kWhitespace) {
+          appendConverted(c);
+          ++p;
+        }
+      } else {
+        // Text: the rest of a name needs no test.
+        appendConverted(c);
+        while (continuesName(*p)) appendConverted(*p++);
+      }
+    }
+  }
+
+  std::string_view pendingText() const {
+    return std::string_view(pendingBegin, static_cast<size_t>(o - pendingBegin));
+  }
+
+  // The pending text becomes a token; returns whether it was the "sqf" that ends the block.
+  bool endsBlock() {
+    bool closes = pendingText() == "sqf";
+    emit();
+    if (closes) {
+      inBlock = false;
+      blockEnd = count();
+    }
+    return closes;
+  }
+
+  // A run of whitespace in a block, written with its line ends as line feeds: a CR, and an LF
+  // that follows no CR of the same run.
+  void blockWhitespace() {
+    bool afterCarriageReturn = false;
+    while (classes[*p] == kWhitespace) {
+      unsigned char c = *p++;
+      if (!(c == '\n' && afterCarriageReturn)) *o++ = c == '\r' ? '\n' : static_cast<char>(c);
+      afterCarriageReturn = c == '\r';
+    }
+  }
+
   // Inside a string literal, after its opening quote: everything is appended, converted, up to
   // the closing quote; a backslash protects the next character from closing the string.
   void stringLiteral() {
@@ -320,8 +458,8 @@ struct Scanner {
     letterCount = kNoKeyword;
     if (p == end) return;
     unsigned char c = *p++;
-    uint8_t cls = charClass[c];
-    if (cls == kDelimiter) {
+    uint8_t cls = classes[c];
+    if (isDelimiterClass(cls)) {
       delimiterToken(c);
     } else if (cls != kWhitespace) {
       appendConverted(c);
@@ -334,7 +472,7 @@ struct Scanner {
     unsigned length;
     do {
       uint64_t chunk = loadChunk(p);
-      length = static_cast<unsigned>(std::countr_one(runMasks(p) & 0xFF));
+      length = static_cast<unsigned>(std::countr_one(runMasks<kEngine>(p) & 0xFF));
       std::memcpy(o, &chunk, sizeof chunk);
       o += length;
       p += length;
@@ -348,15 +486,17 @@ struct Scanner {
       // Sixteen bytes at once: most names end within them.
       uint64_t chunk = loadChunk(p);
       uint64_t chunk2 = loadChunk(p + 8);
-      unsigned masks = runMasks(p);
-      unsigned ordinary = (masks & 0xFF) | (runMasks(p + 8) & 0xFF) << 8;
+      unsigned masks = runMasks<kEngine>(p);
+      unsigned ordinary = (masks & 0xFF) | (runMasks<kEngine>(p + 8) & 0xFF) << 8;
       auto length = static_cast<unsigned>(std::countr_one(ordinary));
       const KeywordEntry& keyword = keywordStartingWith(p[0], p[1]);
       std::memcpy(o, &chunk, sizeof chunk);
       std::memcpy(o + 8, &chunk2, sizeof chunk2);
       bool isKeyword =
           (keyword.length <= length) & (((chunk | kLowerCase) & keyword.mask) == keyword.packed);
-      if (isKeyword) {
+      // In engine mode a letter, digit or "_" after the keyword's letters makes them the start of
+      // a name.
+      if (isKeyword && !(kEngine && keyword.length < length && continuesName(p[keyword.length]))) {
         o += keyword.length;
         p += keyword.length;
         if (keyword.length < length) {
@@ -364,10 +504,13 @@ struct Scanner {
           emit();
           continue;
         }
-        // The run is the keyword. A quote or a backslash after it joins it; any other character
-        // ends it (a delimiter would end it anyway); at the end of the text it is dropped.
-        uint8_t cls = charClass[*p];
-        if (cls == kQuoteClass || cls == kBackslashClass || p == end) {
+        // The run is the keyword. Literal mode: a quote or a backslash after it joins it; any
+        // other character ends it (a delimiter would end it anyway). Engine mode: a byte from
+        // 0x80 goes on with it as a name; any other character ends it. At the end of the text it
+        // is dropped.
+        uint8_t cls = classes[*p];
+        bool goesOn = kEngine ? cls == kHigh : cls == kQuoteClass || cls == kBackslashClass;
+        if (goesOn || p == end) {
           letterCount = kNoKeyword;
         } else {
           emit();
@@ -396,23 +539,23 @@ struct Scanner {
       freshRun();
       return;
     }
-    if (charClass[c] == kLetter && letterCount < kNoKeyword) {
+    if (classes[c] == kLetter && letterCount < kNoKeyword) {
       // The pending text is letters that whitespace interrupted: letters one at a time while they
-      // may still spell a keyword, testing before each.
+      // may still spell a keyword, testing before each (in engine mode a letter never ends one).
       do {
-        endKeyword();
+        if constexpr (!kEngine) endKeyword();
         *o++ = static_cast<char>(c);
         letters |= static_cast<uint64_t>(c | 0x20) << (8 * letterCount);
         ++letterCount;
         c = *++p;
-      } while (charClass[c] == kLetter && letterCount < kNoKeyword);
-      if (charClass[c] > kOther) {
+      } while (classes[c] == kLetter && letterCount < kNoKeyword);
+      if (classes[c] > kOther) {
         // Whitespace ends a keyword here, so that the whitespace step need not test for one.
-        if (charClass[c] == kWhitespace) endKeyword();
+        if (classes[c] == kWhitespace) endKeyword();
         return;
       }
     }
-    endKeyword();
+    if (!kEngine || !continuesName(c)) endKeyword();
     if (letterCount == 0) {
       freshRun();
       return;
@@ -422,32 +565,35 @@ struct Scanner {
   }
 
   void run() {
+    if constexpr (kEngine) {
+      if (inBlock && !sqfBlock()) return;
+    }
     for (;;) {
       // The common successions (blanks, a name, a delimiter) are tested in the order they come, so
       // that each test has a branch of its own to predict; the rest goes through the switch.
       unsigned char c = *p;
-      uint8_t cls = charClass[c];
+      uint8_t cls = classes[c];
       if (cls == kWhitespace) {
         // No keyword is pending here: the runs settle that before they return.
         // Mostly one blank between words; longer runs (a line feed and the next line's
         // indentation) are measured sixteen bytes at a time.
         c = *++p;
-        if (charClass[c] == kWhitespace) {
+        if (classes[c] == kWhitespace) {
           unsigned length;
           do {
-            unsigned first = leadingWhitespace(loadChunk(p));
-            unsigned second = leadingWhitespace(loadChunk(p + 8));
+            unsigned first = leadingWhitespace<kEngine>(loadChunk(p));
+            unsigned second = leadingWhitespace<kEngine>(loadChunk(p + 8));
             length = first == 8 ? 8 + second : first;
             p += length;
           } while (length == 16);
           c = *p;
         }
-        cls = charClass[c];
+        cls = classes[c];
       }
       if (cls <= kOther) {
         ordinaryRun(c);
         c = *p;
-        cls = charClass[c];
+        cls = classes[c];
         if (cls == kWhitespace) continue;
       }
       if (cls == kDelimiter) {
@@ -460,17 +606,19 @@ struct Scanner {
       }
       switch (cls) {
         case kQuoteClass:
+          if constexpr (kEngine) endKeyword();
           *o++ = kQuote;
           ++p;
           letterCount = kNoKeyword;
           stringLiteral();
           break;
         case kBackslashClass:
+          if constexpr (kEngine) endKeyword();
           ++p;
           protectedCharacter();
           break;
         case kHigh:
-          endKeyword();
+          if constexpr (!kEngine) endKeyword();
           letterCount = kNoKeyword;
           appendConverted(c);
           ++p;
@@ -481,6 +629,19 @@ struct Scanner {
           letterCount = kNoKeyword;
           *o++ = '\0';
           ++p;
+          break;
+        case kColon:
+          // Engine mode only: a delimiter, which may open an sqf block.
+          delimiterToken(c);
+          ++p;
+          markResumePoint();
+          if (count() >= batchAt) [[unlikely]]
+            tellBatch();
+          if (opensSqfBlock()) {
+            inBlock = true;
+            blockStart = count();
+            if (!sqfBlock()) return;
+          }
           break;
         default:
           break;
@@ -493,10 +654,10 @@ struct Scanner {
 // of being kept whole. Bytes after the last resume point of a piece move to the front of the
 // window and are scanned again with the next piece, which grows with them so that a long string
 // costs linear time.
-template <typename Offset>
+template <typename Offset, bool kEngine>
 void scanInWindows(size_t windowBytes, const TextPieces& pieces, char* text, Offset* starts,
                    TokenBatches* batches, size_t& count, size_t& textSize) {
-  Scanner<Offset> scanner(text, starts, batches);
+  Scanner<Offset, kEngine> scanner(text, starts, batches);
   std::unique_ptr<char[]> window;
   size_t capacity = 0;
   size_t carried = 0;  // bytes at the front of the window, carried over from the last piece
@@ -513,28 +674,47 @@ void scanInWindows(size_t windowBytes, const TextPieces& pieces, char* text, Off
     bool last = pieces(window.get(), size, limit);
     std::memset(window.get() + size, 0, kPadding);
     size_t resume = scanner.scanPiece(std::string_view(window.get(), size), last);
-    if (last) break;
+    if (last) {
+      // In engine mode the end of the text ends a keyword as any other end of a word does.
+      if constexpr (kEngine) {
+        std::string_view pending(scanner.pendingBegin,
+                                 static_cast<size_t>(scanner.o - scanner.pendingBegin));
+        if (isKeyword(pending)) scanner.emit();
+      }
+      break;
+    }
     carried = size - resume;
     std::memmove(window.get(), window.get() + resume, carried);
   }
   count = scanner.count();
-  // Pending text at the end is dropped.
+  // Any other pending text at the end is dropped.
   textSize = static_cast<size_t>(scanner.pendingBegin - text);
 }
 
 }  // namespace
 
 void scanText(TokenList& list, size_t maxTextBytes, size_t pieceBytes, const TextPieces& pieces,
-              TokenBatches* batches) {
+              TokenBatches* batches, SqfMode mode) {
   // The worst case: three bytes of token text per byte of text, one token per byte; one more of
   // each for the line feed and start that are written ahead, and room for a chunk written past.
   TokenList::Room room = list.reserveRoom(3 * maxTextBytes + 1 + kPadding, maxTextBytes + 1);
   size_t count = 0;
   size_t textSize = 0;
-  if (room.wideStarts) {
-    scanInWindows(pieceBytes, pieces, room.text, room.wideStarts, batches, count, textSize);
+  // In an sqf block a whitespace token of one byte after pending text costs two bytes, and the
+  // text after it three: within the same worst case.
+  bool engine = mode == SqfMode::Engine;
+  if (room.wideStarts && engine) {
+    scanInWindows<uint64_t, true>(pieceBytes, pieces, room.text, room.wideStarts, batches, count,
+                                  textSize);
+  } else if (room.wideStarts) {
+    scanInWindows<uint64_t, false>(pieceBytes, pieces, room.text, room.wideStarts, batches, count,
+                                   textSize);
+  } else if (engine) {
+    scanInWindows<uint32_t, true>(pieceBytes, pieces, room.text, room.narrowStarts, batches, count,
+                                  textSize);
   } else {
-    scanInWindows(pieceBytes, pieces, room.text, room.narrowStarts, batches, count, textSize);
+    scanInWindows<uint32_t, false>(pieceBytes, pieces, room.text, room.narrowStarts, batches, count,
+                                   textSize);
   }
   list.setFilled(count, textSize);
 }

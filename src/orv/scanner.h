@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "orv/tokenList.h"
+#include "orv/translateOptions.h"
 
 namespace orv {
 
@@ -30,9 +31,10 @@ inline constexpr size_t kTokenBatch = 4096;
 using TextPieces = std::function<bool(char* window, size_t& size, size_t limit)>;
 
 // Scans the comment-free text, at most `maxTextBytes` long, that `pieces` gives about `pieceBytes`
-// at a time, into `list`, which must be fresh. A pending text at the end is dropped. `batches`, if
-// given, hears of every kTokenBatch tokens; the end is for the caller to tell.
+// at a time, into `list`, which must be fresh, by the lexical rules of `mode`. A pending text at
+// the end is dropped. `batches`, if given, hears of every kTokenBatch tokens; the end is for the
+// caller to tell.
 void scanText(TokenList& list, size_t maxTextBytes, size_t pieceBytes, const TextPieces& pieces,
-              TokenBatches* batches);
+              TokenBatches* batches, SqfMode mode);
 
 }  // namespace orv

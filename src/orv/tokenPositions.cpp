@@ -13,11 +13,12 @@ constexpr size_t kKeptBytes = kLongestKeyword + 1;
 // of every character kept beside the pending text.
 class PositionScanner {
  public:
-  PositionScanner(bool withTexts, const PositionVisitor& visit)
-      : withTexts_(withTexts), visit_(visit) {}
+  PositionScanner(bool withTexts, const PositionVisitor& visit, SqfMode mode)
+      : withTexts_(withTexts), engine_(mode == SqfMode::Engine), visit_(visit) {}
 
   // Takes character `c`, found at `offset` in the source. False once the visitor wants no more.
   bool feed(unsigned char c, size_t offset) {
+    if (engine_) return feedEngine(c, offset);
     switch (quotes_.take(static_cast<char>(c))) {
       case QuoteRole::Quote:
         if (quotes_.inString()) quote_ = offset;
@@ -45,12 +46,60 @@ class PositionScanner {
     return true;
   }
 
+  // The same by the rules of engine mode: a keyword ends only where a word ends, a carriage return
+  // is whitespace, and inside an sqf block whitespace is kept as tokens of its own.
+  bool feedEngine(unsigned char c, size_t offset) {
+    // A pending keyword is outside any string and protects nothing, so the test comes first: a
+    // quote or a backslash after it ends it as well.
+    if (pendingLength_ > 0 && !pendingIsWhitespace_ && !continuesName(c) && pendingIsKeyword() &&
+        !emitPending()) {
+      return false;
+    }
+    bool blank = isWhitespace(c, SqfMode::Engine);
+    // Whitespace pending in a block is outside any string and protects nothing too.
+    if (pendingIsWhitespace_ && !blank && !emitPending()) return false;
+    switch (quotes_.take(static_cast<char>(c))) {
+      case QuoteRole::Quote:
+        if (quotes_.inString()) quote_ = offset;
+        append(c, offset);
+        return true;
+      case QuoteRole::Backslash:
+      case QuoteRole::InString:
+        append(c, offset);
+        return true;
+      case QuoteRole::Outside:
+        break;
+    }
+    if (isDelimiter(c)) {
+      if (pendingLength_ > 0 && !emitPending()) return false;
+      append(c, offset);
+      return emitPending();
+    }
+    if (!blank) {
+      append(c, offset);
+    } else if (blocks_.inBlock()) {
+      if (pendingLength_ > 0 && !pendingIsWhitespace_ && !emitPending()) return false;
+      appendBlockWhitespace(c, offset);
+    }
+    return true;
+  }
+
+  // The text has run out: in engine mode that ends a pending keyword too. False once the visitor
+  // wants no more.
+  bool endOfText() {
+    if (engine_ && pendingLength_ > 0 && !pendingIsWhitespace_ && pendingIsKeyword()) {
+      return emitPending();
+    }
+    return true;
+  }
+
   // What is left once the text has run out (or, with `complete` false, where the scan stopped).
   void finish(ScanEnd& end, bool complete) const {
     end.complete = complete;
     end.tokenCount = count_;
     end.lastTokenEnd = lastTokenEnd_;
-    if (!complete || pendingLength_ == 0) return;
+    // Whitespace pending in an unclosed sqf block is no text that was lost.
+    if (!complete || pendingLength_ == 0 || pendingIsWhitespace_) return;
     end.droppedText = pendingFirst_;
     end.droppedCaret = pendingCaret_;
     if (quotes_.inString()) end.unclosedString = quote_;
@@ -73,6 +122,19 @@ class PositionScanner {
     pendingLength_ += size;
   }
 
+  // Whitespace kept in an sqf block, with its line ends written as line feeds: a CR, and an LF
+  // that follows no CR of the same run.
+  void appendBlockWhitespace(unsigned char c, size_t offset) {
+    bool afterCarriageReturn = pendingIsWhitespace_ && lastWasCarriageReturn_;
+    pendingIsWhitespace_ = true;
+    lastWasCarriageReturn_ = c == '\r';
+    if (c == '\n' && afterCarriageReturn) {
+      pendingLast_ = offset;
+      return;
+    }
+    append(c == '\r' ? '\n' : c, offset);
+  }
+
   // Whether the whole pending text spells a keyword; without texts, a text short enough to be one
   // is kept whole.
   bool pendingIsKeyword() const { return pendingLength_ <= kLongestKeyword && isKeyword(pending_); }
@@ -85,19 +147,25 @@ class PositionScanner {
     token.last = pendingLast_;
     token.text = pending_;
     lastTokenEnd_ = pendingLast_ + 1;
+    if (engine_) blocks_.take(pending_);
     bool goOn = visit_(token);
     pending_.clear();
     pendingLength_ = 0;
+    pendingIsWhitespace_ = false;
     return goOn;
   }
 
   bool withTexts_;
+  bool engine_;
   const PositionVisitor& visit_;
   std::string pending_;       // the pending text, or its first bytes without texts
   size_t pendingLength_ = 0;  // its full length in converted bytes
   size_t pendingFirst_ = 0;
   size_t pendingLast_ = 0;
-  size_t pendingCaret_ = kNoOffset;  // its first character that is not a carriage return
+  size_t pendingCaret_ = kNoOffset;   // its first character that is not a carriage return
+  bool pendingIsWhitespace_ = false;  // engine mode: the pending text is an sqf block's whitespace
+  bool lastWasCarriageReturn_ = false;  // and its last character was a CR
+  SqfBlockRule blocks_;
   QuoteRule quotes_;
   size_t quote_ = 0;  // where the string literal under way opened
   size_t count_ = 0;
@@ -106,9 +174,10 @@ class PositionScanner {
 
 }  // namespace
 
-ScanEnd scanTokenPositions(std::string_view source, bool withTexts, const PositionVisitor& visit) {
+ScanEnd scanTokenPositions(std::string_view source, bool withTexts, const PositionVisitor& visit,
+                           SqfMode mode) {
   ScanEnd end;
-  PositionScanner scanner(withTexts, visit);
+  PositionScanner scanner(withTexts, visit, mode);
   // Every character that comment removal keeps goes to the tokenizer rules with its own offset, so
   // offsets need no mapping back afterwards.
   CommentScan comments = forEachCommentFreeCharacter(source, [&](char c, size_t offset) {
@@ -116,7 +185,7 @@ ScanEnd scanTokenPositions(std::string_view source, bool withTexts, const Positi
   });
   end.sawComment = comments.sawComment;
   end.unclosedComment = comments.unclosedComment;
-  scanner.finish(end, comments.complete);
+  scanner.finish(end, comments.complete && scanner.endOfText());
   return end;
 }
 

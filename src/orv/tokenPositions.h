@@ -13,6 +13,8 @@
 #include <string>
 #include <string_view>
 
+#include "orv/translateOptions.h"
+
 namespace orv {
 
 inline constexpr size_t kNoOffset = static_cast<size_t>(-1);
@@ -87,9 +89,11 @@ CommentScan forEachCommentFreeCharacter(std::string_view source, Keep&& keep) {
 // Called for each token in list order; returning false stops the scan.
 using PositionVisitor = std::function<bool(const PositionedToken&)>;
 
-// Scans `source` (the text as read, comments included). With `withTexts` each token's text is
-// built as the tokenizer builds it; without, only the few bytes the keyword test needs are kept.
-// Linear in the source; memory does not grow with the number of tokens.
-ScanEnd scanTokenPositions(std::string_view source, bool withTexts, const PositionVisitor& visit);
+// Scans `source` (the text as read, comments included) by the lexical rules of `mode`. With
+// `withTexts` each token's text is built as the tokenizer builds it; without, only the few bytes
+// the keyword test needs are kept. Linear in the source; memory does not grow with the number of
+// tokens.
+ScanEnd scanTokenPositions(std::string_view source, bool withTexts, const PositionVisitor& visit,
+                           SqfMode mode = SqfMode::Literal);
 
 }  // namespace orv

@@ -13,7 +13,7 @@ constexpr size_t kWindowBytes = 64 << 10;
 // The comment-free text is made a piece at a time as the scan asks for it, and the CODE listing
 // goes out piece by piece.
 void tokenizeInPieces(std::string_view code, Output& output, TokenList& list, TokenBatches* batches,
-                      size_t windowBytes) {
+                      size_t windowBytes, SqfMode mode) {
   // Set once, before the first batch, as a reader may look at it from then on.
   list.expectListingSize(expectedListingSize(code.size()));
   size_t i = 0;  // where comment removal goes on in `code`
@@ -30,7 +30,7 @@ void tokenizeInPieces(std::string_view code, Output& output, TokenList& list, To
     return last;
   };
   // The comment-free text is never longer than the code.
-  scanText(list, code.size(), windowBytes, pieces, batches);
+  scanText(list, code.size(), windowBytes, pieces, batches, mode);
   if (batches) batches->tokensReady(list.size(), true);
   output.write({"TOKENS:\n", list.listing()});
 }
@@ -41,14 +41,20 @@ TokenList Tokenize(std::string_view code, Output& output) {
   return Tokenize(code, output, kWindowBytes);
 }
 
-TokenList Tokenize(std::string_view code, Output& output, size_t windowBytes) {
+TokenList Tokenize(std::string_view code, Output& output, const TranslateOptions& options) {
+  return Tokenize(code, output, kWindowBytes, options);
+}
+
+TokenList Tokenize(std::string_view code, Output& output, size_t windowBytes,
+                   const TranslateOptions& options) {
   TokenList list;
-  tokenizeInPieces(code, output, list, nullptr, std::max<size_t>(windowBytes, 1));
+  tokenizeInPieces(code, output, list, nullptr, std::max<size_t>(windowBytes, 1), options.mode);
   return list;
 }
 
-void tokenizeInto(std::string_view code, Output& output, TokenList& list, TokenBatches* batches) {
-  tokenizeInPieces(code, output, list, batches, kWindowBytes);
+void tokenizeInto(std::string_view code, Output& output, TokenList& list, TokenBatches* batches,
+                  const TranslateOptions& options) {
+  tokenizeInPieces(code, output, list, batches, kWindowBytes, options.mode);
 }
 
 }  // namespace orv

@@ -41,15 +41,16 @@ constexpr int kSpinsBeforeSleeping = 1 << 14;
 
 }  // namespace
 
-TokenizerThread::TokenizerThread(std::string_view code, Output& output, TokenList& list)
+TokenizerThread::TokenizerThread(std::string_view code, Output& output, TokenList& list,
+                                 const TranslateOptions& options)
     : list_(list),
       code_(code),
-      task_([this, code, &output] {
+      task_([this, code, &output, options] {
         struct CompleteAtEnd {
           TokenizerThread& stage;
           ~CompleteAtEnd() { stage.markComplete(); }
         } complete{*this};
-        tokenizeInto(code, output, list_, this);
+        tokenizeInto(code, output, list_, this, options);
       }),
       result_(task_.get_future()) {
   // Readers of the list ask this stage how far they may read, and wait instead of seeing an empty

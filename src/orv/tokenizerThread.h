@@ -14,6 +14,7 @@
 #include "orv/pagesAhead.h"
 #include "orv/scanner.h"
 #include "orv/tokenList.h"
+#include "orv/translateOptions.h"
 #include "orv/workerThread.h"
 
 namespace orv {
@@ -21,10 +22,11 @@ namespace orv {
 // Tokenize on a thread of its own, into `list`, a fresh list that the caller may translate while it
 // fills: its tokens can be read as they come, and it is marked complete at the end, also when
 // writing fails. For a short source, or when no thread can be had, the tokenizer runs in the
-// constructor instead.
+// constructor instead. The lexical rules are those of `options.mode`.
 class TokenizerThread final : private TokenBatches, private TokenFeed {
  public:
-  TokenizerThread(std::string_view code, Output& output, TokenList& list);
+  TokenizerThread(std::string_view code, Output& output, TokenList& list,
+                  const TranslateOptions& options = {});
   // Waits for the tokenizer to end, and raises what Tokenize would have raised.
   void finish();
   // Has the thread that brings in the token list's fresh pages also bring in those of `buffer`, a

@@ -28,7 +28,7 @@ Translation translate(std::string_view path, const SourceFile& source, const Opt
     // failure to write them is the one to report.
     std::optional<Failure> translationFailure;
     {
-      TokenizerThread lexing(source.text, listings, tokens);
+      TokenizerThread lexing(source.text, listings, tokens, options.translation);
       if (source.mapped()) lexing.releaseCodeBehind();
       std::string& sqfText = reserveOut(expectedListingSize(source.text.size()));
       lexing.keepPagesAheadToo(sqfText.data(), sqfText.capacity());
@@ -56,7 +56,8 @@ Translation translate(std::string_view path, const SourceFile& source, const Opt
     result.translated = true;
   } catch (const Failure& failure) {
     if (failure.kind() == FailureKind::WriteFailed) throw;
-    result.text = describeFailure(failure, {path, source.text, source.error});
+    result.text =
+        describeFailure(failure, {path, source.text, source.error, options.translation.mode});
   }
   return result;
 }
