@@ -1,0 +1,59 @@
+#include "orv/sourcePlaces.h"
+
+namespace orv {
+
+namespace {
+
+bool inRange(std::string_view text, size_t i, unsigned low, unsigned high) {
+  if (i >= text.size()) return false;
+  auto byte = static_cast<unsigned char>(text[i]);
+  return byte >= low && byte <= high;
+}
+
+}  // namespace
+
+size_t characterLength(std::string_view text, size_t i) {
+  auto lead = static_cast<unsigned char>(text[i]);
+  auto tail = [&](size_t k, unsigned low = 0x80, unsigned high = 0xBF) {
+    return inRange(text, i + k, low, high);
+  };
+  if (lead < 0x80) return 1;
+  if (lead >= 0xC2 && lead <= 0xDF) return tail(1) ? 2 : 1;
+  if (lead == 0xE0) return tail(1, 0xA0) && tail(2) ? 3 : 1;
+  if (lead == 0xED) return tail(1, 0x80, 0x9F) && tail(2) ? 3 : 1;
+  if (lead >= 0xE1 && lead <= 0xEF) return tail(1) && tail(2) ? 3 : 1;
+  if (lead == 0xF0) return tail(1, 0x90) && tail(2) && tail(3) ? 4 : 1;
+  if (lead >= 0xF1 && lead <= 0xF3) return tail(1) && tail(2) && tail(3) ? 4 : 1;
+  if (lead == 0xF4) return tail(1, 0x80, 0x8F) && tail(2) && tail(3) ? 4 : 1;
+  return 1;
+}
+
+LinePlace PlaceFinder::at(size_t offset) {
+  if (offset < lineBegin_) {
+    line_ = 1;
+    lineBegin_ = 0;
+  }
+  for (size_t lineFeed = source_.find('\n', lineBegin_); lineFeed < offset;
+       lineFeed = source_.find('\n', lineBegin_)) {
+    ++line_;
+    lineBegin_ = lineFeed + 1;
+  }
+  LinePlace place;
+  place.line = line_;
+  size_t end = source_.find('\n', lineBegin_);
+  if (end == source_.npos) end = source_.size();
+  std::string_view line = source_.substr(lineBegin_, end - lineBegin_);
+  for (size_t i = 0; i < line.size();) {
+    size_t next = i + characterLength(line, i);
+    if (next > offset - lineBegin_) break;
+    i = next;
+    ++place.column;
+  }
+  // Carriage returns that end the line are part of the line end: an offset on one is just past
+  // the shown text.
+  while (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  place.text = line;
+  return place;
+}
+
+}  // namespace orv
