@@ -18,6 +18,9 @@ struct FailureContext {
   std::string_view path;    // the source file's name as the user should see it
   std::string_view source;  // the source text as read, comments included
   int readError = 0;        // errno of a read that failed, 0 when the file was read whole
+  // Notes on the common mistakes behind a failure (a missing ';', an open '{', …). orv's reports
+  // stay as they have always been, without them.
+  bool mistakeNotes = false;
 };
 
 // The diagnostic of `failure`. Positions are recomputed from `context.source`, which must be the

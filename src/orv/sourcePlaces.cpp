@@ -30,8 +30,11 @@ size_t characterLength(std::string_view text, size_t i) {
 
 LinePlace PlaceFinder::at(size_t offset) {
   if (offset < lineBegin_) {
-    line_ = 1;
-    lineBegin_ = 0;
+    // Back to the line of `offset`, counting the line feeds on the way.
+    size_t begin = source_.rfind('\n', offset == 0 ? 0 : offset - 1);
+    begin = begin == source_.npos || offset == 0 ? 0 : begin + 1;
+    for (size_t i = begin; i < lineBegin_; ++i) line_ -= source_[i] == '\n';
+    lineBegin_ = begin;
   }
   for (size_t lineFeed = source_.find('\n', lineBegin_); lineFeed < offset;
        lineFeed = source_.find('\n', lineBegin_)) {

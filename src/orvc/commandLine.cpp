@@ -32,6 +32,15 @@ constexpr std::string_view kUsage =
     "  --listings  also write the CODE and TOKENS listings to standard error\n"
     "  --help      print this help and exit\n"
     "  --version   print the version and exit\n"
+    "  -w          report no warnings\n"
+    "  -Wno-NAME   do not report the warning NAME (-WNAME reports it again)\n"
+    "  -Werror     make every warning an error: its file fails and gets no output\n"
+    "  -Werror=NAME  make the warning NAME an error\n"
+    "  --check     translate and report, but write no output\n"
+    "\n"
+    "Warnings (all on by default): joined-words, dropped-text, keyword-case,\n"
+    "global-variable, command-call, empty; with --literal also keyword-prefix,\n"
+    "engine-rejects, carriage-return, inline-sqf-joined.\n"
     "\n"
     "Exit status: 0 when every input translated, 1 when an input failed to translate, 2 for\n"
     "a usage error, an input that cannot be read or an output that cannot be written.\n"
@@ -84,6 +93,10 @@ CommandLine parseCommandLine(int argc, char** argv) {
       options.indent = true;
     } else if (arg == "--listings") {
       options.listings = true;
+    } else if (arg == "--check") {
+      options.check = true;
+    } else if (takeWarningOption(arg, options.warnings)) {
+      // a warning option
     } else if (arg.starts_with("-o")) {
       std::string_view path = value("-o");
       if (options.output) throw UsageError{"option '-o' given twice"};

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "orv/translateOptions.h"
+#include "orvc/warningOptions.h"
 
 namespace orv::orvc {
 
@@ -16,6 +17,8 @@ struct Options {
   bool indent = false;
   bool listings = false;
   TranslateOptions translation{SqfMode::Engine};  // --literal: SqfMode::Literal
+  WarningOptions warnings;                        // -w, -W…
+  bool check = false;                             // --check: no output written
 };
 
 struct CommandLine {

@@ -42,6 +42,7 @@ struct FolderRun {
   std::atomic<size_t> nextFile{0};
   std::atomic<size_t> compiled{0};
   std::atomic<size_t> failed{0};
+  std::atomic<size_t> warnings{0};
   std::atomic<bool> trouble{false};
 
   // Compiles one file. Only this file's source and SQF are in memory meanwhile.
@@ -67,8 +68,11 @@ struct FolderRun {
         translation = translate(sourcePath, source, options, noListings);
       }
       message += translation.warning;
+      warnings += translation.warnings;
       if (!translation.translated) {
         message += translation.text;
+      } else if (options.check) {
+        ok = true;
       } else {
         std::error_code error;
         fs::create_directories(outputPath.parent_path(), error);
@@ -91,9 +95,14 @@ struct FolderRun {
   }
 };
 
-std::string summary(size_t compiled, size_t failed) {
-  return std::to_string(compiled) + (compiled == 1 ? " file" : " files") + " compiled, " +
-         std::to_string(failed) + " failed\n";
+// "N files compiled, M failed", and ", W warnings" when there were any.
+std::string summary(size_t compiled, size_t failed, size_t warnings) {
+  std::string text = std::to_string(compiled) + (compiled == 1 ? " file" : " files") +
+                     " compiled, " + std::to_string(failed) + " failed";
+  if (warnings > 0) {
+    text += ", " + std::to_string(warnings) + (warnings == 1 ? " warning" : " warnings");
+  }
+  return text + "\n";
 }
 
 }  // namespace
@@ -106,7 +115,7 @@ int compileFolder(const Options& options) {
     say(cannot("write", outputRoot.string(), ENOTDIR));
     return kTrouble;
   }
-  fs::create_directories(outputRoot, error);
+  if (!options.check) fs::create_directories(outputRoot, error);
   if (error) {
     say(cannot("write", outputRoot.string(), error.value()));
     return kTrouble;
@@ -121,7 +130,7 @@ int compileFolder(const Options& options) {
   size_t workers = std::min<size_t>(options.jobs ? options.jobs : cores, run.files.size());
   runOnThreads(workers, kTranslationStack, [&run] { run.work(); });
 
-  say(summary(run.compiled, run.failed));
+  say(summary(run.compiled, run.failed, run.warnings));
   if (run.trouble) return kTrouble;
   return run.failed > 0 ? kTranslationFailed : kAllTranslated;
 }

@@ -37,11 +37,12 @@ int compileSingleInput(const Options& options) {
     say("orvc: " + failure.message() + "\n");
     return kTrouble;
   }
+  if (!translation.warning.empty()) say(translation.warning);
   if (!translation.translated) {
     say(translation.text);
     return kTranslationFailed;
   }
-  if (!translation.warning.empty()) say(translation.warning);
+  if (options.check) return kAllTranslated;
   if (!options.output) {
     if (int error = writeAll(1, {translation.text})) {
       say("orvc: cannot write standard output: " + std::string(std::strerror(error)) + "\n");

@@ -1,32 +1,71 @@
 #include "orvc/translation.h"
 
+#include <optional>
+#include <vector>
+
 #include "orv/diagnostics.h"
 #include "orv/failure.h"
 #include "orv/indent.h"
 #include "orv/parser.h"
 #include "orv/tokenizer.h"
+#include "orv/warnings.h"
 
 namespace orv::orvc {
+
+namespace {
+
+// The warnings the options ask for, those that -Werror names turned into errors.
+std::vector<Diagnostic> chosenWarnings(std::string_view path, const SourceFile& source,
+                                       const TokenList& tokens, const Options& options,
+                                       const std::optional<Failure>& failure) {
+  std::vector<Diagnostic> chosen;
+  if (options.warnings.none) return chosen;
+  // The report of a failure for want of tokens already tells what was dropped at the end.
+  bool ranOut = failure && (failure->kind() == FailureKind::NoTokens ||
+                            failure->kind() == FailureKind::NoMoreTokens);
+  for (Diagnostic& warning : findWarnings(path, source.text, tokens, options.translation.mode)) {
+    if (!options.warnings.reports(warning.name)) continue;
+    if (ranOut && warning.name == "dropped-text") continue;
+    if (options.warnings.fails(warning.name)) warning.severity = Severity::Error;
+    chosen.push_back(std::move(warning));
+  }
+  return chosen;
+}
+
+}  // namespace
 
 Translation translate(std::string_view path, const SourceFile& source, const Options& options,
                       Output& listings) {
   Translation result;
   TokenList tokens;
+  std::optional<Failure> failure;
   try {
     tokens = Tokenize(source.text, listings);
     result.text = Parse(tokens, options.translation);
     if (options.indent) result.text = indentOutput(result.text, tokens, options.translation);
     // Engine SQF of a source without tokens is empty, and so is the file: a placeholder source
-    // must not fail a folder build, but it is worth a word.
-    if (tokens.empty()) {
-      result.warning = std::string(path) + ": warning: no tokens to translate; the SQF is empty\n";
-    } else {
-      result.text.push_back('\n');
-    }
+    // must not fail a folder build; the empty warning says so.
+    if (!tokens.empty()) result.text.push_back('\n');
     result.translated = true;
-  } catch (const Failure& failure) {
-    if (failure.kind() == FailureKind::WriteFailed) throw;
-    result.text = describeFailure(failure, {path, source.text, source.error});
+  } catch (const Failure& caught) {
+    if (caught.kind() == FailureKind::WriteFailed) throw;
+    failure = caught;
+  }
+  std::vector<Diagnostic> warnings = chosenWarnings(path, source, tokens, options, failure);
+  for (const Diagnostic& warning : warnings) {
+    if (warning.severity == Severity::Warning) {
+      ++result.warnings;
+    } else {
+      result.translated = false;
+    }
+  }
+  result.warning = renderDiagnostics(warnings, source.text);
+  if (failure) {
+    FailureContext context{path, source.text, source.error};
+    context.mistakeNotes = true;
+    result.text = describeFailure(*failure, context);
+  } else if (!result.translated) {
+    result.text.clear();  // a warning made an error: no output
   }
   return result;
 }

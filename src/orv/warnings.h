@@ -1,0 +1,33 @@
+// orvc's warnings: what in a source that translates, or fails, is likely not what its writer
+// meant. Each warning has a name (as in -Wno-NAME) and is on unless turned off by the front end.
+#pragma once
+
+#include <array>
+#include <string_view>
+#include <vector>
+
+#include "orv/diagnostic.h"
+#include "orv/tokenList.h"
+#include "orv/translateOptions.h"
+
+namespace orv {
+
+inline constexpr std::array<std::string_view, 10> kWarningNames = {
+    "joined-words",   "dropped-text",   "keyword-case",    "global-variable",   "command-call",
+    "keyword-prefix", "engine-rejects", "carriage-return", "inline-sqf-joined", "empty"};
+
+constexpr bool isWarningName(std::string_view name) {
+  for (std::string_view known : kWarningNames) {
+    if (known == name) return true;
+  }
+  return false;
+}
+
+// The warnings of `source`, read from `path` and lexed in `mode` into `tokens`, in the order of
+// their places; each occurrence once, at its first character. Finding them changes nothing: the
+// translation of `tokens` is the same with or without. A source whose bytes and tokens show no
+// candidate is not scanned again.
+std::vector<Diagnostic> findWarnings(std::string_view path, std::string_view source,
+                                     const TokenList& tokens, SqfMode mode);
+
+}  // namespace orv
