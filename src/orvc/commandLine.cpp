@@ -32,7 +32,7 @@ constexpr std::string_view kUsage =
     "  --listings  also write the CODE and TOKENS listings to standard error\n"
     "  --help      print this help and exit\n"
     "  --version   print the version and exit\n"
-    "  -w          report no warnings\n"
+    "  -w          report no warnings, and failures without the notes on common mistakes\n"
     "  -Wno-NAME   do not report the warning NAME (-WNAME reports it again)\n"
     "  -Werror     make every warning an error: its file fails and gets no output\n"
     "  -Werror=NAME  make the warning NAME an error\n"

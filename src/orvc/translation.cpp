@@ -62,7 +62,7 @@ Translation translate(std::string_view path, const SourceFile& source, const Opt
   result.warning = renderDiagnostics(warnings, source.text);
   if (failure) {
     FailureContext context{path, source.text, source.error};
-    context.mistakeNotes = true;
+    context.mistakeNotes = !options.warnings.none;
     result.text = describeFailure(*failure, context);
   } else if (!result.translated) {
     result.text.clear();  // a warning made an error: no output
