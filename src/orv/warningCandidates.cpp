@@ -28,6 +28,14 @@ constexpr std::array<Kind, 256> kinds() {
 }
 constexpr std::array<Kind, 256> kKind = kinds();
 
+// Bytes inside a string literal that change nothing: all but a quote, a backslash and a slash.
+constexpr std::array<bool, 256> inStringPlain() {
+  std::array<bool, 256> table{};
+  for (int c = 0; c < 256; ++c) table[c] = c != kQuote && c != kBackslash && c != '/';
+  return table;
+}
+constexpr std::array<bool, 256> kInStringPlain = inStringPlain();
+
 bool isLowerKeyword(std::string_view word) {
   return stringArrayContains(keywords, word);
 }
@@ -112,6 +120,15 @@ bool mayHaveTextWarnings(std::string_view source, SqfMode mode) {
     }
     auto c = static_cast<unsigned char>(source[i]);
     if (inString) {
+      if (!protect) {
+        // Most of a string is text that only a quote, a backslash or a slash can end.
+        while (i + 1 < size && kInStringPlain[static_cast<unsigned char>(source[i])]) ++i;
+        c = static_cast<unsigned char>(source[i]);
+        if (startsComment(source, i)) {
+          i = commentEnd(source, i) - 1;
+          continue;
+        }
+      }
       if (protect) {
         protect = false;
       } else if (c == kBackslash) {
@@ -132,6 +149,7 @@ bool mayHaveTextWarnings(std::string_view source, SqfMode mode) {
       case Kind::Space:
         if (inWord) endWord(i, true);
         space = true;
+        while (i + 1 < size && kKind[static_cast<unsigned char>(source[i + 1])] == Kind::Space) ++i;
         break;
       case Kind::Delimiter:
         if (inWord) endWord(i, false);
@@ -166,6 +184,11 @@ bool mayHaveTextWarnings(std::string_view source, SqfMode mode) {
         fresh = false;
         lastWord = true;
         space = false;
+        // The rest of a word changes nothing but the keyword test, which only literal SQF makes
+        // inside a word.
+        if (!literal && kind == Kind::Name) {
+          while (i + 1 < size && kKind[static_cast<unsigned char>(source[i + 1])] == Kind::Name) ++i;
+        }
         break;
       case Kind::Backslash:
       case Kind::Other:

@@ -1,6 +1,7 @@
 #include "orv/warnings.h"
 
 #include <algorithm>
+#include <array>
 #include <string>
 #include <utility>
 
@@ -19,13 +20,7 @@ constexpr std::string_view kRunsInEngine =
 // Quoted source text longer than this is cut short.
 constexpr size_t kLongestShown = 60;
 
-// A warning found in the token list, placed once the position scan reaches its token.
-struct Finding {
-  size_t token;
-  std::string_view name;
-  std::string message;
-  std::string note;  // at the same place, without the line shown again; empty for none
-};
+using Finding = WarningFinder::Finding;
 
 std::string quoted(std::string_view text) {
   std::string shown = "'";
@@ -64,11 +59,11 @@ bool isOneOf(std::string_view text, std::string_view characters) {
 class TokenFinder {
  public:
   TokenFinder(const TokenList& tokens, SqfMode mode)
-      : tokens_(tokens), size_(tokens.size()), literal_(mode == SqfMode::Literal) {}
+      : tokens_(tokens), literal_(mode == SqfMode::Literal) {}
 
   std::vector<Finding> find() {
     bool statementStart = true;  // the current token may begin a statement
-    for (size_t i = 0; i < size_; ++i) {
+    for (size_t i = 0; has(i); ++i) {
       std::string_view text = at(i);
       bool start = statementStart;
       statementStart = isOneOf(text, ";{}:");
@@ -76,21 +71,24 @@ class TokenFinder {
         if (text[0] == '$' && start && literal_) commandForm(i);
         continue;
       }
-      if (text.size() <= kLongestKeyword && hasCapital(text) && isKeyword(text)) {
+      if (text.size() <= kLongestKeyword && mayBeKeyword(text[0]) && hasCapital(text) &&
+          isKeyword(text)) {
         add(i, "keyword-case",
             quoted(text) + " is split off like the keyword " + quoted(lowered(text)) +
                 ", but read as a name",
             "keywords are written in lower case: " + quoted(lowered(text)));
       }
-      if (text == "sqf" && at(i + 1) == ":") {
+      if (!mayBeKeyword(text[0])) {
+        if (start && at(i + 1) == "(" && isStatementCommand(text)) commandCall(i, text);
+      } else if (text == "sqf" && at(i + 1) == ":") {
         // An inline block: SQF text, not Orv statements.
-        for (i += 2; i < size_ && at(i) != "sqf"; ++i) {
+        for (i += 2; has(i) && at(i) != "sqf"; ++i) {
         }
         statementStart = true;
       } else if (text == "func") {
         parameters(i);
       } else if (text == "for") {
-        if (at(i + 1) == "var" && i + 2 < size_) variable(i + 2, "loop variable");
+        if (at(i + 1) == "var" && has(i + 2)) variable(i + 2, "loop variable");
       } else if (text == "return") {
         if (literal_ && start) {
           add(i, "engine-rejects", "SQF has no 'return': the engine rejects this statement",
@@ -104,20 +102,46 @@ class TokenFinder {
       } else if (text == "case") {
         if (literal_) label(i);
       } else if (start && at(i + 1) == "(" && isStatementCommand(text)) {
-        add(i, "command-call",
-            quoted(text) + " is an SQF command, but " + quoted(std::string(text) + "(…)") +
-                " calls a variable of that name with 'call'",
-            "write $" + std::string(text) + "()(…)");
+        commandCall(i, text);
       }
     }
     return std::move(found_);
   }
 
  private:
-  std::string_view at(size_t i) const { return i < size_ ? tokens_[i].token : std::string_view{}; }
+  // Whether token `i` exists, waiting for it while another thread still fills the list.
+  bool has(size_t i) {
+    while (i >= known_ && !complete_) {
+      size_t known = tokens_.waitForTokens(known_);
+      complete_ = known == known_;
+      known_ = known;
+    }
+    return i < known_;
+  }
+  std::string_view at(size_t i) { return has(i) ? tokens_[i].token : std::string_view{}; }
 
   void add(size_t token, std::string_view name, std::string message, std::string note) {
     found_.push_back({token, name, std::move(message), std::move(note)});
+  }
+
+  // Whether a token that starts with `c` may be a keyword, in any case.
+  static bool mayBeKeyword(char c) {
+    static constexpr std::array<bool, 256> initials = [] {
+      std::array<bool, 256> table{};
+      for (std::string_view keyword : keywords) {
+        table[static_cast<unsigned char>(keyword[0])] = true;
+        table[static_cast<unsigned char>(keyword[0] - 'a' + 'A')] = true;
+      }
+      return table;
+    }();
+    return initials[static_cast<unsigned char>(c)];
+  }
+
+  void commandCall(size_t i, std::string_view name) {
+    add(i, "command-call",
+        quoted(name) + " is an SQF command, but " + quoted(std::string(name) + "(…)") +
+            " calls a variable of that name with 'call'",
+        "write $" + std::string(name) + "()(…)");
   }
 
   void variable(size_t i, std::string_view what) {
@@ -131,7 +155,7 @@ class TokenFinder {
   // `func NAME ( a , b )`: each parameter a name of its own.
   void parameters(size_t func) {
     if (at(func + 2) != "(") return;
-    for (size_t i = func + 3; i < size_; ++i) {
+    for (size_t i = func + 3; has(i); ++i) {
       std::string_view text = at(i);
       if (isOneOf(text, "){};")) return;
       if (text != ",") variable(i, "parameter");
@@ -141,7 +165,7 @@ class TokenFinder {
   // A `case` label: its value runs to the first ':'.
   void label(size_t i) {
     size_t colon = i + 1;
-    while (colon < size_ && !isOneOf(at(colon), ":;{}")) ++colon;
+    while (has(colon) && !isOneOf(at(colon), ":;{}")) ++colon;
     if (at(colon) != ":") return;
     std::string_view after = at(colon + 1);
     if (after == "case" || after == "default") {
@@ -165,7 +189,7 @@ class TokenFinder {
       size_t arguments = 0;
       int64_t depth = 0;
       for (++i;; ++i) {
-        if (i >= size_) return;
+        if (!has(i)) return;
         std::string_view text = at(i);
         if (text == "(") ++depth;
         if (text == ")" && depth-- == 0) break;
@@ -184,7 +208,8 @@ class TokenFinder {
   }
 
   const TokenList& tokens_;
-  size_t size_;
+  size_t known_ = 0;  // tokens that may be read
+  bool complete_ = false;
   bool literal_;
   std::vector<Finding> found_;
 };
@@ -391,8 +416,33 @@ class TextFinder {
 
 }  // namespace
 
+WarningFinder::WarningFinder(std::string_view path, std::string_view source,
+                             const TokenList& tokens, SqfMode mode)
+    : path_(path), source_(source), tokens_(tokens), mode_(mode) {}
+
+void WarningFinder::lookAtText() {
+  textCandidates_ = mayHaveTextWarnings(source_, mode_);
+}
+
+void WarningFinder::lookAtTokens() {
+  findings_ = TokenFinder(tokens_, mode_).find();
+}
+
 std::vector<Diagnostic> findWarnings(std::string_view path, std::string_view source,
                                      const TokenList& tokens, SqfMode mode) {
+  WarningFinder finder(path, source, tokens, mode);
+  finder.lookAtText();
+  finder.lookAtTokens();
+  return finder.finish();
+}
+
+std::vector<Diagnostic> WarningFinder::finish() {
+  std::string_view path = path_;
+  std::string_view source = source_;
+  const TokenList& tokens = tokens_;
+  SqfMode mode = mode_;
+  bool textCandidates = textCandidates_;
+  std::vector<Finding> findings = std::move(findings_);
   std::vector<Diagnostic> warnings;
   if (tokens.empty()) {
     if (mode == SqfMode::Engine) {
@@ -405,8 +455,6 @@ std::vector<Diagnostic> findWarnings(std::string_view path, std::string_view sou
     }
     // The source may still end in dropped text.
   }
-  std::vector<Finding> findings = TokenFinder(tokens, mode).find();
-  bool textCandidates = mayHaveTextWarnings(source, mode);
   if (findings.empty() && !textCandidates) return warnings;
   std::vector<Diagnostic> found =
       TextFinder(path, source, mode, std::move(findings), textCandidates).find();

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -29,5 +31,35 @@ constexpr bool isWarningName(std::string_view name) {
 // candidate is not scanned again.
 std::vector<Diagnostic> findWarnings(std::string_view path, std::string_view source,
                                      const TokenList& tokens, SqfMode mode);
+
+// findWarnings in steps, for a front end that looks while it translates: lookAtText() goes over the
+// bytes once and may run from the start; lookAtTokens() over the tokens once, as soon as the list
+// is there (also while another thread still fills it); the two may run at the same time. After
+// both, finish() places what they found, with a position scan only when there is something to
+// place.
+class WarningFinder {
+ public:
+  WarningFinder(std::string_view path, std::string_view source, const TokenList& tokens,
+                SqfMode mode);
+  void lookAtText();
+  void lookAtTokens();
+  std::vector<Diagnostic> finish();
+
+  // A warning that the tokens show, placed once the position scan reaches its token.
+  struct Finding {
+    size_t token;
+    std::string_view name;
+    std::string message;
+    std::string note;  // at the same place, without the line shown again; empty for none
+  };
+
+ private:
+  std::string_view path_;
+  std::string_view source_;
+  const TokenList& tokens_;
+  SqfMode mode_;
+  bool textCandidates_ = false;
+  std::vector<Finding> findings_;
+};
 
 }  // namespace orv

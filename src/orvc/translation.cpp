@@ -1,6 +1,7 @@
 #include "orvc/translation.h"
 
 #include <optional>
+#include <thread>
 #include <vector>
 
 #include "orv/diagnostics.h"
@@ -14,16 +15,18 @@ namespace orv::orvc {
 
 namespace {
 
+constexpr size_t kOwnThreadFrom = size_t{1} << 20;
+
 // The warnings the options ask for, those that -Werror names turned into errors.
-std::vector<Diagnostic> chosenWarnings(std::string_view path, const SourceFile& source,
-                                       const TokenList& tokens, const Options& options,
-                                       const std::optional<Failure>& failure) {
+std::vector<Diagnostic> chosenWarnings(const Options& options,
+                                       const std::optional<Failure>& failure,
+                                       std::optional<WarningFinder>& finder) {
   std::vector<Diagnostic> chosen;
-  if (options.warnings.none) return chosen;
+  if (!finder) return chosen;  // under -w
   // The report of a failure for want of tokens already tells what was dropped at the end.
   bool ranOut = failure && (failure->kind() == FailureKind::NoTokens ||
                             failure->kind() == FailureKind::NoMoreTokens);
-  for (Diagnostic& warning : findWarnings(path, source.text, tokens, options.translation.mode)) {
+  for (Diagnostic& warning : finder->finish()) {
     if (!options.warnings.reports(warning.name)) continue;
     if (ranOut && warning.name == "dropped-text") continue;
     if (options.warnings.fails(warning.name)) warning.severity = Severity::Error;
@@ -39,8 +42,18 @@ Translation translate(std::string_view path, const SourceFile& source, const Opt
   Translation result;
   TokenList tokens;
   std::optional<Failure> failure;
+  // The warnings' first looks run beside the translation: at the bytes from the start, at the
+  // tokens once they are there. On a small source a thread costs more than it saves.
+  std::optional<WarningFinder> finder;
+  bool ownThreads = source.text.size() >= kOwnThreadFrom;
+  if (!options.warnings.none) finder.emplace(path, source.text, tokens, options.translation.mode);
+  // Declared after the tokens and the finder, so that they end before those go.
+  std::jthread textLook;
+  std::jthread tokenLook;
+  if (finder && ownThreads) textLook = std::jthread([&finder] { finder->lookAtText(); });
   try {
     tokens = Tokenize(source.text, listings);
+    if (finder && ownThreads) tokenLook = std::jthread([&finder] { finder->lookAtTokens(); });
     result.text = Parse(tokens, options.translation);
     if (options.indent) result.text = indentOutput(result.text, tokens, options.translation);
     // Engine SQF of a source without tokens is empty, and so is the file: a placeholder source
@@ -51,7 +64,13 @@ Translation translate(std::string_view path, const SourceFile& source, const Opt
     if (caught.kind() == FailureKind::WriteFailed) throw;
     failure = caught;
   }
-  std::vector<Diagnostic> warnings = chosenWarnings(path, source, tokens, options, failure);
+  if (textLook.joinable()) textLook.join();
+  if (tokenLook.joinable()) tokenLook.join();
+  if (finder && !ownThreads) {
+    finder->lookAtText();
+    finder->lookAtTokens();
+  }
+  std::vector<Diagnostic> warnings = chosenWarnings(options, failure, finder);
   for (const Diagnostic& warning : warnings) {
     if (warning.severity == Severity::Warning) {
       ++result.warnings;
