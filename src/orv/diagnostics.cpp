@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "orv/mistakeNotes.h"
 #include "orv/parser.h"
 #include "orv/sourcePlaces.h"
 #include "orv/tokenPositions.h"
@@ -222,6 +223,11 @@ std::optional<Diagnostic> diagnoseFailure(const Failure& failure, const FailureC
     case FailureKind::NestingTooDeep:
       describeAtToken(report, failure, context);
       break;
+  }
+  if (context.mistakeNotes) {
+    for (const MistakeNote& note : mistakeNotes(failure, context.source)) {
+      report.at(note.offset, "note", note.message, note.excerpt);
+    }
   }
   if (context.readError != 0 && !context.source.empty()) {
     report.onFile("note",
