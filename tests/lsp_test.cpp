@@ -382,7 +382,7 @@ TEST(LanguageServer, DiagnosticsAreOrvcsAtTheProtocolsPositions) {
        "}\n}\n",
        position(3, 12),
        position(3, 13),
-       {position(3, 12), position(3, 15)}},
+       {position(3, 12), position(3, 15), position(2, 12)}},
       {"a stray closing brace", "a = 1;\n}\n", position(1, 0), position(1, 1), {position(1, 0)}},
   };
   for (const Case& test : cases) {
