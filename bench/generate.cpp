@@ -37,8 +37,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "generate: SIZE_MB must be a positive number\n");
     return 2;
   }
-  std::string program = orvbench::generateProgram(
-      static_cast<size_t>(megabytes * 1e6), seed,
-      withoutTraps ? orvbench::Traps::Without : orvbench::Traps::With);
+  std::string program =
+      orvbench::generateProgram(static_cast<size_t>(megabytes * 1e6), seed,
+                                withoutTraps ? orvbench::Traps::Without : orvbench::Traps::With);
   return writeAll(program) ? 0 : 1;
 }

@@ -33,7 +33,7 @@ using orvtest::firstLine;
 // orvc --literal -w, whose SQF and reports are orv's own; the engine SQF of plain orvc and the
 // warnings have suites of their own.
 orvtest::RunResult runLiteral(const orvtest::ScratchDir& dir, std::vector<std::string> args,
-                           orvtest::RunOptions options = {}) {
+                              orvtest::RunOptions options = {}) {
   args.insert(args.begin(), {"--literal", "-w"});
   return orvtest::runOrvc(dir, std::move(args), std::move(options));
 }

@@ -92,8 +92,8 @@ TEST(NoFalseAlarms, TheBundledExampleGivesNoWarning) {
 
 // README examples whose parameters or loop variables are still global names, by their first
 // line: the guide is being rewritten, and these get local names there.
-const std::vector<std::string> kAwaitingLocals = {
-    "for var i = 0; i < 10; i = i+1; {", "func add(a, b) {", "func clamp(v, low, high) {"};
+const std::vector<std::string> kAwaitingLocals = {"for var i = 0; i < 10; i = i+1; {",
+                                                  "func add(a, b) {", "func clamp(v, low, high) {"};
 
 // The pitfalls show the slips that the warnings are for; every other example is meant as written.
 TEST(NoFalseAlarms, TheReadmeExamplesOutsideThePitfallsGiveNoWarning) {
@@ -112,8 +112,9 @@ TEST(NoFalseAlarms, TheReadmeExamplesOutsideThePitfallsGiveNoWarning) {
   size_t checked = 0;
   for (const orvtest::ReadmeExample& example : guide.examples) {
     bool isPitfall = example.source.line >= firstPitfall && example.source.line < afterPitfalls;
-    bool fails = std::any_of(example.results.begin(), example.results.end(),
-                             [](const orvtest::FencedBlock& block) { return block.info == "error"; });
+    bool fails =
+        std::any_of(example.results.begin(), example.results.end(),
+                    [](const orvtest::FencedBlock& block) { return block.info == "error"; });
     if (isPitfall || fails) continue;
     SCOPED_TRACE("README.md line " + std::to_string(example.source.line));
     std::string warnings = check(example.source.text).err;
@@ -161,7 +162,8 @@ TEST(WarningOptions, CheckWritesNothingAndAFolderCountsTheWarningsInFileOrder) {
   }
   EXPECT_EQ(heads, (std::vector<std::string>{"src/a.orv:", "src/c.orv:", "src/c.orv:"}));
   EXPECT_TRUE(folder.err.ends_with("\n3 files compiled, 0 failed, 3 warnings\n")) << folder.err;
-  EXPECT_EQ(orvtest::readFile(dir.path() / "out/c.sqf"), orvtest::readFile(dir.path() / "quiet/c.sqf"));
+  EXPECT_EQ(orvtest::readFile(dir.path() / "out/c.sqf"),
+            orvtest::readFile(dir.path() / "quiet/c.sqf"));
 
   // -Werror fails the files with warnings, and writes nothing for them.
   folder = orvtest::runOrvc(dir, {"-Werror", "src", "-o", "strict"});

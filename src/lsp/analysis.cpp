@@ -20,7 +20,8 @@ namespace {
 // the start.
 Diagnostic diagnosticOf(const orv::Diagnostic& found) {
   Diagnostic diagnostic;
-  diagnostic.severity = found.severity == orv::Severity::Warning ? Severity::Warning : Severity::Error;
+  diagnostic.severity =
+      found.severity == orv::Severity::Warning ? Severity::Warning : Severity::Error;
   diagnostic.code = found.name;
   diagnostic.line = found.place.line == 0 ? 1 : found.place.line;
   diagnostic.column = found.place.column == 0 ? 1 : found.place.column;

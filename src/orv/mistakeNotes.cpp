@@ -12,14 +12,14 @@ constexpr std::string_view kElseIf = "elseif";
 struct Before {
   PositionedToken previous;  // the token before the failing one; its text is not kept
   bool hasPrevious = false;
-  std::string head;          // the first bytes of the statement's first token
+  std::string head;  // the first bytes of the statement's first token
   size_t headAt = kNoOffset;
   int64_t parentheses = 0;  // open since the statement began
   struct Open {
     size_t brace;
     size_t head;  // the statement that the body belongs to, when it is a switch
   };
-  std::vector<Open> open;  // the bodies open, innermost last
+  std::vector<Open> open;   // the bodies open, innermost last
   PositionedToken failing;  // its text is not kept
   std::string failingText;
   bool hasFailing = false;
@@ -61,8 +61,8 @@ size_t endOnFirstLine(std::string_view source, size_t first, size_t last) {
   size_t lineFeed = source.find('\n', first);
   if (lineFeed == source.npos || lineFeed > last) return last + 1;
   size_t end = lineFeed;
-  while (end > first && (source[end - 1] == ' ' || source[end - 1] == '\t' ||
-                         source[end - 1] == '\r')) {
+  while (end > first &&
+         (source[end - 1] == ' ' || source[end - 1] == '\t' || source[end - 1] == '\r')) {
     --end;
   }
   return end;
@@ -108,8 +108,9 @@ std::vector<MistakeNote> mistakeNotes(const Failure& failure, std::string_view s
       if (open.head != kNoOffset) notes.push_back({open.head, "in this switch", false});
       size_t comment = lineCommentHolding(source, open.brace, source.size(), '}');
       if (comment != kNoOffset) {
-        notes.push_back(
-            {comment, "this comment holds a '}': a '//' comment runs to the end of its line", true});
+        notes.push_back({comment,
+                         "this comment holds a '}': a '//' comment runs to the end of its line",
+                         true});
       }
     }
     return notes;
@@ -133,10 +134,10 @@ std::vector<MistakeNote> mistakeNotes(const Failure& failure, std::string_view s
     size_t comment =
         lineCommentHolding(source, before.previous.first, before.failing.first, expected[0]);
     if (comment != kNoOffset) {
-      notes.push_back({comment,
-                       "this comment holds a '" + expected +
-                           "': a '//' comment runs to the end of its line",
-                       true});
+      notes.push_back(
+          {comment,
+           "this comment holds a '" + expected + "': a '//' comment runs to the end of its line",
+           true});
     } else if (expected == ";" &&
                lineOf(source, before.failing.caret) > lineOf(source, before.previous.first)) {
       notes.push_back({endOnFirstLine(source, before.previous.first, before.previous.last),

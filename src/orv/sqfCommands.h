@@ -9,11 +9,15 @@
 namespace orv {
 
 inline constexpr std::array<std::string_view, 26> kStatementCommands = {
-    "hint",          "hintSilent",     "hintC",      "sleep",       "uiSleep",   "diag_log",
-    "systemChat",    "sideChat",       "globalChat", "groupChat",   "vehicleChat", "commandChat",
-    "titleText",     "cutText",        "playSound",  "playMusic",   "publicVariable",
-    "deleteVehicle", "deleteMarker",   "execVM",     "endMission",  "skipTime",
-    "removeAllWeapons", "enableSaving", "forceRespawn", "copyToClipboard"};
+    "hint",         "hintSilent",       "hintC",
+    "sleep",        "uiSleep",          "diag_log",
+    "systemChat",   "sideChat",         "globalChat",
+    "groupChat",    "vehicleChat",      "commandChat",
+    "titleText",    "cutText",          "playSound",
+    "playMusic",    "publicVariable",   "deleteVehicle",
+    "deleteMarker", "execVM",           "endMission",
+    "skipTime",     "removeAllWeapons", "enableSaving",
+    "forceRespawn", "copyToClipboard"};
 
 constexpr bool isStatementCommand(std::string_view name) {
   for (std::string_view command : kStatementCommands) {

@@ -17,7 +17,7 @@ constexpr std::array<Kind, 256> kinds() {
     auto byte = static_cast<unsigned char>(c);
     bool name = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
                 c == '_' || c >= 0x80;
-    table[c] = isDelimiter(byte)   ? Kind::Delimiter
+    table[c] = isDelimiter(byte)    ? Kind::Delimiter
                : isWhitespace(byte) ? Kind::Space
                : name               ? Kind::Name
                : c == kQuote        ? Kind::Quote
@@ -51,7 +51,8 @@ size_t commentEnd(std::string_view source, size_t i) {
 }
 
 bool startsComment(std::string_view source, size_t i) {
-  return source[i] == '/' && i + 1 < source.size() && (source[i + 1] == '/' || source[i + 1] == '*');
+  return source[i] == '/' && i + 1 < source.size() &&
+         (source[i + 1] == '/' || source[i + 1] == '*');
 }
 
 // Past the `sqf` that closes an inline block whose text starts at `i`, or npos when none does.
@@ -187,7 +188,8 @@ bool mayHaveTextWarnings(std::string_view source, SqfMode mode) {
         // The rest of a word changes nothing but the keyword test, which only literal SQF makes
         // inside a word.
         if (!literal && kind == Kind::Name) {
-          while (i + 1 < size && kKind[static_cast<unsigned char>(source[i + 1])] == Kind::Name) ++i;
+          while (i + 1 < size && kKind[static_cast<unsigned char>(source[i + 1])] == Kind::Name)
+            ++i;
         }
         break;
       case Kind::Backslash:

@@ -96,7 +96,8 @@ class TokenFinder {
         }
       } else if (text == "default") {
         if (literal_ && at(i + 1) == ":") {
-          add(i, "engine-rejects", "'default:' is a syntax error in SQF, which writes 'default {…}'",
+          add(i, "engine-rejects",
+              "'default:' is a syntax error in SQF, which writes 'default {…}'",
               std::string(kRunsInEngine));
         }
       } else if (text == "case") {
@@ -173,7 +174,8 @@ class TokenFinder {
           "this label has no body of its own: labels that share a body fail at run time in SQF",
           std::string(kRunsInEngine));
     } else if (after == "}") {
-      add(i, "engine-rejects", "a label without a body before the closing '}' is a syntax error in SQF",
+      add(i, "engine-rejects",
+          "a label without a body before the closing '}' is a syntax error in SQF",
           std::string(kRunsInEngine));
     }
   }
@@ -217,10 +219,10 @@ class TokenFinder {
 // What the blanks inside one token's text did.
 struct SpanFacts {
   bool joined = false;
-  bool lineFeed = false;           // a line feed among the first joined blanks
-  size_t lineEnd = kNoOffset;      // just past the text before that line feed
+  bool lineFeed = false;              // a line feed among the first joined blanks
+  size_t lineEnd = kNoOffset;         // just past the text before that line feed
   size_t carriageReturn = kNoOffset;  // the first carriage return outside a string
-  std::string shown;               // the text as written, each run of blanks one space
+  std::string shown;                  // the text as written, each run of blanks one space
 };
 
 SpanFacts walkSpan(std::string_view source, size_t first, size_t last, bool engine,
@@ -271,8 +273,8 @@ bool blanksBetween(std::string_view source, size_t from, size_t to) {
 std::string_view lineFrom(std::string_view source, size_t offset) {
   std::string_view line = source.substr(offset);
   line = line.substr(0, line.find('\n'));
-  while (!line.empty() && (isWhitespace(static_cast<unsigned char>(line.back())) ||
-                           line.back() == '\r')) {
+  while (!line.empty() &&
+         (isWhitespace(static_cast<unsigned char>(line.back())) || line.back() == '\r')) {
     line.remove_suffix(1);
   }
   return line;
@@ -291,15 +293,13 @@ class TextFinder {
         text_(textCandidates) {}
 
   std::vector<Diagnostic> find() {
-    ScanEnd end = scanTokenPositions(source_, true, [this](const PositionedToken& token) {
-      return visit(token);
-    });
+    ScanEnd end = scanTokenPositions(source_, true,
+                                     [this](const PositionedToken& token) { return visit(token); });
     if (text_ && end.complete && end.droppedCaret != kNoOffset) {
       add(end.droppedCaret, "dropped-text",
           end.unclosedString != kNoOffset
               ? "this string is never closed: it is dropped with the rest of the file"
-              : quoted(lineFrom(source_, end.droppedCaret)) +
-                    " is dropped: no delimiter ends it",
+              : quoted(lineFrom(source_, end.droppedCaret)) + " is dropped: no delimiter ends it",
           {}, kNoOffset, {});
     }
     return std::move(found_);
@@ -311,8 +311,8 @@ class TextFinder {
   bool visit(const PositionedToken& token) {
     for (; next_ < findings_.size() && findings_[next_].token == token.index; ++next_) {
       Finding& finding = findings_[next_];
-      add(token.caret, finding.name, std::move(finding.message), std::move(finding.note),
-          kNoOffset, {});
+      add(token.caret, finding.name, std::move(finding.message), std::move(finding.note), kNoOffset,
+          {});
     }
     if (!text_) return next_ < findings_.size();
     std::string_view text = token.text;
@@ -350,15 +350,13 @@ class TextFinder {
     }
     if (!facts.joined) return;
     add(token.caret, "joined-words",
-        quoted(facts.shown) + " is read as one name, " + quoted(token.text),
-        {}, facts.lineEnd,
+        quoted(facts.shown) + " is read as one name, " + quoted(token.text), {}, facts.lineEnd,
         facts.lineFeed ? "a ';' may be missing here" : "");
   }
 
   void inlineBlock(const PositionedToken& token) {
-    SpanFacts facts = walkSpan(source_, token.first, token.last, false, [](unsigned char c) {
-      return isNameCharacter(c);
-    });
+    SpanFacts facts = walkSpan(source_, token.first, token.last, false,
+                               [](unsigned char c) { return isNameCharacter(c); });
     bool joined = facts.joined;
     if (!joined && !previous_.text.empty() && isNameCharacter(source_[token.first]) &&
         isNameCharacter(source_[previous_.last])) {
@@ -465,7 +463,8 @@ std::vector<Diagnostic> WarningFinder::finish() {
   PlaceFinder notePlaces(source);
   for (Diagnostic& diagnostic : found) {
     diagnostic.place = places.sourcePlace(diagnostic.place.offset);
-    for (DiagnosticNote& note : diagnostic.notes) note.place = notePlaces.sourcePlace(note.place.offset);
+    for (DiagnosticNote& note : diagnostic.notes)
+      note.place = notePlaces.sourcePlace(note.place.offset);
     warnings.push_back(std::move(diagnostic));
   }
   return warnings;

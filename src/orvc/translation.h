@@ -18,9 +18,9 @@ constexpr size_t kTranslationStack = size_t{64} << 20;
 
 struct Translation {
   bool translated = false;
-  std::string text;      // the SQF with its final line feed, or the failure report
-  std::string warning;   // the warnings for standard error, before the text of a failure
-  size_t warnings = 0;   // how many warnings `warning` reports as warnings
+  std::string text;     // the SQF with its final line feed, or the failure report
+  std::string warning;  // the warnings for standard error, before the text of a failure
+  size_t warnings = 0;  // how many warnings `warning` reports as warnings
 };
 
 // Translates `source`, read from `path`, and writes its listings to `listings`. A translation that
