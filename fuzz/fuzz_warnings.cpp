@@ -1,7 +1,7 @@
 // Finding the warnings of arbitrary bytes, in both modes: it never crashes, every warning has a
 // known name and a place inside the source (or none, for the file as a whole), the places come in
-// order, and the translation is the same before and after. A failure's report with the notes on
-// common mistakes is built too.
+// order, the quick look at the bytes misses nothing, and the translation is the same before and
+// after. A failure's report with the notes on common mistakes is built too.
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -10,6 +10,7 @@
 #include "orv/diagnostics.h"
 #include "orv/output.h"
 #include "orv/tokenizer.h"
+#include "orv/warningCandidates.h"
 #include "orv/warnings.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -32,6 +33,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       }
     }
     (void)orv::renderDiagnostics(warnings, source);
+    // The quick look at the bytes never misses what reading the whole text finds.
+    if (!orv::mayHaveTextWarnings(source, mode)) {
+      orv::WarningFinder full("f.orv", source, tokens, mode);
+      full.setTextCandidates(true);
+      full.lookAtTokens();
+      orvfuzz::require(full.finish().size() == warnings.size());
+    }
     orvfuzz::require(orvfuzz::translate(tokens, mode) == before);
     if (before.failed) {
       orv::Failure failure(before.kind, before.text, before.tokenIndex, before.expected);

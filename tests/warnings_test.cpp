@@ -10,6 +10,10 @@
 #include <vector>
 
 #include "bench/programGenerator.h"
+#include "orv/output.h"
+#include "orv/tokenizer.h"
+#include "orv/warningCandidates.h"
+#include "orv/warnings.h"
 #include "support/readme.h"
 #include "support/run.h"
 #include "support/text.h"
@@ -139,6 +143,49 @@ TEST(NoFalseAlarms, GeneratedProgramsWithoutTheTrapsGiveNoWarning) {
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.err, "");
   }
+}
+
+// The quick look at the bytes decides whether the text is read at all: whatever it passes over, a
+// full reading must find nothing in. Sources near the traps, in both modes.
+TEST(QuickLook, MissesNothingThatReadingTheWholeTextFinds) {
+  std::vector<std::string> sources = {"var total = base price;\n",
+                                      "x = a + b;\n",
+                                      "x = \"a\" \"b\";\n",
+                                      "x = 1;\nlast",
+                                      "x = 1; \"open",
+                                      "var x = 1; return",
+                                      "sqf: hint str _pos; sqf\n",
+                                      "var s = format(x);\n",
+                                      "x = 1;\r\ny = 2;\r\n",
+                                      "a /* c */ b = 1;\n",
+                                      "a // c\nb = 1;\n",
+                                      "\\\" a b\n",
+                                      "case\"a\": x = 1;\n",
+                                      "var var x;\n",
+                                      "x = \\ var y;\n",
+                                      "sqf : a b sqf x y;\n",
+                                      "func f(_a) { return _a; }\n",
+                                      "VAR x = 1;\n",
+                                      "if a {\n    b = 1\n}\n"};
+  for (uint64_t seed = 1; seed <= 3; ++seed)
+    sources.push_back(orvbench::generateProgram(20'000, seed));
+  size_t passedOver = 0;
+  for (const std::string& source : sources) {
+    for (orv::SqfMode mode : {orv::SqfMode::Engine, orv::SqfMode::Literal}) {
+      SCOPED_TRACE(source.substr(0, 40));
+      orv::NullOutput discard;
+      orv::TokenList tokens = orv::Tokenize(source, discard);
+      orv::WarningFinder full("p.orv", source, tokens, mode);
+      full.setTextCandidates(true);
+      full.lookAtTokens();
+      size_t found = full.finish().size();
+      if (!orv::mayHaveTextWarnings(source, mode)) {
+        EXPECT_EQ(orv::findWarnings("p.orv", source, tokens, mode).size(), found);
+        ++passedOver;
+      }
+    }
+  }
+  EXPECT_GE(passedOver, 4u) << "the clean sources are passed over";
 }
 
 TEST(WarningOptions, CheckWritesNothingAndAFolderCountsTheWarningsInFileOrder) {

@@ -43,6 +43,9 @@ class WarningFinder {
                 SqfMode mode);
   void lookAtText();
   void lookAtTokens();
+  // Instead of lookAtText(): whether finish() reads the text. The tests and the fuzz target hold
+  // the quick look to what a full reading finds.
+  void setTextCandidates(bool candidates) { textCandidates_ = candidates; }
   std::vector<Diagnostic> finish();
 
   // A warning that the tokens show, placed once the position scan reaches its token.
