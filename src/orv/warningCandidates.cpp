@@ -56,31 +56,42 @@ bool startsComment(std::string_view source, size_t i) {
 }
 
 // Past the `sqf` that closes an inline block whose text starts at `i`, or npos when none does.
-// Engine SQF keeps the block's whitespace, so nothing in it is joined.
+// Engine SQF keeps the block's whitespace, so nothing in it is joined. A closing `sqf` with blanks
+// and a word before it counts as none: a lexer that drops the blanks would join the two.
 size_t inlineBlockEnd(std::string_view source, size_t i) {
   QuoteRule quotes;
-  size_t word = 0;  // name characters just before `i`
+  size_t word = 0;             // name characters just before `i`
+  bool wordAfterWord = false;  // the word under way has blanks and a word character before it
+  bool lastWord = false;       // the last character kept before the word continues a word
+  bool space = false;
+  auto closes = [&](size_t end) {
+    return word == 3 && foldKeywordCase(source[end - 3]) == 's' &&
+           isKeyword(source.substr(end - 3, 3));
+  };
   for (; i < source.size(); ++i) {
     if (startsComment(source, i)) {
       i = commentEnd(source, i) - 1;
-      word = 0;
       continue;
     }
     auto c = static_cast<unsigned char>(source[i]);
-    bool outside = quotes.take(static_cast<char>(c)) == QuoteRole::Outside;
-    if (outside && kKind[c] == Kind::Name) {
+    QuoteRole role = quotes.take(static_cast<char>(c));
+    if (role == QuoteRole::Outside && kKind[c] == Kind::Name) {
+      if (word == 0) wordAfterWord = space && lastWord;
       ++word;
+      space = false;
       continue;
     }
-    if (word == 3 && isKeyword(source.substr(i - 3, 3)) && foldKeywordCase(source[i - 3]) == 's') {
-      return i;
-    }
+    if (closes(i)) return wordAfterWord ? std::string_view::npos : i;
+    if (word > 0) lastWord = true;
     word = 0;
+    if (role == QuoteRole::Outside && kKind[c] == Kind::Space) {
+      space = true;
+    } else {
+      lastWord = role != QuoteRole::Outside || kKind[c] == Kind::Quote;
+      space = false;
+    }
   }
-  if (word == 3 && isKeyword(source.substr(source.size() - 3)) &&
-      foldKeywordCase(source[source.size() - 3]) == 's') {
-    return source.size();
-  }
+  if (closes(source.size())) return wordAfterWord ? std::string_view::npos : source.size();
   return std::string_view::npos;
 }
 
