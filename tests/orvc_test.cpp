@@ -309,7 +309,8 @@ TEST(Orvc, AnInterruptedRunLeavesOnlyCompleteFiles) {
     ASSERT_GE(::inotify_add_watch(watch, out.c_str(), IN_CREATE), 0) << std::strerror(errno);
 
     orvtest::RunOptions options;
-    options.args = {"src", "-o", "out", "-j", "4"};
+    // Under -w: the parameters are global names, each worth a warning.
+    options.args = {"-w", "src", "-o", "out", "-j", "4"};
     options.workdir = dir.path();
     orvtest::Started orvc(ORVC_BINARY, options);
     const Clock::time_point deadline = Clock::now() + std::chrono::seconds(30);

@@ -35,23 +35,36 @@ LinePlace PlaceFinder::at(size_t offset) {
     begin = begin == source_.npos || offset == 0 ? 0 : begin + 1;
     for (size_t i = begin; i < lineBegin_; ++i) line_ -= source_[i] == '\n';
     lineBegin_ = begin;
+    lineEnd_ = source_.npos;
   }
   for (size_t lineFeed = source_.find('\n', lineBegin_); lineFeed < offset;
        lineFeed = source_.find('\n', lineBegin_)) {
     ++line_;
     lineBegin_ = lineFeed + 1;
+    lineEnd_ = source_.npos;
   }
   LinePlace place;
   place.line = line_;
-  size_t end = source_.find('\n', lineBegin_);
-  if (end == source_.npos) end = source_.size();
-  std::string_view line = source_.substr(lineBegin_, end - lineBegin_);
-  for (size_t i = 0; i < line.size();) {
+  if (lineEnd_ < lineBegin_ || lineEnd_ == source_.npos) {
+    lineEnd_ = source_.find('\n', lineBegin_);
+    if (lineEnd_ == source_.npos) lineEnd_ = source_.size();
+  }
+  std::string_view line = source_.substr(lineBegin_, lineEnd_ - lineBegin_);
+  // Places further along the same line go on from the one found last.
+  size_t i = 0;
+  if (columnLine_ == lineBegin_ && columnAt_ <= offset - lineBegin_) {
+    i = columnAt_;
+    place.column = column_;
+  }
+  while (i < line.size()) {
     size_t next = i + characterLength(line, i);
     if (next > offset - lineBegin_) break;
     i = next;
     ++place.column;
   }
+  columnLine_ = lineBegin_;
+  columnAt_ = i;
+  column_ = place.column;
   // Carriage returns that end the line are part of the line end: an offset on one is just past
   // the shown text.
   while (!line.empty() && line.back() == '\r') line.remove_suffix(1);

@@ -32,8 +32,14 @@ class PlaceFinder {
 
  private:
   std::string_view source_;
-  size_t line_ = 1;       // the line that begins at lineBegin_
-  size_t lineBegin_ = 0;  // where the line of the place found last begins
+  size_t line_ = 1;                          // the line that begins at lineBegin_
+  size_t lineBegin_ = 0;                     // where the line of the place found last begins
+  size_t lineEnd_ = std::string_view::npos;  // where it ends, once looked for
+  // The column found last: in the line that begins at columnLine_, the character that begins
+  // columnAt_ bytes into it is in column column_.
+  size_t columnLine_ = std::string_view::npos;
+  size_t columnAt_ = 0;
+  size_t column_ = 1;
 };
 
 }  // namespace orv
