@@ -57,7 +57,8 @@ bool startsComment(std::string_view source, size_t i) {
 
 // Past the `sqf` that closes an inline block whose text starts at `i`, or npos when none does.
 // Engine SQF keeps the block's whitespace, so nothing in it is joined. A closing `sqf` with blanks
-// and a word before it counts as none: a lexer that drops the blanks would join the two.
+// and a word before it counts as none: a lexer that drops the blanks would join the two; so does
+// one at the very end of the text.
 size_t inlineBlockEnd(std::string_view source, size_t i) {
   QuoteRule quotes;
   size_t word = 0;             // name characters just before `i`
@@ -91,7 +92,7 @@ size_t inlineBlockEnd(std::string_view source, size_t i) {
       space = false;
     }
   }
-  if (closes(source.size())) return wordAfterWord ? std::string_view::npos : source.size();
+  // A closing `sqf` at the very end may be dropped as text that no character ended.
   return std::string_view::npos;
 }
 
