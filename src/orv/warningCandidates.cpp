@@ -80,6 +80,11 @@ size_t inlineBlockEnd(std::string_view source, size_t i) {
       if (word == 0) wordAfterWord = space && lastWord;
       ++word;
       space = false;
+      // A lexer that splits keywords off the front of names ends the block inside this word.
+      if (word == 4 && foldKeywordCase(source[i - 3]) == 's' &&
+          isKeyword(source.substr(i - 3, 3))) {
+        return std::string_view::npos;
+      }
       continue;
     }
     if (closes(i)) return wordAfterWord ? std::string_view::npos : i;
