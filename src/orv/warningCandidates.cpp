@@ -56,18 +56,17 @@ bool startsComment(std::string_view source, size_t i) {
 }
 
 // Past the `sqf` that closes an inline block whose text starts at `i`, or npos when none does.
-// Engine SQF keeps the block's whitespace, so nothing in it is joined. A closing `sqf` with blanks
-// and a word before it counts as none: a lexer that drops the blanks would join the two; so does
-// one at the very end of the text.
+// Engine SQF keeps the block's whitespace, so nothing in it is joined. Only a `sqf` right after a
+// delimiter (blanks aside) counts: after other text, a lexer that drops the blanks would join the
+// two, and one that splits keywords off names would end the block inside a word that begins with
+// `sqf`. One at the very end of the text may be dropped.
 size_t inlineBlockEnd(std::string_view source, size_t i) {
   QuoteRule quotes;
   size_t word = 0;             // name characters just before `i`
-  bool wordAfterWord = false;  // the word under way has blanks and a word character before it
-  bool lastWord = false;       // the last character kept before the word continues a word
-  bool space = false;
-  auto closes = [&](size_t end) {
-    return word == 3 && foldKeywordCase(source[end - 3]) == 's' &&
-           isKeyword(source.substr(end - 3, 3));
+  bool afterDelimiter = true;  // the text kept before the word under way ends with a delimiter
+  bool wordAfterDelimiter = false;
+  auto spellsSqf = [&](size_t from) {
+    return foldKeywordCase(source[from]) == 's' && isKeyword(source.substr(from, 3));
   };
   for (; i < source.size(); ++i) {
     if (startsComment(source, i)) {
@@ -76,28 +75,19 @@ size_t inlineBlockEnd(std::string_view source, size_t i) {
     }
     auto c = static_cast<unsigned char>(source[i]);
     QuoteRole role = quotes.take(static_cast<char>(c));
-    if (role == QuoteRole::Outside && kKind[c] == Kind::Name) {
-      if (word == 0) wordAfterWord = space && lastWord;
+    bool outside = role == QuoteRole::Outside;
+    if (outside && kKind[c] == Kind::Name) {
+      if (word == 0) wordAfterDelimiter = afterDelimiter;
       ++word;
-      space = false;
-      // A lexer that splits keywords off the front of names ends the block inside this word.
-      if (word == 4 && foldKeywordCase(source[i - 3]) == 's' &&
-          isKeyword(source.substr(i - 3, 3))) {
-        return std::string_view::npos;
-      }
+      if (word == 4 && spellsSqf(i - 3)) return std::string_view::npos;
       continue;
     }
-    if (closes(i)) return wordAfterWord ? std::string_view::npos : i;
-    if (word > 0) lastWord = true;
+    if (word == 3 && spellsSqf(i - 3)) return wordAfterDelimiter ? i : std::string_view::npos;
+    if (word > 0) afterDelimiter = false;
     word = 0;
-    if (role == QuoteRole::Outside && kKind[c] == Kind::Space) {
-      space = true;
-    } else {
-      lastWord = role != QuoteRole::Outside || kKind[c] == Kind::Quote;
-      space = false;
-    }
+    if (!outside || kKind[c] != Kind::Space)
+      afterDelimiter = outside && kKind[c] == Kind::Delimiter;
   }
-  // A closing `sqf` at the very end may be dropped as text that no character ended.
   return std::string_view::npos;
 }
 
