@@ -161,7 +161,10 @@ bool mayHaveTextWarnings(std::string_view source, SqfMode mode) {
         break;
       case Kind::Delimiter:
         if (inWord) endWord(i, false);
-        if (c == ':' && sqfMarker && !literal) {
+        // Literal SQF drops the blanks of an inline block even after a keyword: it is read in
+        // full.
+        if (c == ':' && sqfMarker && literal) return true;
+        if (c == ':' && sqfMarker) {
           size_t end = inlineBlockEnd(source, i + 1);
           if (end == std::string_view::npos) return true;
           i = end - 1;
