@@ -80,6 +80,11 @@ size_t inlineBlockEnd(std::string_view source, size_t i) {
       if (word == 0) wordAfterDelimiter = afterDelimiter;
       ++word;
       if (word == 4 && spellsSqf(i - 3)) return std::string_view::npos;
+      // A `sqf` at the end of a longer word ends the block for a lexer that splits keywords off
+      // the front of names (`varsqf`).
+      if (word >= 3 && spellsSqf(i - 2) && (word > 3 || !wordAfterDelimiter)) {
+        return std::string_view::npos;
+      }
       continue;
     }
     if (word == 3 && spellsSqf(i - 3)) return wordAfterDelimiter ? i : std::string_view::npos;
