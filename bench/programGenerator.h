@@ -74,9 +74,14 @@ constexpr std::array<std::string_view, 10> kCommentWords = {
     "called every frame", "x, y and z",         "do not reorder",
     "weird but needed"};
 
+// With the traps, parameters and loop variables are sometimes global names, as in code people
+// write; without, every one is local, and the program gives orvc no warning in engine SQF.
+enum class Traps { With, Without };
+
 class Generator {
  public:
-  Generator(uint64_t seed, std::string& text) : random_(seed), text_(text) {}
+  Generator(uint64_t seed, std::string& text, Traps traps = Traps::With)
+      : random_(seed), text_(text), traps_(traps) {}
 
   void topLevelStatement() {
     unsigned form = random_.below(10);
@@ -93,10 +98,11 @@ class Generator {
     for (int i = 0; i < depth; ++i) text_.append(indentWithTabs_ ? "\t" : "    ");
   }
 
-  void name() {
+  void name(bool local = false) {
     for (;;) {
       size_t start = text_.size();
-      if (random_.chance(40)) text_.push_back('_');
+      bool underscore = random_.chance(40);
+      if (underscore || (local && traps_ == Traps::Without)) text_.push_back('_');
       text_.append(random_.pick(kWords));
       if (random_.chance(60)) text_.append(random_.pick(kCapitalWords));
       if (random_.chance(10)) text_.append(std::to_string(random_.below(10)));
@@ -281,8 +287,13 @@ class Generator {
         body(depth);
         break;
       case 14:
-        text_.append(random_.chance(70) ? "for var " : "for ");
-        name();
+        if (random_.chance(70)) {
+          text_.append("for var ");
+          name(true);
+        } else {
+          text_.append("for ");
+          name();
+        }
         text_.append(" = 0; ");
         name();
         text_.append(" < ");
@@ -356,7 +367,7 @@ class Generator {
     unsigned parameters = random_.below(4);
     for (unsigned i = 0; i < parameters; ++i) {
       if (i > 0) text_.append(", ");
-      name();
+      name(true);
     }
     text_.push_back(')');
     body(depth);
@@ -365,15 +376,16 @@ class Generator {
 
   Random random_;
   std::string& text_;
+  Traps traps_;
   bool indentWithTabs_ = false;
 };
 
 // Whole top-level statements until `text` holds at least `bytes` bytes.
-inline std::string generateProgram(size_t bytes, uint64_t seed) {
+inline std::string generateProgram(size_t bytes, uint64_t seed, Traps traps = Traps::With) {
   std::string text;
   text.reserve(bytes + 4096);
   text.append("// Generated benchmark program.\n");
-  Generator generator(seed, text);
+  Generator generator(seed, text, traps);
   while (text.size() < bytes) generator.topLevelStatement();
   return text;
 }

@@ -115,20 +115,21 @@ Outcome run(FrontEnd frontEnd, const Situation& situation) {
   options.stdoutPath = situation.standardOutput == Stdout::kFull ? "/dev/full" : "";
   options.closeOutput = situation.standardOutput == Stdout::kClosed;
   orvtest::RunResult result;
-  // orvc writes orv's own SQF under --literal; that is the text the front ends share.
+  // orvc writes orv's own SQF under --literal, and orv's own reports under -w; that is the text the
+  // front ends share.
   switch (frontEnd) {
     case FrontEnd::kOrv:
       result = orvtest::run(ORV_BINARY, options);
       break;
     case FrontEnd::kOrvcFile:
-      result = orvtest::runOrvc(dir, {"--literal", kPath}, options);
+      result = orvtest::runOrvc(dir, {"--literal", "-w", kPath}, options);
       break;
     case FrontEnd::kOrvcStdin:
       options.stdinPath = (dir.path() / kPath).string();
-      result = orvtest::runOrvc(dir, {"--literal", "-"}, options);
+      result = orvtest::runOrvc(dir, {"--literal", "-w", "-"}, options);
       break;
     case FrontEnd::kOrvcFolder:
-      result = orvtest::runOrvc(dir, {"--literal", "in", "-o", "out", "-j", "2"}, options);
+      result = orvtest::runOrvc(dir, {"--literal", "-w", "in", "-o", "out", "-j", "2"}, options);
       break;
   }
   return {result.status, result.out, result.err, orvtest::filesBelow(dir.path() / "out")};

@@ -362,14 +362,14 @@ TEST(LanguageServer, DiagnosticsAreOrvcsAtTheProtocolsPositions) {
   const Case cases[] = {
       // é is one UTF-16 unit, the emoji outside the BMP two: '(' is the 13th character, unit 13.
       {"a UTF-8 letter and a character outside the BMP before the error",
-       "var a = 1;\nx = \"\xC3\xA9\xF0\x9F\x98\x80\" max(a);\n",
+       "var a = 1;\nx = \"\xC3\xA9\xF0\x9F\x98\x80\"+max(a);\n",
        position(1, 13),
        position(1, 14),
        {}},
       {"a character outside the BMP as the failing token",
-       "func f(a) \xF0\x9F\x98\x80 {}\n",
-       position(0, 10),
-       position(0, 12),
+       "func f(_a) \xF0\x9F\x98\x80 {}\n",
+       position(0, 11),
+       position(0, 13),
        {}},
       // A lone carriage return ends a line for the protocol, not for orvc.
       {"a line ended by a lone carriage return",
@@ -382,7 +382,7 @@ TEST(LanguageServer, DiagnosticsAreOrvcsAtTheProtocolsPositions) {
        "}\n}\n",
        position(3, 12),
        position(3, 13),
-       {position(3, 12), position(3, 15)}},
+       {position(3, 12), position(3, 15), position(2, 12)}},
       {"a stray closing brace", "a = 1;\n}\n", position(1, 0), position(1, 1), {position(1, 0)}},
   };
   for (const Case& test : cases) {
@@ -441,7 +441,7 @@ TEST(LanguageServer, EditsFasterThanCheckingEndWithTheLatestText) {
   std::string uri = uriOf(client.scratch().path() / "doc.orv");
   // Large enough that checking one version takes longer than reading the next.
   std::string body;
-  for (int i = 0; i < 40000; ++i) body += "hint(\"line " + std::to_string(i) + "\");\n";
+  for (int i = 0; i < 40000; ++i) body += "show(\"line " + std::to_string(i) + "\");\n";
   client.open(uri, body);
   constexpr int kLastVersion = 30;
   for (int version = 2; version <= kLastVersion; ++version) {
@@ -463,6 +463,40 @@ TEST(LanguageServer, EditsFasterThanCheckingEndWithTheLatestText) {
   }
   client.notify("exit");
   EXPECT_EQ(client.wait(), 0);
+}
+
+// Warnings come as orvc finds them, named by their code, before the error of a source that
+// fails; the warning options of the settings choose them as on orvc's command line.
+TEST(LanguageServer, WarningsArePublishedWithTheirNames) {
+  const std::string source = "var total = base price;\nfunc f(a) {\n}\nx = max(a);\n";
+  struct Case {
+    Json warnings;
+    std::vector<std::pair<std::string, int>> expected;  // each diagnostic's code and severity
+  };
+  const Case cases[] = {
+      {Json::array(), {{"joined-words", 2}, {"global-variable", 2}, {"", 1}}},
+      {{"-Wno-joined-words"}, {{"global-variable", 2}, {"", 1}}},
+      {{"-Werror=global-variable"}, {{"joined-words", 2}, {"global-variable", 1}, {"", 1}}},
+      {{"-w"}, {{"", 1}}},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.warnings.dump());
+    Client client;
+    client.initialize({{"initializationOptions", {{"warnings", test.warnings}}}});
+    std::string uri = uriOf(client.scratch().path() / "doc.orv");
+    client.open(uri, source);
+    Json diagnostics = client.diagnostics(uri, 1);
+    ASSERT_EQ(diagnostics.size(), test.expected.size()) << diagnostics.dump();
+    for (size_t i = 0; i < diagnostics.size(); ++i) {
+      EXPECT_EQ(diagnostics[i].value("code", ""), test.expected[i].first);
+      EXPECT_EQ(diagnostics[i]["severity"], test.expected[i].second);
+    }
+    if (test.expected.size() == 3) {
+      EXPECT_EQ(diagnostics[0]["message"], "'base price' is read as one name, 'baseprice'");
+      EXPECT_EQ(diagnostics[0]["range"]["start"], position(0, 12));
+      EXPECT_EQ(diagnostics[1]["range"]["start"], position(1, 7));
+    }
+  }
 }
 
 // A source without tokens is a warning of engine SQF, as orvc gives it, and the literal
@@ -496,7 +530,7 @@ TEST(LanguageServer, DocumentsThatDoNotTranslateNeverStopTheServer) {
   for (int i = 0; i < 10001; ++i) deep += "if a {";
   const std::pair<const char*, std::string> documents[] = {
       {"Nesting too deep", deep},
-      {"No more tokens", "func f(a, b) { if x {"},
+      {"No more tokens", "func f(_a, _b) { if x {"},
       {"No more tokens", std::string("x = \"\0\x01\x7F", 7)},
   };
   int n = 0;

@@ -21,14 +21,14 @@ const std::string kSource =
 TEST(OrvcEngine, WritesEngineSqfByDefaultAndLiteralSqfOnRequest) {
   orvtest::ScratchDir dir;
   dir.write("pick.orv", kSource);
-  orvtest::RunResult engine = runOrvc(dir, {"pick.orv"});
+  orvtest::RunResult engine = runOrvc(dir, {"-w", "pick.orv"});
   EXPECT_EQ(engine.status, 0);
   EXPECT_EQ(engine.err, "");
   EXPECT_EQ(engine.out,
             "pick = {\nv = _this select 0;\nscopeName \"orv_return\";\nswitch (v) do {\ncase 1;\n"
             "case 2:\n{\n(\"low\") breakOut \"orv_return\";\n};\ndefault {\n};\n};\n(str (v));\n"
             "};\n\n");
-  orvtest::RunResult literal = runOrvc(dir, {"--literal", "pick.orv"});
+  orvtest::RunResult literal = runOrvc(dir, {"--literal", "-w", "pick.orv"});
   EXPECT_EQ(literal.status, 0);
   EXPECT_EQ(literal.out,
             "pick = {\nv = _this select 0;\nswitch (v) do {\ncase 1:\ncase 2:\n{\nreturn "
@@ -45,8 +45,9 @@ TEST(OrvcEngine, WritesEngineSqfByDefaultAndLiteralSqfOnRequest) {
 TEST(OrvcEngine, AFailureIsReportedAlikeInBothModes) {
   orvtest::ScratchDir dir;
   dir.write("bad.orv", "func f() {\n  return $max(a)(b, c)\n}\n");
-  orvtest::RunResult engine = runOrvc(dir, {"bad.orv"});
-  orvtest::RunResult literal = runOrvc(dir, {"--literal", "bad.orv"});
+  // Under -w: --literal would warn of the `return`.
+  orvtest::RunResult engine = runOrvc(dir, {"-w", "bad.orv"});
+  orvtest::RunResult literal = runOrvc(dir, {"--literal", "-w", "bad.orv"});
   EXPECT_EQ(engine.status, 1);
   EXPECT_EQ(engine.out, "");
   EXPECT_EQ(engine.err.substr(0, engine.err.find('\n')),
@@ -59,7 +60,7 @@ TEST(OrvcEngine, ASourceWithoutTokensGivesAnEmptyFileAndAWarning) {
   dir.write("blank.orv", "  // nothing here yet\n");
   orvtest::RunResult file = runOrvc(dir, {"blank.orv", "-o", "blank.sqf"});
   EXPECT_EQ(file.status, 0);
-  EXPECT_EQ(file.err, "blank.orv: warning: no tokens to translate; the SQF is empty\n");
+  EXPECT_EQ(file.err, "blank.orv: warning: no tokens to translate; the SQF is empty [-Wempty]\n");
   EXPECT_TRUE(fs::exists(dir.path() / "blank.sqf"));
   EXPECT_EQ(orvtest::readFile(dir.path() / "blank.sqf"), "");
 
@@ -70,9 +71,9 @@ TEST(OrvcEngine, ASourceWithoutTokensGivesAnEmptyFileAndAWarning) {
   orvtest::RunResult folder = runOrvc(dir, {"src", "-o", "out", "-j", "3"});
   EXPECT_EQ(folder.status, 0);
   EXPECT_EQ(folder.err,
-            "src/a.orv: warning: no tokens to translate; the SQF is empty\n"
-            "src/c.orv: warning: no tokens to translate; the SQF is empty\n"
-            "3 files compiled, 0 failed\n");
+            "src/a.orv: warning: no tokens to translate; the SQF is empty [-Wempty]\n"
+            "src/c.orv: warning: no tokens to translate; the SQF is empty [-Wempty]\n"
+            "3 files compiled, 0 failed, 2 warnings\n");
   EXPECT_EQ(orvtest::readFile(dir.path() / "out/a.sqf"), "");
   EXPECT_EQ(orvtest::readFile(dir.path() / "out/b.sqf"), "x = 1;\n\n");
 

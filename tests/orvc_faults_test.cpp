@@ -19,13 +19,18 @@ namespace {
 
 namespace fs = std::filesystem;
 
-using orvtest::runOrvc;
+// These suites are about inputs, outputs and files; the warnings have a suite of their own.
+orvtest::RunResult runWithoutWarnings(const orvtest::ScratchDir& dir, std::vector<std::string> args,
+                                      orvtest::RunOptions options = {}) {
+  args.insert(args.begin(), "-w");
+  return orvtest::runOrvc(dir, std::move(args), std::move(options));
+}
 
 // orvc under a file-size limit of `blocks` (the shell's unit), as `ulimit -f` sets it.
 orvtest::RunResult runOrvcWithFileLimit(const orvtest::ScratchDir& dir, int blocks,
                                         const std::string& args) {
   orvtest::RunOptions options;
-  options.args = {"-c", "ulimit -f " + std::to_string(blocks) + " && exec \"$0\" " + args,
+  options.args = {"-c", "ulimit -f " + std::to_string(blocks) + " && exec \"$0\" -w " + args,
                   ORVC_BINARY};
   options.workdir = dir.path();
   return orvtest::run("/bin/sh", options);
@@ -74,8 +79,8 @@ TEST(OrvcFaults, AWriteThatFailsPartwayKeepsThePreviousOutput) {
   dir.write("src/big.orv", bigSource(20000, "f"));
   dir.write("src/z.orv", "y = 1;");
   dir.write("one.orv", bigSource(20000, "f"));
-  ASSERT_EQ(runOrvc(dir, {"src", "-o", "out"}).status, 0);
-  ASSERT_EQ(runOrvc(dir, {"one.orv", "-o", "one.sqf"}).status, 0);
+  ASSERT_EQ(runWithoutWarnings(dir, {"src", "-o", "out"}).status, 0);
+  ASSERT_EQ(runWithoutWarnings(dir, {"one.orv", "-o", "one.sqf"}).status, 0);
   const std::string previousBig = orvtest::readFile(dir.path() / "out/big.sqf");
   ASSERT_GT(previousBig.size(), size_t{200000});
 
@@ -126,7 +131,7 @@ TEST(OrvcFaults, StaleTemporaryFilesOfEndedProcessesAreRemoved) {
   orvtest::ScratchDir dir;
   dir.write("src/a.orv", "x = 1;");
   dir.write("src/sub/b.orv", "y = 1;");
-  ASSERT_EQ(runOrvc(dir, {"src", "-o", "out"}).status, 0);
+  ASSERT_EQ(runWithoutWarnings(dir, {"src", "-o", "out"}).status, 0);
   const std::string host = hostName();
   const std::string ended = std::to_string(endedProcess());
   const std::string running = std::to_string(::getpid());
@@ -145,7 +150,7 @@ TEST(OrvcFaults, StaleTemporaryFilesOfEndedProcessesAreRemoved) {
   for (const std::string& name : stale) dir.write(name, "part of an old output");
   for (const std::string& name : kept) dir.write(name, "not ours to remove");
 
-  orvtest::RunResult result = runOrvc(dir, {"src", "-o", "out"});
+  orvtest::RunResult result = runWithoutWarnings(dir, {"src", "-o", "out"});
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.err, "2 files compiled, 0 failed\n");
   for (const std::string& name : stale) EXPECT_FALSE(fs::exists(dir.path() / name)) << name;
@@ -169,8 +174,8 @@ TEST(OrvcFaults, TwoRunsIntoOneFolder) {
   for (int round = 0; round < 3; ++round) {
     SCOPED_TRACE(round);
     orvtest::RunResult one, two;
-    std::thread first([&] { one = runOrvc(dir, {"one", "-o", "out", "-j", "3"}); });
-    std::thread second([&] { two = runOrvc(dir, {"two", "-o", "out", "-j", "3"}); });
+    std::thread first([&] { one = runWithoutWarnings(dir, {"one", "-o", "out", "-j", "3"}); });
+    std::thread second([&] { two = runWithoutWarnings(dir, {"two", "-o", "out", "-j", "3"}); });
     first.join();
     second.join();
     EXPECT_EQ(one.status, 0);

@@ -30,10 +30,11 @@ namespace fs = std::filesystem;
 
 using orvtest::firstLine;
 
-// orvc --literal, whose SQF is orv's own; the engine SQF of plain orvc has suites of its own.
+// orvc --literal -w, whose SQF and reports are orv's own; the engine SQF of plain orvc and the
+// warnings have suites of their own.
 orvtest::RunResult runLiteral(const orvtest::ScratchDir& dir, std::vector<std::string> args,
                               orvtest::RunOptions options = {}) {
-  args.insert(args.begin(), "--literal");
+  args.insert(args.begin(), {"--literal", "-w"});
   return orvtest::runOrvc(dir, std::move(args), std::move(options));
 }
 
@@ -308,7 +309,8 @@ TEST(Orvc, AnInterruptedRunLeavesOnlyCompleteFiles) {
     ASSERT_GE(::inotify_add_watch(watch, out.c_str(), IN_CREATE), 0) << std::strerror(errno);
 
     orvtest::RunOptions options;
-    options.args = {"src", "-o", "out", "-j", "4"};
+    // Under -w: the parameters are global names, each worth a warning.
+    options.args = {"-w", "src", "-o", "out", "-j", "4"};
     options.workdir = dir.path();
     orvtest::Started orvc(ORVC_BINARY, options);
     const Clock::time_point deadline = Clock::now() + std::chrono::seconds(30);

@@ -37,7 +37,8 @@ class Watcher {
       ::dup2(null, 0);
       ::dup2(null, 1);
       ::dup2(errPipe[1], 2);
-      std::vector<char*> argv{const_cast<char*>(ORVC_BINARY)};
+      // The watch is what is tested here; the warnings have a suite of their own.
+      std::vector<char*> argv{const_cast<char*>(ORVC_BINARY), const_cast<char*>("-w")};
       for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
       argv.push_back(nullptr);
       ::execv(ORVC_BINARY, argv.data());

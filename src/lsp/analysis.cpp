@@ -1,7 +1,8 @@
 #include "lsp/analysis.h"
 
-#include <charconv>
+#include <algorithm>
 #include <optional>
+#include <vector>
 
 #include "orv/diagnostics.h"
 #include "orv/failure.h"
@@ -9,89 +10,60 @@
 #include "orv/parser.h"
 #include "orv/tokenPositions.h"
 #include "orv/tokenizer.h"
+#include "orv/warnings.h"
 
 namespace orv::lsp {
 
 namespace {
 
-// The path the failure reports are made for. A report shows source lines with their control
-// characters as '?', so the lines that begin with this one are exactly its
-// "PATH:LINE:COLUMN: KIND: MESSAGE" and "PATH: KIND: MESSAGE" lines.
-constexpr std::string_view kReportPath = "\x01";
-
-struct ReportLine {
-  size_t line = 1;
-  size_t column = 1;
-  std::string_view kind;
-  std::string_view message;
-};
-
-bool readNumber(std::string_view text, size_t& at, size_t& number) {
-  auto [end, error] = std::from_chars(text.data() + at, text.data() + text.size(), number);
-  if (error != std::errc() || number == 0) return false;
-  at = static_cast<size_t>(end - text.data());
-  return true;
-}
-
-bool skip(std::string_view text, size_t& at, std::string_view expected) {
-  if (text.substr(at, expected.size()) != expected) return false;
-  at += expected.size();
-  return true;
-}
-
-// Reads the report line at `at` and the excerpt under it (the shown line and the caret line), if
-// any, and moves `at` past them. `knownMessage` is the line's message when the caller knows it:
-// a failure's message quotes a token, and a token may hold line feeds.
-std::optional<ReportLine> readReportLine(std::string_view report, size_t& at,
-                                         std::string_view knownMessage) {
-  size_t i = at;
-  ReportLine line;
-  if (!skip(report, i, kReportPath) || !skip(report, i, ":")) return std::nullopt;
-  if (!skip(report, i, " ")) {
-    if (!readNumber(report, i, line.line) || !skip(report, i, ":") ||
-        !readNumber(report, i, line.column) || !skip(report, i, ": ")) {
-      return std::nullopt;
-    }
-  }
-  size_t kindEnd = report.find(": ", i);
-  if (kindEnd == report.npos) return std::nullopt;
-  line.kind = report.substr(i, kindEnd - i);
-  i = kindEnd + 2;
-  if (!knownMessage.empty() && report.substr(i, knownMessage.size()) == knownMessage &&
-      report.substr(i + knownMessage.size(), 1) == "\n") {
-    line.message = knownMessage;
-  } else {
-    line.message = report.substr(i, report.find('\n', i) - i);
-  }
-  i += line.message.size();
-  if (!skip(report, i, "\n")) return std::nullopt;
-  if (i < report.size() && report.substr(i, kReportPath.size()) != kReportPath) {
-    for (int excerptLine = 0; excerptLine < 2; ++excerptLine) {
-      size_t lineFeed = report.find('\n', i);
-      if (lineFeed == report.npos) return std::nullopt;
-      i = lineFeed + 1;
-    }
-  }
-  at = i;
-  return line;
-}
-
-// The failure as orvc reports it, read back from the report the library writes for it.
-Diagnostic diagnosticOf(const Failure& failure, std::string_view source, SqfMode mode) {
-  std::string report = describeFailure(failure, {kReportPath, source, 0, mode});
+// The diagnostic as the server hands it on: places without a line (the file as a whole) stand at
+// the start.
+Diagnostic diagnosticOf(const orv::Diagnostic& found) {
   Diagnostic diagnostic;
-  diagnostic.message = failure.message();
-  size_t at = 0;
-  std::optional<ReportLine> first = readReportLine(report, at, failure.message());
-  if (!first) return diagnostic;  // no place in the source: the message alone, at its start
-  diagnostic.severity = first->kind == "warning" ? Severity::Warning : Severity::Error;
-  diagnostic.line = first->line;
-  diagnostic.column = first->column;
-  while (std::optional<ReportLine> note = readReportLine(report, at, {})) {
-    diagnostic.notes.push_back({note->line, note->column, std::string(note->message)});
+  diagnostic.severity =
+      found.severity == orv::Severity::Warning ? Severity::Warning : Severity::Error;
+  diagnostic.code = found.name;
+  diagnostic.line = found.place.line == 0 ? 1 : found.place.line;
+  diagnostic.column = found.place.column == 0 ? 1 : found.place.column;
+  diagnostic.message = found.message;
+  for (const orv::DiagnosticNote& note : found.notes) {
+    diagnostic.notes.push_back({note.place.line == 0 ? 1 : note.place.line,
+                                note.place.column == 0 ? 1 : note.place.column, note.message});
   }
   return diagnostic;
 }
+
+// orvc's warning options, as its command line reads them: -w, -WNAME, -Wno-NAME, -Werror and
+// -Werror=NAME. A name that is no warning's is passed over, as a setting the server cannot use.
+struct WarningChoice {
+  bool none = false;
+  std::vector<std::string_view> off;
+  std::vector<std::string_view> errors;
+  bool allErrors = false;
+
+  explicit WarningChoice(const std::vector<std::string>& options) {
+    for (std::string_view option : options) {
+      auto erase = [&](std::string_view name) { std::erase(off, name); };
+      if (option == "-w") {
+        none = true;
+      } else if (option == "-Werror") {
+        allErrors = true;
+      } else if (option.starts_with("-Werror=") && isWarningName(option.substr(8))) {
+        errors.push_back(option.substr(8));
+      } else if (option.starts_with("-Wno-") && isWarningName(option.substr(5))) {
+        off.push_back(option.substr(5));
+      } else if (option.starts_with("-W") && isWarningName(option.substr(2))) {
+        erase(option.substr(2));
+      }
+    }
+  }
+  bool reports(std::string_view name) const {
+    return !none && std::find(off.begin(), off.end(), name) == off.end();
+  }
+  bool fails(std::string_view name) const {
+    return allErrors || std::find(errors.begin(), errors.end(), name) != errors.end();
+  }
+};
 
 bool isConverted(std::string_view text) {
   for (char c : text) {
@@ -103,8 +75,7 @@ bool isConverted(std::string_view text) {
 }  // namespace
 
 // In translate, translateTokens and tokenize, the mode chooses between engine SQF and the literal
-// translation (and the lexical rules the source is read by), and `options.warningOptions` which
-// warnings are reported. The library finds no warnings yet.
+// translation, and `options.warningOptions` which warnings are reported, as orvc does.
 
 namespace {
 
@@ -118,26 +89,42 @@ Translation translate(std::string_view source, const CheckOptions& options) {
   Translation result;
   NullOutput noListings;
   TokenList tokens;
+  std::optional<Failure> failure;
   try {
     tokens = Tokenize(source, noListings, translateOptions(options.mode));
     result.sqf = Parse(tokens, translateOptions(options.mode));
     // As orvc writes it: the translation and a line feed, or for a source without tokens (which
-    // only engine SQF translates) nothing, with orvc's warning.
-    if (tokens.empty()) {
-      Diagnostic empty;
-      empty.severity = Severity::Warning;
-      empty.message = "no tokens to translate; the SQF is empty";
-      result.diagnostics.push_back(std::move(empty));
-    } else {
-      result.sqf.push_back('\n');
-    }
+    // only engine SQF translates) nothing.
+    if (!tokens.empty()) result.sqf.push_back('\n');
     result.translated = true;
-  } catch (const Failure& failure) {
-    result.sqf.clear();
-    result.message = failure.message();
-    result.diagnostics.push_back(
-        diagnosticOf(failure, source, translateOptions(options.mode).mode));
+  } catch (const Failure& caught) {
+    failure = caught;
   }
+  // The warnings come first, and those that -Werror makes errors fail the source, as in orvc.
+  WarningChoice choice(options.warningOptions);
+  if (!choice.none) {
+    bool ranOut = failure && (failure->kind() == FailureKind::NoTokens ||
+                              failure->kind() == FailureKind::NoMoreTokens);
+    for (orv::Diagnostic& warning :
+         findWarnings({}, source, tokens, translateOptions(options.mode).mode)) {
+      if (!choice.reports(warning.name) || (ranOut && warning.name == "dropped-text")) continue;
+      if (choice.fails(warning.name)) {
+        warning.severity = orv::Severity::Error;
+        if (result.translated) result.message = warning.message;
+        result.translated = false;
+      }
+      result.diagnostics.push_back(diagnosticOf(warning));
+    }
+  }
+  if (failure) {
+    result.message = failure->message();
+    FailureContext context{{}, source, 0, translateOptions(options.mode).mode};
+    context.mistakeNotes = !choice.none;
+    if (std::optional<orv::Diagnostic> found = diagnoseFailure(*failure, context)) {
+      result.diagnostics.push_back(diagnosticOf(*found));
+    }
+  }
+  if (!result.translated) result.sqf.clear();
   return result;
 }
 

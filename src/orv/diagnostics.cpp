@@ -2,9 +2,12 @@
 
 #include <cstring>
 #include <initializer_list>
+#include <optional>
 #include <string>
 
+#include "orv/mistakeNotes.h"
 #include "orv/parser.h"
+#include "orv/sourcePlaces.h"
 #include "orv/tokenPositions.h"
 
 namespace orv {
@@ -17,29 +20,6 @@ constexpr size_t kLongLine = 300;
 constexpr size_t kClipBefore = 80;
 constexpr size_t kClipWidth = 160;
 constexpr std::string_view kEllipsis = "...";
-
-bool inRange(std::string_view text, size_t i, unsigned low, unsigned high) {
-  if (i >= text.size()) return false;
-  auto byte = static_cast<unsigned char>(text[i]);
-  return byte >= low && byte <= high;
-}
-
-// Bytes in the character that starts at text[i]: a well-formed UTF-8 sequence, or else one byte.
-size_t characterLength(std::string_view text, size_t i) {
-  auto lead = static_cast<unsigned char>(text[i]);
-  auto tail = [&](size_t k, unsigned low = 0x80, unsigned high = 0xBF) {
-    return inRange(text, i + k, low, high);
-  };
-  if (lead < 0x80) return 1;
-  if (lead >= 0xC2 && lead <= 0xDF) return tail(1) ? 2 : 1;
-  if (lead == 0xE0) return tail(1, 0xA0) && tail(2) ? 3 : 1;
-  if (lead == 0xED) return tail(1, 0x80, 0x9F) && tail(2) ? 3 : 1;
-  if (lead >= 0xE1 && lead <= 0xEF) return tail(1) && tail(2) ? 3 : 1;
-  if (lead == 0xF0) return tail(1, 0x90) && tail(2) && tail(3) ? 4 : 1;
-  if (lead >= 0xF1 && lead <= 0xF3) return tail(1) && tail(2) && tail(3) ? 4 : 1;
-  if (lead == 0xF4) return tail(1, 0x80, 0x8F) && tail(2) && tail(3) ? 4 : 1;
-  return 1;
-}
 
 // The character as the shown line holds it: control characters and bytes that are no UTF-8
 // become '?', which keeps every character one column wide.
@@ -57,41 +37,9 @@ void appendShown(std::string& out, std::string_view character) {
   }
 }
 
-// The line of the source that holds `offset`, and the offset's place in it.
-struct Place {
-  size_t line = 1;        // 1-based line number
-  size_t column = 1;      // 1-based, in characters
-  std::string_view text;  // the line without its line feed and the carriage returns before it
-};
-
-Place placeOf(std::string_view source, size_t offset) {
-  Place place;
-  size_t begin = 0;
-  for (size_t lineFeed = source.find('\n'); lineFeed < offset;
-       lineFeed = source.find('\n', begin)) {
-    ++place.line;
-    begin = lineFeed + 1;
-  }
-  size_t end = source.find('\n', begin);
-  if (end == source.npos) end = source.size();
-  std::string_view line = source.substr(begin, end - begin);
-  // An offset inside a character stands under that character.
-  for (size_t i = 0; i < line.size();) {
-    size_t next = i + characterLength(line, i);
-    if (next > offset - begin) break;
-    i = next;
-    ++place.column;
-  }
-  // Carriage returns that end the line are part of the line end: an offset on one is just past
-  // the shown text.
-  while (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-  place.text = line;
-  return place;
-}
-
 // The shown line and the caret line under it. Tabs before the caret are copied so that the caret
 // stays under its character whatever the tab width.
-void appendExcerpt(std::string& out, const Place& place) {
+void appendExcerpt(std::string& out, const LinePlace& place) {
   size_t characters = 0;
   for (size_t i = 0; i < place.text.size(); i += characterLength(place.text, i)) ++characters;
   size_t first = 1;  // the first and the last column shown
@@ -124,33 +72,38 @@ void appendExcerpt(std::string& out, const Place& place) {
   out.append(shown).append("\n").append(caret).append("^\n");
 }
 
+// Builds the diagnostic of a failure: the error, then its notes in order.
 class Report {
  public:
-  explicit Report(const FailureContext& context) : context_(context) {}
+  explicit Report(const FailureContext& context) : places_(context.source) {
+    diagnostic_.file = std::string(context.path);
+  }
 
-  // "PATH:LINE:COLUMN: KIND: MESSAGE", then the line and the caret when `excerpt` is set.
+  // The error at `offset`, shown with its line and a caret; or a note, with them when `excerpt`
+  // is set.
   void at(size_t offset, std::string_view kind, std::string_view message, bool excerpt = true) {
-    Place place = placeOf(context_.source, offset);
-    text_.append(context_.path)
-        .append(":")
-        .append(std::to_string(place.line))
-        .append(":")
-        .append(std::to_string(place.column))
-        .append(": ");
-    text_.append(kind).append(": ").append(message).append("\n");
-    if (excerpt) appendExcerpt(text_, place);
+    add(places_.sourcePlace(offset), kind, message, excerpt);
   }
 
-  // "PATH: KIND: MESSAGE", for what belongs to no place in the file.
+  // What belongs to no place in the file.
   void onFile(std::string_view kind, std::string_view message) {
-    text_.append(context_.path).append(": ").append(kind).append(": ").append(message).append("\n");
+    add(SourcePlace{}, kind, message, false);
   }
 
-  std::string take() { return std::move(text_); }
+  Diagnostic take() { return std::move(diagnostic_); }
 
  private:
-  const FailureContext& context_;
-  std::string text_;
+  void add(SourcePlace place, std::string_view kind, std::string_view message, bool excerpt) {
+    if (kind == "error") {
+      diagnostic_.place = place;
+      diagnostic_.message = std::string(message);
+    } else {
+      diagnostic_.notes.push_back({place, std::string(message), excerpt});
+    }
+  }
+
+  PlaceFinder places_;
+  Diagnostic diagnostic_;
 };
 
 // The pieces joined into one text.
@@ -258,11 +211,11 @@ void describeAtToken(Report& report, const Failure& failure, const FailureContex
 
 }  // namespace
 
-std::string describeFailure(const Failure& failure, const FailureContext& context) {
+std::optional<Diagnostic> diagnoseFailure(const Failure& failure, const FailureContext& context) {
   Report report(context);
   switch (failure.kind()) {
     case FailureKind::WriteFailed:
-      return {};  // the message says everything; no place in the source is involved
+      return std::nullopt;  // the message says everything; no place in the source is involved
     case FailureKind::NoTokens:
       describeNoTokens(report, failure, context);
       break;
@@ -275,11 +228,54 @@ std::string describeFailure(const Failure& failure, const FailureContext& contex
       describeAtToken(report, failure, context);
       break;
   }
+  if (context.mistakeNotes) {
+    for (const MistakeNote& note : mistakeNotes(failure, context.source, context.mode)) {
+      report.at(note.offset, "note", note.message, note.excerpt);
+    }
+  }
   if (context.readError != 0 && !context.source.empty()) {
     report.onFile("note",
                   concat({"reading the file stopped early: ", std::strerror(context.readError)}));
   }
   return report.take();
+}
+
+std::string renderDiagnostics(std::span<const Diagnostic> diagnostics, std::string_view source) {
+  std::string text;
+  PlaceFinder places(source);
+  auto line = [&](std::string_view file, const SourcePlace& place, std::string_view kind,
+                  std::string_view message, std::string_view name, bool excerpt) {
+    text.append(file);
+    if (place.offset != kNoOffset) {
+      text.append(":")
+          .append(std::to_string(place.line))
+          .append(":")
+          .append(std::to_string(place.column));
+    }
+    text.append(": ").append(kind).append(": ").append(message);
+    if (!name.empty()) text.append(name);
+    text.append("\n");
+    if (excerpt && place.offset != kNoOffset) appendExcerpt(text, places.at(place.offset));
+  };
+  for (const Diagnostic& diagnostic : diagnostics) {
+    bool warning = diagnostic.severity == Severity::Warning;
+    std::string name;
+    if (!diagnostic.name.empty()) {
+      name = concat({warning ? " [-W" : " [-Werror=", diagnostic.name, "]"});
+    }
+    line(diagnostic.file, diagnostic.place, warning ? "warning" : "error", diagnostic.message, name,
+         true);
+    for (const DiagnosticNote& note : diagnostic.notes) {
+      line(diagnostic.file, note.place, "note", note.message, {}, note.excerpt);
+    }
+  }
+  return text;
+}
+
+std::string describeFailure(const Failure& failure, const FailureContext& context) {
+  std::optional<Diagnostic> diagnostic = diagnoseFailure(failure, context);
+  if (!diagnostic) return {};
+  return renderDiagnostics({&*diagnostic, 1}, context.source);
 }
 
 }  // namespace orv

@@ -43,6 +43,17 @@ constexpr std::string_view kUsage =
     "  --version               print the version and exit\n"
     "  --                      end of options: every later argument is an input\n"
     "  @LIST                   read further inputs from the file LIST, a path a line\n"
+    "  -w                      report no warnings, and failures without the notes on\n"
+    "                          common mistakes\n"
+    "  -Wno-NAME               do not report the warning NAME (-WNAME reports it again)\n"
+    "  -Werror                 make every warning an error: its file fails and gets no\n"
+    "                          output\n"
+    "  -Werror=NAME            make the warning NAME an error\n"
+    "  --check                 translate and report, but write no output\n"
+    "\n"
+    "Warnings (all on by default): joined-words, dropped-text, keyword-case,\n"
+    "global-variable, command-call, empty; with --literal also keyword-prefix,\n"
+    "engine-rejects, carriage-return, inline-sqf-joined.\n"
     "\n"
     "Exit status: 0 when every input translated, 1 when an input failed to\n"
     "translate, 2 for a usage error, an input that cannot be read or an output that\n"
@@ -109,6 +120,10 @@ CommandLine parseCommandLine(int argc, char** argv) {
       options.indent = true;
     } else if (arg == "--listings") {
       options.listings = true;
+    } else if (arg == "--check") {
+      options.check = true;
+    } else if (takeWarningOption(arg, options.warnings)) {
+      // a warning option
     } else if (takes("-o", "--output")) {
       std::string_view path = value();
       if (options.output) throw UsageError{"option " + inQuotes(spelled) + " given twice"};

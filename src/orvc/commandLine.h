@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "orv/translateOptions.h"
+#include "orvc/warningOptions.h"
 
 namespace orv::orvc {
 
@@ -27,6 +28,8 @@ struct Options {
   bool watch = false;                             // keep compiling what changes
   std::string stdinName = "<stdin>";              // the path reports give standard input
   TranslateOptions translation{SqfMode::Engine};  // --literal: SqfMode::Literal
+  WarningOptions warnings;                        // -w, -W…
+  bool check = false;                             // --check: no output written
 };
 
 struct CommandLine {

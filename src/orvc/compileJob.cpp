@@ -28,9 +28,15 @@ JobResult compileJob(const Options& options, const Job& job, WorkerMemory& memor
     translation = translate(job.source, source, options, noListings, memory.tokens());
   }
   result.report += translation.warning;
+  result.warnings = translation.warnings;
   if (!translation.translated) {
     result.report += translation.text;
     result.outcome = JobOutcome::kFailed;
+    return result;
+  }
+  if (options.check) {
+    // Translated and reported; --check writes nothing.
+    result.outcome = JobOutcome::kUnchanged;
     return result;
   }
   WriteOutcome written = writeWhole(job.output, translation.text);

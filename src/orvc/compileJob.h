@@ -19,7 +19,8 @@ enum class JobOutcome {
 
 struct JobResult {
   JobOutcome outcome = JobOutcome::kTrouble;
-  std::string report;  // listings, failure reports and errors, for standard error; may be empty
+  std::string report;   // listings, failure reports and errors, for standard error; may be empty
+  size_t warnings = 0;  // how many warnings the report holds
 };
 
 // Compiles `job` in the worker's `memory`. Only this source and its SQF are in it meanwhile. Run it

@@ -44,6 +44,7 @@ struct JobRun {
   std::atomic<size_t> nextJob{0};
   std::atomic<size_t> compiled{0};
   std::atomic<size_t> failed{0};
+  std::atomic<size_t> warnings{0};
   std::atomic<bool> trouble{false};
 
   // A worker's part: the next job until none is left, all in the one worker's memory.
@@ -54,6 +55,7 @@ struct JobRun {
       JobResult result = compileJob(options, jobs[job], memory);
       bool ok = result.outcome == JobOutcome::kWritten || result.outcome == JobOutcome::kUnchanged;
       ++(ok ? compiled : failed);
+      warnings += result.warnings;
       if (result.outcome == JobOutcome::kTrouble) trouble = true;
       if (statusLine) result.report += statusLine(jobs[job], result.outcome);
       reports.finish(job, std::move(result.report));
@@ -69,12 +71,17 @@ RunCounts compileJobs(const Options& options, const std::vector<Job>& jobs,
   size_t cores = static_cast<size_t>(WorkerThread::availableProcessors());
   size_t workers = std::min<size_t>(options.jobs ? options.jobs : cores, jobs.size());
   runOnThreads(workers, kTranslationStack, [&run] { run.work(); });
-  return {run.compiled, run.failed, run.trouble};
+  return {run.compiled, run.failed, run.trouble, run.warnings};
 }
 
 std::string summary(const RunCounts& counts) {
-  return std::to_string(counts.compiled) + (counts.compiled == 1 ? " file" : " files") +
-         " compiled, " + std::to_string(counts.failed) + " failed\n";
+  std::string text = std::to_string(counts.compiled) + (counts.compiled == 1 ? " file" : " files") +
+                     " compiled, " + std::to_string(counts.failed) + " failed";
+  if (counts.warnings > 0) {
+    text +=
+        ", " + std::to_string(counts.warnings) + (counts.warnings == 1 ? " warning" : " warnings");
+  }
+  return text + "\n";
 }
 
 int makeOutputFolder(const Options& options) {
@@ -85,7 +92,7 @@ int makeOutputFolder(const Options& options) {
     say(cannot("write", outputRoot.string(), ENOTDIR));
     return kTrouble;
   }
-  fs::create_directories(outputRoot, error);
+  if (!options.check) fs::create_directories(outputRoot, error);
   if (error) {
     say(cannot("write", outputRoot.string(), error.value()));
     return kTrouble;

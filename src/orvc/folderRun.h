@@ -17,6 +17,7 @@ struct RunCounts {
   size_t compiled = 0;   // written or already up to date
   size_t failed = 0;     // did not translate, could not be read or could not be written
   bool trouble = false;  // one could not be read or written
+  size_t warnings = 0;   // warnings reported
 };
 
 // A line that ends a job's report (for a watch: what became of it); may be empty.
@@ -27,7 +28,7 @@ using StatusLine = std::function<std::string(const Job&, JobOutcome)>;
 RunCounts compileJobs(const Options& options, const std::vector<Job>& jobs,
                       const StatusLine& statusLine = {});
 
-// The line "N files compiled, M failed" and its line feed.
+// The line "N files compiled, M failed" (", W warnings" when there were any) and its line feed.
 std::string summary(const RunCounts& counts);
 
 // Makes the output folder of -o, when it is given, for a run of many outputs. Returns 0, or

@@ -36,11 +36,12 @@ int compileSingleInput(const Options& options, const Job& job, bool fromStdin) {
     say("orvc: " + failure.message() + "\n");
     return kTrouble;
   }
+  if (!translation.warning.empty()) say(translation.warning);
   if (!translation.translated) {
     say(translation.text);
     return kTranslationFailed;
   }
-  if (!translation.warning.empty()) say(translation.warning);
+  if (options.check) return kAllTranslated;
   if (job.output.empty()) {
     if (int error = writeAll(1, {translation.text})) {
       say("orvc: cannot write standard output: " + std::string(std::strerror(error)) + "\n");

@@ -1,6 +1,8 @@
 #include "orvc/translation.h"
 
 #include <optional>
+#include <thread>
+#include <vector>
 
 #include "orv/diagnostics.h"
 #include "orv/failure.h"
@@ -9,8 +11,33 @@
 #include "orv/parserHelper.h"
 #include "orv/tokenizer.h"
 #include "orv/tokenizerThread.h"
+#include "orv/warnings.h"
 
 namespace orv::orvc {
+
+namespace {
+
+constexpr size_t kOwnThreadFrom = size_t{1} << 20;
+
+// The warnings the options ask for, those that -Werror names turned into errors.
+std::vector<Diagnostic> chosenWarnings(const Options& options,
+                                       const std::optional<Failure>& failure,
+                                       std::optional<WarningFinder>& finder) {
+  std::vector<Diagnostic> chosen;
+  if (!finder) return chosen;  // under -w
+  // The report of a failure for want of tokens already tells what was dropped at the end.
+  bool ranOut = failure && (failure->kind() == FailureKind::NoTokens ||
+                            failure->kind() == FailureKind::NoMoreTokens);
+  for (Diagnostic& warning : finder->finish()) {
+    if (!options.warnings.reports(warning.name)) continue;
+    if (ranOut && warning.name == "dropped-text") continue;
+    if (options.warnings.fails(warning.name)) warning.severity = Severity::Error;
+    chosen.push_back(std::move(warning));
+  }
+  return chosen;
+}
+
+}  // namespace
 
 Translation translate(std::string_view path, const SourceFile& source, const Options& options,
                       Output& listings) {
@@ -22,6 +49,16 @@ Translation translate(std::string_view path, const SourceFile& source, const Opt
                       Output& listings, TokenList& tokens) {
   Translation result;
   tokens.clear();
+  std::optional<Failure> failure;
+  // The warnings' first look at the bytes runs beside the translation from the start, the look at
+  // the tokens once the list is complete. On a small source a thread costs more than it saves.
+  std::optional<WarningFinder> finder;
+  bool ownThreads = source.text.size() >= kOwnThreadFrom;
+  if (!options.warnings.none) finder.emplace(path, source.text, tokens, options.translation.mode);
+  // Declared after the tokens and the finder, so that they end before those go.
+  std::jthread textLook;
+  std::jthread tokenLook;
+  if (finder && ownThreads) textLook = std::jthread([&finder] { finder->lookAtText(); });
   try {
     // The tokenizer fills the list (on a thread of its own for a long source) while the tokens
     // that are ready are translated, as in orv; the listings still come out whole and first, and a
@@ -34,11 +71,12 @@ Translation translate(std::string_view path, const SourceFile& source, const Opt
       lexing.keepPagesAheadToo(sqfText.data(), sqfText.capacity());
       try {
         result.text = Parse(tokens, options.translation);
-      } catch (const Failure& failure) {
-        translationFailure = failure;
+      } catch (const Failure& caught) {
+        translationFailure = caught;
       }
       lexing.finish();
     }
+    if (finder && ownThreads) tokenLook = std::jthread([&finder] { finder->lookAtTokens(); });
     if (translationFailure) throw *translationFailure;
     if (options.indent) {
       std::string indented =
@@ -47,17 +85,34 @@ Translation translate(std::string_view path, const SourceFile& source, const Opt
       result.text = std::move(indented);
     }
     // Engine SQF of a source without tokens is empty, and so is the file: a placeholder source
-    // must not fail a folder build, but it is worth a word.
-    if (tokens.empty()) {
-      result.warning = std::string(path) + ": warning: no tokens to translate; the SQF is empty\n";
-    } else {
-      result.text.push_back('\n');
-    }
+    // must not fail a folder build; the empty warning says so.
+    if (!tokens.empty()) result.text.push_back('\n');
     result.translated = true;
-  } catch (const Failure& failure) {
-    if (failure.kind() == FailureKind::WriteFailed) throw;
-    result.text =
-        describeFailure(failure, {path, source.text, source.error, options.translation.mode});
+  } catch (const Failure& caught) {
+    if (caught.kind() == FailureKind::WriteFailed) throw;
+    failure = caught;
+  }
+  if (textLook.joinable()) textLook.join();
+  if (tokenLook.joinable()) tokenLook.join();
+  if (finder && !ownThreads) {
+    finder->lookAtText();
+    finder->lookAtTokens();
+  }
+  std::vector<Diagnostic> warnings = chosenWarnings(options, failure, finder);
+  for (const Diagnostic& warning : warnings) {
+    if (warning.severity == Severity::Warning) {
+      ++result.warnings;
+    } else {
+      result.translated = false;
+    }
+  }
+  result.warning = renderDiagnostics(warnings, source.text);
+  if (failure) {
+    FailureContext context{path, source.text, source.error, options.translation.mode};
+    context.mistakeNotes = !options.warnings.none;
+    result.text = describeFailure(*failure, context);
+  } else if (!result.translated) {
+    result.text.clear();  // a warning made an error: no output
   }
   return result;
 }

@@ -1,4 +1,4 @@
-// orvc's step for one source: its SQF, or the report of why it failed.
+// orvc's step for one source: its SQF, or the report of why it failed, and its warnings.
 #pragma once
 
 #include <cstddef>
@@ -20,13 +20,14 @@ constexpr size_t kTranslationStack = size_t{64} << 20;
 struct Translation {
   bool translated = false;
   std::string text;     // the SQF with its final line feed, or the failure report
-  std::string warning;  // for standard error, also when the source translated
+  std::string warning;  // the warnings for standard error, before the text of a failure
+  size_t warnings = 0;  // how many warnings `warning` reports as warnings
 };
 
 // Translates `source`, read from `path`, and writes its listings to `listings`. A translation that
-// fails is reported in the result, so that the run can go on with the next file. A listing that
-// cannot be written is trouble of the run, not of the source: its Failure is thrown (in a folder
-// the listings are collected in memory and cannot fail).
+// fails, also by a warning that -Werror makes an error, is reported in the result, so that the run
+// can go on with the next file. A listing that cannot be written is trouble of the run, not of the
+// source: its Failure is thrown (in a folder the listings are collected in memory and cannot fail).
 Translation translate(std::string_view path, const SourceFile& source, const Options& options,
                       Output& listings);
 // The same with `tokens` as the token list, cleared first: a worker that translates one file after

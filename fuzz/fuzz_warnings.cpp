@@ -1,0 +1,52 @@
+// Finding the warnings of arbitrary bytes, in both modes: it never crashes, every warning has a
+// known name and a place inside the source (or none, for the file as a whole), the places come in
+// order, the quick look at the bytes misses nothing, and the translation is the same before and
+// after. A failure's report with the notes on common mistakes is built too.
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "check.h"
+#include "orv/diagnostics.h"
+#include "orv/output.h"
+#include "orv/tokenizer.h"
+#include "orv/warningCandidates.h"
+#include "orv/warnings.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  std::string_view source(reinterpret_cast<const char*>(data), size);
+  orv::NullOutput discard;
+  orv::TokenList tokens = orv::Tokenize(source, discard);
+  for (orv::SqfMode mode : {orv::SqfMode::Literal, orv::SqfMode::Engine}) {
+    orvfuzz::Outcome before = orvfuzz::translate(tokens, mode);
+    std::vector<orv::Diagnostic> warnings = orv::findWarnings("f.orv", source, tokens, mode);
+    size_t last = 0;
+    for (const orv::Diagnostic& warning : warnings) {
+      orvfuzz::require(orv::isWarningName(warning.name));
+      orvfuzz::require(warning.severity == orv::Severity::Warning);
+      if (warning.place.offset == orv::kNoOffset) continue;
+      orvfuzz::require(warning.place.offset <= size && warning.place.offset >= last);
+      orvfuzz::require(warning.place.line >= 1 && warning.place.column >= 1);
+      last = warning.place.offset;
+      for (const orv::DiagnosticNote& note : warning.notes) {
+        orvfuzz::require(note.place.offset <= size);
+      }
+    }
+    (void)orv::renderDiagnostics(warnings, source);
+    // The quick look at the bytes never misses what reading the whole text finds.
+    if (!orv::mayHaveTextWarnings(source, mode)) {
+      orv::WarningFinder full("f.orv", source, tokens, mode);
+      full.setTextCandidates(true);
+      full.lookAtTokens();
+      orvfuzz::require(full.finish().size() == warnings.size());
+    }
+    orvfuzz::require(orvfuzz::translate(tokens, mode) == before);
+    if (before.failed) {
+      orv::Failure failure(before.kind, before.text, before.tokenIndex, before.expected);
+      orv::FailureContext context{"f.orv", source, 0};
+      context.mistakeNotes = true;
+      (void)orv::describeFailure(failure, context);
+    }
+  }
+  return 0;
+}

@@ -1,0 +1,75 @@
+#include "orv/sourcePlaces.h"
+
+namespace orv {
+
+namespace {
+
+bool inRange(std::string_view text, size_t i, unsigned low, unsigned high) {
+  if (i >= text.size()) return false;
+  auto byte = static_cast<unsigned char>(text[i]);
+  return byte >= low && byte <= high;
+}
+
+}  // namespace
+
+size_t characterLength(std::string_view text, size_t i) {
+  auto lead = static_cast<unsigned char>(text[i]);
+  auto tail = [&](size_t k, unsigned low = 0x80, unsigned high = 0xBF) {
+    return inRange(text, i + k, low, high);
+  };
+  if (lead < 0x80) return 1;
+  if (lead >= 0xC2 && lead <= 0xDF) return tail(1) ? 2 : 1;
+  if (lead == 0xE0) return tail(1, 0xA0) && tail(2) ? 3 : 1;
+  if (lead == 0xED) return tail(1, 0x80, 0x9F) && tail(2) ? 3 : 1;
+  if (lead >= 0xE1 && lead <= 0xEF) return tail(1) && tail(2) ? 3 : 1;
+  if (lead == 0xF0) return tail(1, 0x90) && tail(2) && tail(3) ? 4 : 1;
+  if (lead >= 0xF1 && lead <= 0xF3) return tail(1) && tail(2) && tail(3) ? 4 : 1;
+  if (lead == 0xF4) return tail(1, 0x80, 0x8F) && tail(2) && tail(3) ? 4 : 1;
+  return 1;
+}
+
+LinePlace PlaceFinder::at(size_t offset) {
+  if (offset < lineBegin_) {
+    // Back to the line of `offset`, counting the line feeds on the way.
+    size_t begin = source_.rfind('\n', offset == 0 ? 0 : offset - 1);
+    begin = begin == source_.npos || offset == 0 ? 0 : begin + 1;
+    for (size_t i = begin; i < lineBegin_; ++i) line_ -= source_[i] == '\n';
+    lineBegin_ = begin;
+    lineEnd_ = source_.npos;
+  }
+  for (size_t lineFeed = source_.find('\n', lineBegin_); lineFeed < offset;
+       lineFeed = source_.find('\n', lineBegin_)) {
+    ++line_;
+    lineBegin_ = lineFeed + 1;
+    lineEnd_ = source_.npos;
+  }
+  LinePlace place;
+  place.line = line_;
+  if (lineEnd_ < lineBegin_ || lineEnd_ == source_.npos) {
+    lineEnd_ = source_.find('\n', lineBegin_);
+    if (lineEnd_ == source_.npos) lineEnd_ = source_.size();
+  }
+  std::string_view line = source_.substr(lineBegin_, lineEnd_ - lineBegin_);
+  // Places further along the same line go on from the one found last.
+  size_t i = 0;
+  if (columnLine_ == lineBegin_ && columnAt_ <= offset - lineBegin_) {
+    i = columnAt_;
+    place.column = column_;
+  }
+  while (i < line.size()) {
+    size_t next = i + characterLength(line, i);
+    if (next > offset - lineBegin_) break;
+    i = next;
+    ++place.column;
+  }
+  columnLine_ = lineBegin_;
+  columnAt_ = i;
+  column_ = place.column;
+  // Carriage returns that end the line are part of the line end: an offset on one is just past
+  // the shown text.
+  while (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  place.text = line;
+  return place;
+}
+
+}  // namespace orv

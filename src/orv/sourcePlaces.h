@@ -1,0 +1,45 @@
+// Where an offset of the source stands for a reader: its line, its column in characters and the
+// text of its line. Reports show many places of one source in order, so a finder goes on from the
+// place it found last instead of counting lines from the start each time.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+#include "orv/diagnostic.h"
+
+namespace orv {
+
+// Bytes in the character that starts at text[i]: a well-formed UTF-8 sequence, or else one byte.
+size_t characterLength(std::string_view text, size_t i);
+
+struct LinePlace {
+  size_t line = 1;        // 1-based line number
+  size_t column = 1;      // 1-based, in characters
+  std::string_view text;  // the line without its line feed and the carriage returns before it
+};
+
+class PlaceFinder {
+ public:
+  explicit PlaceFinder(std::string_view source) : source_(source) {}
+
+  // The place of `offset`; an offset inside a character stands under that character.
+  LinePlace at(size_t offset);
+  SourcePlace sourcePlace(size_t offset) {
+    LinePlace place = at(offset);
+    return {offset, place.line, place.column};
+  }
+
+ private:
+  std::string_view source_;
+  size_t line_ = 1;                          // the line that begins at lineBegin_
+  size_t lineBegin_ = 0;                     // where the line of the place found last begins
+  size_t lineEnd_ = std::string_view::npos;  // where it ends, once looked for
+  // The column found last: in the line that begins at columnLine_, the character that begins
+  // columnAt_ bytes into it is in column column_.
+  size_t columnLine_ = std::string_view::npos;
+  size_t columnAt_ = 0;
+  size_t column_ = 1;
+};
+
+}  // namespace orv

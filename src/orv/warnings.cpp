@@ -1,0 +1,475 @@
+#include "orv/warnings.h"
+
+#include <algorithm>
+#include <array>
+#include <string>
+#include <utility>
+
+#include "orv/lexicalRules.h"
+#include "orv/sourcePlaces.h"
+#include "orv/sqfCommands.h"
+#include "orv/tokenPositions.h"
+#include "orv/warningCandidates.h"
+
+namespace orv {
+
+namespace {
+
+constexpr std::string_view kRunsInEngine =
+    "orvc without --literal writes this in a form the engine runs";
+// Quoted source text longer than this is cut short.
+constexpr size_t kLongestShown = 60;
+
+using Finding = WarningFinder::Finding;
+
+std::string quoted(std::string_view text) {
+  std::string shown = "'";
+  if (text.size() > kLongestShown) {
+    shown.append(text.substr(0, kLongestShown)).append("...");
+  } else {
+    shown.append(text);
+  }
+  return shown.append("'");
+}
+
+bool isNameCharacter(unsigned char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+         c >= 0x80;
+}
+// Characters that join into one word when the blanks between them are dropped.
+bool isWordCharacter(unsigned char c) {
+  return isNameCharacter(c) || c == kQuote;
+}
+
+bool hasCapital(std::string_view text) {
+  return std::any_of(text.begin(), text.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
+}
+
+std::string lowered(std::string_view text) {
+  std::string lower(text);
+  for (char& c : lower) c = foldKeywordCase(c);
+  return lower;
+}
+
+bool isOneOf(std::string_view text, std::string_view characters) {
+  return text.size() == 1 && characters.find(text[0]) != std::string_view::npos;
+}
+
+// The warnings that the tokens alone show: names and forms, in token order.
+class TokenFinder {
+ public:
+  TokenFinder(const TokenList& tokens, SqfMode mode)
+      : tokens_(tokens), literal_(mode == SqfMode::Literal) {}
+
+  std::vector<Finding> find() {
+    bool statementStart = true;  // the current token may begin a statement
+    for (size_t i = 0; has(i); ++i) {
+      std::string_view text = at(i);
+      bool start = statementStart;
+      statementStart = isOneOf(text, ";{}:");
+      if (text.size() == 1) {
+        if (text[0] == '$' && start && literal_) commandForm(i);
+        continue;
+      }
+      if (text.size() <= kLongestKeyword && mayBeKeyword(text[0]) && hasCapital(text) &&
+          isKeyword(text)) {
+        add(i, "keyword-case",
+            quoted(text) + " is split off like the keyword " + quoted(lowered(text)) +
+                ", but read as a name",
+            "keywords are written in lower case: " + quoted(lowered(text)));
+      }
+      if (!mayBeKeyword(text[0])) {
+        if (start && at(i + 1) == "(" && isStatementCommand(text)) commandCall(i, text);
+      } else if (text == "sqf" && at(i + 1) == ":") {
+        // An inline block: SQF text, not Orv statements.
+        for (i += 2; has(i) && at(i) != "sqf"; ++i) {
+        }
+        statementStart = true;
+      } else if (text == "func") {
+        parameters(i);
+      } else if (text == "for") {
+        if (at(i + 1) == "var" && has(i + 2)) variable(i + 2, "loop variable");
+      } else if (text == "return") {
+        if (literal_ && start) {
+          add(i, "engine-rejects", "SQF has no 'return': the engine rejects this statement",
+              std::string(kRunsInEngine));
+        }
+      } else if (text == "default") {
+        if (literal_ && at(i + 1) == ":") {
+          add(i, "engine-rejects",
+              "'default:' is a syntax error in SQF, which writes 'default {…}'",
+              std::string(kRunsInEngine));
+        }
+      } else if (text == "case") {
+        if (literal_) label(i);
+      } else if (start && at(i + 1) == "(" && isStatementCommand(text)) {
+        commandCall(i, text);
+      }
+    }
+    return std::move(found_);
+  }
+
+ private:
+  // Whether token `i` exists, waiting for it while another thread still fills the list.
+  bool has(size_t i) {
+    while (i >= known_ && !complete_) {
+      size_t known = tokens_.waitForTokens(known_);
+      complete_ = known == known_;
+      known_ = known;
+    }
+    return i < known_;
+  }
+  std::string_view at(size_t i) { return has(i) ? tokens_[i].token : std::string_view{}; }
+
+  void add(size_t token, std::string_view name, std::string message, std::string note) {
+    found_.push_back({token, name, std::move(message), std::move(note)});
+  }
+
+  // Whether a token that starts with `c` may be a keyword, in any case.
+  static bool mayBeKeyword(char c) {
+    static constexpr std::array<bool, 256> initials = [] {
+      std::array<bool, 256> table{};
+      for (std::string_view keyword : keywords) {
+        table[static_cast<unsigned char>(keyword[0])] = true;
+        table[static_cast<unsigned char>(keyword[0] - 'a' + 'A')] = true;
+      }
+      return table;
+    }();
+    return initials[static_cast<unsigned char>(c)];
+  }
+
+  void commandCall(size_t i, std::string_view name) {
+    add(i, "command-call",
+        quoted(name) + " is an SQF command, but " + quoted(std::string(name) + "(…)") +
+            " calls a variable of that name with 'call'",
+        "write $" + std::string(name) + "()(…)");
+  }
+
+  void variable(size_t i, std::string_view what) {
+    std::string_view name = at(i);
+    if (name.empty() || name[0] == '_' || (name.size() == 1 && !isNameCharacter(name[0]))) return;
+    add(i, "global-variable",
+        std::string(what) + " " + quoted(name) + " is a global variable in SQF",
+        "name it " + quoted("_" + std::string(name)) + " to keep it local");
+  }
+
+  // `func NAME ( a , b )`: each parameter a name of its own.
+  void parameters(size_t func) {
+    if (at(func + 2) != "(") return;
+    for (size_t i = func + 3; has(i); ++i) {
+      std::string_view text = at(i);
+      if (isOneOf(text, "){};")) return;
+      if (text != ",") variable(i, "parameter");
+    }
+  }
+
+  // A `case` label: its value runs to the first ':'.
+  void label(size_t i) {
+    size_t colon = i + 1;
+    while (has(colon) && !isOneOf(at(colon), ":;{}")) ++colon;
+    if (at(colon) != ":") return;
+    std::string_view after = at(colon + 1);
+    if (after == "case" || after == "default") {
+      add(i, "engine-rejects",
+          "this label has no body of its own: labels that share a body fail at run time in SQF",
+          std::string(kRunsInEngine));
+    } else if (after == "}") {
+      add(i, "engine-rejects",
+          "a label without a body before the closing '}' is a syntax error in SQF",
+          std::string(kRunsInEngine));
+    }
+  }
+
+  // `$name(left)(right)` as a statement: --literal writes each operand list in brackets, which
+  // makes a single operand an array.
+  void commandForm(size_t dollar) {
+    std::string_view name = at(dollar + 1);
+    size_t i = dollar + 2;
+    bool single = false;
+    for (int side = 0; side < 2; ++side) {
+      if (at(i) != "(") return;
+      size_t arguments = 0;
+      int64_t depth = 0;
+      for (++i;; ++i) {
+        if (!has(i)) return;
+        std::string_view text = at(i);
+        if (text == "(") ++depth;
+        if (text == ")" && depth-- == 0) break;
+        if (arguments == 0) arguments = 1;
+        if (text == "," && depth == 0) ++arguments;
+      }
+      single = single || arguments == 1;
+      ++i;
+    }
+    if (!single) return;
+    add(dollar, "engine-rejects",
+        "--literal writes each operand of " + quoted("$" + std::string(name)) +
+            " in brackets: a single operand becomes an array, which the command rejects or "
+            "misreads",
+        std::string(kRunsInEngine));
+  }
+
+  const TokenList& tokens_;
+  size_t known_ = 0;  // tokens that may be read
+  bool complete_ = false;
+  bool literal_;
+  std::vector<Finding> found_;
+};
+
+// What the blanks inside one token's text did.
+struct SpanFacts {
+  bool joined = false;
+  bool lineFeed = false;              // a line feed among the first joined blanks
+  size_t lineEnd = kNoOffset;         // just past the text before that line feed
+  size_t carriageReturn = kNoOffset;  // the first carriage return outside a string
+  std::string shown;                  // the text as written, each run of blanks one space
+};
+
+SpanFacts walkSpan(std::string_view source, size_t first, size_t last, bool engine,
+                   bool (*joins)(unsigned char)) {
+  SpanFacts facts;
+  QuoteRule quotes;
+  bool inRun = false;
+  bool runLineFeed = false;
+  bool lastJoins = false;
+  size_t lastKept = first;
+  forEachCommentFreeCharacter(source.substr(first, last - first + 1), [&](char c, size_t at) {
+    size_t offset = first + at;
+    auto byte = static_cast<unsigned char>(c);
+    bool outside = quotes.take(c) == QuoteRole::Outside;
+    if (outside && (isWhitespace(byte) || (engine && c == '\r'))) {
+      if (!inRun) facts.shown.push_back(' ');
+      runLineFeed = (inRun && runLineFeed) || c == '\n';
+      inRun = true;
+      return true;
+    }
+    if (outside && c == '\r' && facts.carriageReturn == kNoOffset) facts.carriageReturn = offset;
+    if (inRun && lastJoins && joins(byte) && !facts.joined) {
+      facts.joined = true;
+      facts.lineFeed = runLineFeed;
+      facts.lineEnd = lastKept + 1;
+    }
+    inRun = false;
+    runLineFeed = false;
+    lastJoins = joins(byte);
+    lastKept = offset;
+    facts.shown.push_back(c);
+    return true;
+  });
+  return facts;
+}
+
+// Whether blanks outside comments stand between `from` and `to`.
+bool blanksBetween(std::string_view source, size_t from, size_t to) {
+  bool blanks = false;
+  forEachCommentFreeCharacter(source.substr(from, to - from), [&](char c, size_t) {
+    blanks = blanks || isWhitespace(static_cast<unsigned char>(c));
+    return !blanks;
+  });
+  return blanks;
+}
+
+// The first line of the text from `offset` on, without the blanks at its end.
+std::string_view lineFrom(std::string_view source, size_t offset) {
+  std::string_view line = source.substr(offset);
+  line = line.substr(0, line.find('\n'));
+  while (!line.empty() &&
+         (isWhitespace(static_cast<unsigned char>(line.back())) || line.back() == '\r')) {
+    line.remove_suffix(1);
+  }
+  return line;
+}
+
+// Places every finding and reads the text of the source for the warnings it shows, in one pass of
+// the position scan.
+class TextFinder {
+ public:
+  TextFinder(std::string_view path, std::string_view source, SqfMode mode,
+             std::vector<Finding> findings, bool textCandidates)
+      : path_(path),
+        source_(source),
+        mode_(mode),
+        literal_(mode == SqfMode::Literal),
+        findings_(std::move(findings)),
+        text_(textCandidates) {}
+
+  std::vector<Diagnostic> find() {
+    ScanEnd end = scanTokenPositions(
+        source_, true, [this](const PositionedToken& token) { return visit(token); }, mode_);
+    if (text_ && end.complete && end.droppedCaret != kNoOffset) {
+      add(end.droppedCaret, "dropped-text",
+          end.unclosedString != kNoOffset
+              ? "this string is never closed: it is dropped with the rest of the file"
+              : quoted(lineFrom(source_, end.droppedCaret)) + " is dropped: no delimiter ends it",
+          {}, kNoOffset, {});
+    }
+    return std::move(found_);
+  }
+
+ private:
+  enum class Block { None, Marker, Inline };
+
+  bool visit(const PositionedToken& token) {
+    for (; next_ < findings_.size() && findings_[next_].token == token.index; ++next_) {
+      Finding& finding = findings_[next_];
+      add(token.caret, finding.name, std::move(finding.message), std::move(finding.note), kNoOffset,
+          {});
+    }
+    if (!text_) return next_ < findings_.size();
+    std::string_view text = token.text;
+    bool inBlock = block_ == Block::Inline && text != "sqf";
+    if (block_ == Block::Inline) {
+      if (!inBlock) block_ = Block::None;
+    } else if (text == "sqf") {
+      block_ = Block::Marker;
+    } else {
+      block_ = block_ == Block::Marker && text == ":" ? Block::Inline : Block::None;
+    }
+    if (inBlock && !literal_) {
+      // Engine SQF keeps the block's text as written.
+      previous_ = {};
+      return true;
+    }
+    if (inBlock) {
+      inlineBlock(token);
+    } else {
+      words(token);
+    }
+    if (literal_) keywordPrefix(token);
+    previous_ = {token.first, token.last, std::string(text), isKeyword(text)};
+    return true;
+  }
+
+  void words(const PositionedToken& token) {
+    SpanFacts facts = walkSpan(source_, token.first, token.last, !literal_, isWordCharacter);
+    if (literal_ && facts.carriageReturn != kNoOffset && !sawCarriageReturn_) {
+      sawCarriageReturn_ = true;
+      add(facts.carriageReturn, "carriage-return",
+          "a carriage return outside a string is no whitespace in --literal: it joins the text "
+          "after it",
+          "save the file with LF line ends, or compile without --literal", kNoOffset, {});
+    }
+    if (!facts.joined) return;
+    add(token.caret, "joined-words",
+        quoted(facts.shown) + " is read as one name, " + quoted(token.text), {}, facts.lineEnd,
+        facts.lineFeed ? "a ';' may be missing here" : "");
+  }
+
+  void inlineBlock(const PositionedToken& token) {
+    SpanFacts facts = walkSpan(source_, token.first, token.last, false,
+                               [](unsigned char c) { return isNameCharacter(c); });
+    bool joined = facts.joined;
+    if (!joined && !previous_.text.empty() && isNameCharacter(source_[token.first]) &&
+        isNameCharacter(source_[previous_.last])) {
+      joined = blanksBetween(source_, previous_.last + 1, token.first);
+    }
+    if (!joined) return;
+    add(token.caret, "inline-sqf-joined",
+        "--literal removes the blanks inside 'sqf: … sqf', which joins two names here",
+        std::string(kRunsInEngine), kNoOffset, {});
+  }
+
+  void keywordPrefix(const PositionedToken& token) {
+    if (!previous_.keyword || token.first != previous_.last + 1 ||
+        !isNameCharacter(static_cast<unsigned char>(source_[token.first]))) {
+      return;
+    }
+    add(previous_.first, "keyword-prefix",
+        quoted(previous_.text + std::string(token.text)) + " is read as the keyword " +
+            quoted(previous_.text) + " followed by " + quoted(token.text),
+        std::string(kRunsInEngine), kNoOffset, {});
+  }
+
+  // A warning at `offset`; its first note at the same place, a second one at `lineOffset`.
+  void add(size_t offset, std::string_view name, std::string message, std::string note,
+           size_t lineOffset, std::string_view lineNote) {
+    Diagnostic diagnostic;
+    diagnostic.severity = Severity::Warning;
+    diagnostic.name = std::string(name);
+    diagnostic.file = std::string(path_);
+    diagnostic.place.offset = offset;
+    diagnostic.message = std::move(message);
+    if (!note.empty()) diagnostic.notes.push_back({{offset}, std::move(note), false});
+    if (!lineNote.empty()) diagnostic.notes.push_back({{lineOffset}, std::string(lineNote), true});
+    found_.push_back(std::move(diagnostic));
+  }
+
+  struct Previous {
+    size_t first = 0;
+    size_t last = 0;
+    std::string text;
+    bool keyword = false;
+  };
+
+  std::string_view path_;
+  std::string_view source_;
+  SqfMode mode_;
+  bool literal_;
+  std::vector<Finding> findings_;
+  size_t next_ = 0;
+  bool text_;
+  Block block_ = Block::None;
+  Previous previous_;
+  bool sawCarriageReturn_ = false;
+  std::vector<Diagnostic> found_;
+};
+
+}  // namespace
+
+WarningFinder::WarningFinder(std::string_view path, std::string_view source,
+                             const TokenList& tokens, SqfMode mode)
+    : path_(path), source_(source), tokens_(tokens), mode_(mode) {}
+
+void WarningFinder::lookAtText() {
+  textCandidates_ = mayHaveTextWarnings(source_, mode_);
+}
+
+void WarningFinder::lookAtTokens() {
+  findings_ = TokenFinder(tokens_, mode_).find();
+}
+
+std::vector<Diagnostic> findWarnings(std::string_view path, std::string_view source,
+                                     const TokenList& tokens, SqfMode mode) {
+  WarningFinder finder(path, source, tokens, mode);
+  finder.lookAtText();
+  finder.lookAtTokens();
+  return finder.finish();
+}
+
+std::vector<Diagnostic> WarningFinder::finish() {
+  std::string_view path = path_;
+  std::string_view source = source_;
+  const TokenList& tokens = tokens_;
+  SqfMode mode = mode_;
+  bool textCandidates = textCandidates_;
+  std::vector<Finding> findings = std::move(findings_);
+  std::vector<Diagnostic> warnings;
+  if (tokens.empty()) {
+    if (mode == SqfMode::Engine) {
+      Diagnostic empty;
+      empty.severity = Severity::Warning;
+      empty.name = "empty";
+      empty.file = std::string(path);
+      empty.message = "no tokens to translate; the SQF is empty";
+      warnings.push_back(std::move(empty));
+    }
+    // The source may still end in dropped text.
+  }
+  if (findings.empty() && !textCandidates) return warnings;
+  std::vector<Diagnostic> found =
+      TextFinder(path, source, mode, std::move(findings), textCandidates).find();
+  std::stable_sort(found.begin(), found.end(), [](const Diagnostic& a, const Diagnostic& b) {
+    return a.place.offset < b.place.offset;
+  });
+  PlaceFinder places(source);
+  PlaceFinder notePlaces(source);
+  for (Diagnostic& diagnostic : found) {
+    diagnostic.place = places.sourcePlace(diagnostic.place.offset);
+    for (DiagnosticNote& note : diagnostic.notes)
+      note.place = notePlaces.sourcePlace(note.place.offset);
+    warnings.push_back(std::move(diagnostic));
+  }
+  return warnings;
+}
+
+}  // namespace orv

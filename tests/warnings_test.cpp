@@ -1,0 +1,234 @@
+// orvc's warnings, whole runs of the built orvc: every tests/warnings/NAME.orv is compiled as
+// NAME.orv, with the options in NAME.args (one a line) when there is one; NAME.err is the whole
+// standard error (none: nothing), and the run fails with status 1 exactly when it reports an
+// error. Then the programs that must give no warning at all, and the options.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "bench/programGenerator.h"
+#include "orv/output.h"
+#include "orv/tokenizer.h"
+#include "orv/warningCandidates.h"
+#include "orv/warnings.h"
+#include "support/readme.h"
+#include "support/run.h"
+#include "support/text.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kFixtures = fs::path(ORV_SOURCE_DIR) / "tests" / "warnings";
+
+std::vector<std::string> fixtureNames() {
+  std::vector<std::string> names;
+  for (const fs::directory_entry& entry : fs::directory_iterator(kFixtures)) {
+    if (entry.path().extension() == ".orv") names.push_back(entry.path().stem().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::vector<std::string> lines(const std::string& text) {
+  std::vector<std::string> found;
+  size_t begin = 0;
+  for (size_t end; (end = text.find('\n', begin)) != std::string::npos; begin = end + 1) {
+    found.push_back(text.substr(begin, end - begin));
+  }
+  return found;
+}
+
+std::string fixture(const std::string& name, const char* extension) {
+  fs::path path = kFixtures / (name + extension);
+  return fs::exists(path) ? orvtest::readFile(path) : "";
+}
+
+class Fixture : public testing::TestWithParam<std::string> {};
+
+TEST_P(Fixture, ReportsExactlyItsWarningsAndTheirSqfIsTheSameWithout) {
+  const std::string name = GetParam();
+  const std::string source = fixture(name, ".orv");
+  const std::string expected = fixture(name, ".err");
+  std::vector<std::string> args = lines(fixture(name, ".args"));
+  orvtest::ScratchDir dir;
+  dir.write(name + ".orv", source);
+  std::vector<std::string> run = args;
+  run.insert(run.end(), {name + ".orv", "-o", "out.sqf"});
+  orvtest::RunResult result = orvtest::runOrvc(dir, run);
+  EXPECT_EQ(result.err, expected);
+  bool failed = expected.find(": error: ") != std::string::npos;
+  EXPECT_EQ(result.status, failed ? 1 : 0);
+  EXPECT_EQ(fs::exists(dir.path() / "out.sqf"), !failed) << "the output is written exactly when "
+                                                            "the file translates";
+  // Warnings never change the SQF: the same options under -w write the same text.
+  std::vector<std::string> quiet = args;
+  std::erase_if(quiet, [](const std::string& arg) { return arg.starts_with("-W"); });
+  quiet.insert(quiet.end(), {"-w", name + ".orv"});
+  orvtest::RunResult without = orvtest::runOrvc(dir, quiet);
+  EXPECT_EQ(without.err.find("warning"), std::string::npos) << without.err;
+  if (!failed) {
+    EXPECT_EQ(without.out, orvtest::readFile(dir.path() / "out.sqf"));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Warnings, Fixture, testing::ValuesIn(fixtureNames()),
+                         [](const testing::TestParamInfo<std::string>& info) {
+                           return info.param;
+                         });
+
+// What orvc --check reports for `source`, in engine SQF.
+orvtest::RunResult check(const std::string& source, std::vector<std::string> options = {}) {
+  orvtest::ScratchDir dir;
+  dir.write("p.orv", source);
+  options.insert(options.end(), {"--check", "p.orv"});
+  return orvtest::runOrvc(dir, options);
+}
+
+TEST(NoFalseAlarms, TheBundledExampleGivesNoWarning) {
+  orvtest::RunResult result = check(orvtest::readFile(fs::path(ORV_SOURCE_DIR) / "in/test.orv"));
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.err, "");
+}
+
+// README examples whose parameters or loop variables are still global names, by their first
+// line: the guide is being rewritten, and these get local names there.
+const std::vector<std::string> kAwaitingLocals = {"for var i = 0; i < 10; i = i+1; {",
+                                                  "func add(a, b) {", "func clamp(v, low, high) {"};
+
+// The pitfalls show the slips that the warnings are for; every other example is meant as written.
+TEST(NoFalseAlarms, TheReadmeExamplesOutsideThePitfallsGiveNoWarning) {
+  orvtest::ReadmeGuide guide = orvtest::readmeGuide();
+  ASSERT_EQ(guide.problem, "");
+  std::string readme = orvtest::readFile(fs::path(ORV_SOURCE_DIR) / "README.md");
+  size_t pitfalls = readme.find("\n### Pitfalls\n");
+  size_t pitfallsEnd = pitfalls == std::string::npos ? pitfalls : readme.find("\n#", pitfalls + 1);
+  auto lineOf = [&](size_t offset) {
+    return offset == std::string::npos
+               ? offset
+               : static_cast<size_t>(std::count(readme.begin(), readme.begin() + offset, '\n')) + 2;
+  };
+  size_t firstPitfall = lineOf(pitfalls);
+  size_t afterPitfalls = lineOf(pitfallsEnd);
+  size_t checked = 0;
+  for (const orvtest::ReadmeExample& example : guide.examples) {
+    bool isPitfall = example.source.line >= firstPitfall && example.source.line < afterPitfalls;
+    bool fails =
+        std::any_of(example.results.begin(), example.results.end(),
+                    [](const orvtest::FencedBlock& block) { return block.info == "error"; });
+    if (isPitfall || fails) continue;
+    SCOPED_TRACE("README.md line " + std::to_string(example.source.line));
+    std::string warnings = check(example.source.text).err;
+    std::string firstLine = example.source.text.substr(0, example.source.text.find('\n'));
+    if (std::find(kAwaitingLocals.begin(), kAwaitingLocals.end(), firstLine) !=
+        kAwaitingLocals.end()) {
+      // Still global: the entry goes once the example has its `_` names.
+      EXPECT_NE(warnings.find("[-Wglobal-variable]"), std::string::npos) << firstLine;
+      continue;
+    }
+    EXPECT_EQ(warnings, "") << example.source.text;
+    ++checked;
+  }
+  EXPECT_GT(checked, 0u);
+}
+
+TEST(NoFalseAlarms, GeneratedProgramsWithoutTheTrapsGiveNoWarning) {
+  for (uint64_t seed = 1; seed <= 4; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::string program = orvbench::generateProgram(200'000, seed, orvbench::Traps::Without);
+    orvtest::RunResult result = check(program);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err, "");
+  }
+}
+
+// The quick look at the bytes decides whether the text is read at all: whatever it passes over, a
+// full reading must find nothing in. Sources near the traps, in both modes.
+TEST(QuickLook, MissesNothingThatReadingTheWholeTextFinds) {
+  std::vector<std::string> sources = {"var total = base price;\n",
+                                      "x = a + b;\n",
+                                      "x = \"a\" \"b\";\n",
+                                      "x = 1;\nlast",
+                                      "x = 1; \"open",
+                                      "var x = 1; return",
+                                      "sqf: hint str _pos; sqf\n",
+                                      "var s = format(x);\n",
+                                      "x = 1;\r\ny = 2;\r\n",
+                                      "a /* c */ b = 1;\n",
+                                      "a // c\nb = 1;\n",
+                                      "\\\" a b\n",
+                                      "case\"a\": x = 1;\n",
+                                      "var var x;\n",
+                                      "x = \\ var y;\n",
+                                      "sqf : a b sqf x y;\n",
+                                      "func f(_a) { return _a; }\n",
+                                      "VAR x = 1;\n",
+                                      "if a {\n    b = 1\n}\n"};
+  for (uint64_t seed = 1; seed <= 3; ++seed)
+    sources.push_back(orvbench::generateProgram(20'000, seed));
+  size_t passedOver = 0;
+  for (const std::string& source : sources) {
+    for (orv::SqfMode mode : {orv::SqfMode::Engine, orv::SqfMode::Literal}) {
+      SCOPED_TRACE(source.substr(0, 40));
+      orv::NullOutput discard;
+      orv::TokenList tokens = orv::Tokenize(source, discard);
+      orv::WarningFinder full("p.orv", source, tokens, mode);
+      full.setTextCandidates(true);
+      full.lookAtTokens();
+      size_t found = full.finish().size();
+      if (!orv::mayHaveTextWarnings(source, mode)) {
+        EXPECT_EQ(orv::findWarnings("p.orv", source, tokens, mode).size(), found);
+        ++passedOver;
+      }
+    }
+  }
+  EXPECT_GE(passedOver, 4u) << "the clean sources are passed over";
+}
+
+TEST(WarningOptions, CheckWritesNothingAndAFolderCountsTheWarningsInFileOrder) {
+  orvtest::ScratchDir dir;
+  dir.write("src/a.orv", "hint(\"a\");\n");
+  dir.write("src/b.orv", "x = 1;\n");
+  dir.write("src/c.orv", "var total = base price;\nhint(\"c\");\n");
+  orvtest::RunResult single = orvtest::runOrvc(dir, {"--check", "src/b.orv"});
+  EXPECT_EQ(single.status, 0);
+  EXPECT_EQ(single.out, "");
+  EXPECT_EQ(orvtest::runOrvc(dir, {"--check", "src/b.orv", "-o", "b.sqf"}).status, 0);
+  EXPECT_FALSE(fs::exists(dir.path() / "b.sqf"));
+
+  orvtest::RunResult folder = orvtest::runOrvc(dir, {"-w", "src", "-o", "quiet", "-j", "3"});
+  EXPECT_EQ(folder.err, "3 files compiled, 0 failed\n");
+  folder = orvtest::runOrvc(dir, {"src", "-o", "out", "-j", "3"});
+  EXPECT_EQ(folder.status, 0);
+  std::vector<std::string> heads;
+  for (const std::string& line : lines(folder.err)) {
+    if (line.find(": warning: ") != std::string::npos) heads.push_back(line.substr(0, 10));
+  }
+  EXPECT_EQ(heads, (std::vector<std::string>{"src/a.orv:", "src/c.orv:", "src/c.orv:"}));
+  EXPECT_TRUE(folder.err.ends_with("\n3 files compiled, 0 failed, 3 warnings\n")) << folder.err;
+  EXPECT_EQ(orvtest::readFile(dir.path() / "out/c.sqf"),
+            orvtest::readFile(dir.path() / "quiet/c.sqf"));
+
+  // -Werror fails the files with warnings, and writes nothing for them.
+  folder = orvtest::runOrvc(dir, {"-Werror", "src", "-o", "strict"});
+  EXPECT_EQ(folder.status, 1);
+  EXPECT_TRUE(folder.err.ends_with("\n1 file compiled, 2 failed\n")) << folder.err;
+  EXPECT_FALSE(fs::exists(dir.path() / "strict/a.sqf"));
+  EXPECT_TRUE(fs::exists(dir.path() / "strict/b.sqf"));
+  folder = orvtest::runOrvc(dir, {"--check", "src", "-o", "checked"});
+  EXPECT_EQ(folder.status, 0);
+  EXPECT_FALSE(fs::exists(dir.path() / "checked"));
+}
+
+TEST(WarningOptions, AnUnknownWarningIsAUsageError) {
+  for (std::string option : {"-Wno-joined", "-Werror=nothing", "-Wfoo"}) {
+    orvtest::RunResult result = check("x = 1;\n", {option});
+    EXPECT_EQ(result.status, 2) << option;
+    EXPECT_NE(result.err.find("unknown warning"), std::string::npos) << result.err;
+  }
+}
+
+}  // namespace
