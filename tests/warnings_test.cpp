@@ -94,11 +94,6 @@ TEST(NoFalseAlarms, TheBundledExampleGivesNoWarning) {
   EXPECT_EQ(result.err, "");
 }
 
-// README examples whose parameters or loop variables are still global names, by their first
-// line: the guide is being rewritten, and these get local names there.
-const std::vector<std::string> kAwaitingLocals = {"for var i = 0; i < 10; i = i+1; {",
-                                                  "func add(a, b) {", "func clamp(v, low, high) {"};
-
 // The pitfalls show the slips that the warnings are for; every other example is meant as written.
 TEST(NoFalseAlarms, TheReadmeExamplesOutsideThePitfallsGiveNoWarning) {
   orvtest::ReadmeGuide guide = orvtest::readmeGuide();
@@ -122,13 +117,6 @@ TEST(NoFalseAlarms, TheReadmeExamplesOutsideThePitfallsGiveNoWarning) {
     if (isPitfall || fails) continue;
     SCOPED_TRACE("README.md line " + std::to_string(example.source.line));
     std::string warnings = check(example.source.text).err;
-    std::string firstLine = example.source.text.substr(0, example.source.text.find('\n'));
-    if (std::find(kAwaitingLocals.begin(), kAwaitingLocals.end(), firstLine) !=
-        kAwaitingLocals.end()) {
-      // Still global: the entry goes once the example has its `_` names.
-      EXPECT_NE(warnings.find("[-Wglobal-variable]"), std::string::npos) << firstLine;
-      continue;
-    }
     EXPECT_EQ(warnings, "") << example.source.text;
     ++checked;
   }
