@@ -17,21 +17,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// These suites are about inputs, outputs and files; the warnings have a suite of their own.
-orvtest::RunResult runWithoutWarnings(const orvtest::ScratchDir& dir, std::vector<std::string> args,
-                                      orvtest::RunOptions options = {}) {
-  args.insert(args.begin(), "-w");
-  return orvtest::runOrvc(dir, std::move(args), std::move(options));
-}
+using orvtest::runOrvcWithoutWarnings;
 
-// What orv prints after "OUTPUT:\n" for `source`: the text orvc must write.
-std::string orvOutput(const std::string& source) {
-  orvtest::ScratchDir dir;
-  orvtest::RunResult result = orvtest::runOrv(dir, source);
-  EXPECT_EQ(result.status, 0) << source;
-  size_t at = result.out.find("OUTPUT:\n");
-  return at == std::string::npos ? "<no OUTPUT section>" : result.out.substr(at + 8);
-}
+using orvtest::orvOutput;
 
 // Every file below `root` by relative path, with its contents (links read through), and every
 // link with the path it holds: what a run may not change when it refuses to start.
@@ -100,7 +88,7 @@ TEST(OrvcBuild, NeverWritesOntoAnInput) {
     fs::create_symlink("a.orv", dir.path() / "side/a.sqf");
     const std::map<std::string, std::string> before = tree(dir.path());
 
-    orvtest::RunResult result = runWithoutWarnings(dir, c.args);
+    orvtest::RunResult result = runOrvcWithoutWarnings(dir, c.args);
     EXPECT_EQ(result.status, 2);
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(result.err, "orvc: error: " + c.err + "\n");
@@ -126,13 +114,14 @@ TEST(OrvcBuild, AnOutputFileGetsTheFoldersItNeeds) {
   dir.write("init.orv", kGood);
   for (std::string output : {"build/deep/init.sqf", "other/deeper/still/init.sqf"}) {
     SCOPED_TRACE(output);
-    orvtest::RunResult result = runWithoutWarnings(dir, {"init.orv", "-o", output});
+    orvtest::RunResult result = runOrvcWithoutWarnings(dir, {"init.orv", "-o", output});
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(orvtest::readFile(dir.path() / output), orvOutput(kGood));
   }
   // A folder cannot be made below a file: the run says so.
-  orvtest::RunResult result = runWithoutWarnings(dir, {"init.orv", "-o", "init.orv/deep/init.sqf"});
+  orvtest::RunResult result =
+      runOrvcWithoutWarnings(dir, {"init.orv", "-o", "init.orv/deep/init.sqf"});
   EXPECT_EQ(result.status, 2);
   EXPECT_EQ(result.err, "orvc: cannot write 'init.orv/deep/init.sqf': Not a directory\n");
 }
@@ -168,13 +157,13 @@ TEST(OrvcBuild, AnUnchangedOutputIsLeftAlone) {
     orvtest::ScratchDir dir;
     dir.write("src/a.orv", "x = 1;");
     dir.write("src/sub/b.orv", kOtherGood);
-    ASSERT_EQ(runWithoutWarnings(dir, way.args).status, 0);
+    ASSERT_EQ(runOrvcWithoutWarnings(dir, way.args).status, 0);
     std::map<std::string, FileState> before;
     for (const std::string& output : way.outputs) {
       fs::last_write_time(dir.path() / output, longAgo);
       before[output] = stateOf(dir.path() / output);
     }
-    ASSERT_EQ(runWithoutWarnings(dir, way.args).status, 0);
+    ASSERT_EQ(runOrvcWithoutWarnings(dir, way.args).status, 0);
     for (const std::string& output : way.outputs) {
       FileState after = stateOf(dir.path() / output);
       EXPECT_EQ(after.inode, before[output].inode) << output;
@@ -182,7 +171,7 @@ TEST(OrvcBuild, AnUnchangedOutputIsLeftAlone) {
     }
 
     dir.write("src/a.orv", "x = 2;");
-    orvtest::RunResult changed = runWithoutWarnings(dir, way.args);
+    orvtest::RunResult changed = runOrvcWithoutWarnings(dir, way.args);
     ASSERT_EQ(changed.status, 0);
     for (const std::string& output : way.outputs) {
       FileState after = stateOf(dir.path() / output);
@@ -204,7 +193,7 @@ TEST(OrvcBuild, CompilesSeveralInputs) {
 
   // Into one folder: a file by its name, a folder's files by their paths below it.
   orvtest::RunResult into =
-      runWithoutWarnings(dir, {"init.orv", "ai", "more/extra.orv", "-o", "build"});
+      runOrvcWithoutWarnings(dir, {"init.orv", "ai", "more/extra.orv", "-o", "build"});
   EXPECT_EQ(into.status, 0);
   EXPECT_EQ(into.out, "");
   EXPECT_EQ(into.err, "4 files compiled, 0 failed\n");
@@ -224,7 +213,7 @@ TEST(OrvcBuild, CompilesSeveralInputs) {
     beside.write("init.orv", kGood);
     beside.write("more/extra.orv", kOtherGood);
     beside.write("one.txt", "more/extra.orv\n");
-    orvtest::RunResult result = runWithoutWarnings(beside, args);
+    orvtest::RunResult result = runOrvcWithoutWarnings(beside, args);
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(orvtest::readFile(beside.path() / "more/extra.sqf"), orvOutput(kOtherGood));
@@ -233,13 +222,14 @@ TEST(OrvcBuild, CompilesSeveralInputs) {
 
   // A source that fails, and an input that is not there, stop nothing else.
   dir.write("bad.orv", kBad);
-  orvtest::RunResult failing = runWithoutWarnings(dir, {"bad.orv", "init.orv", "-o", "failing"});
+  orvtest::RunResult failing =
+      runOrvcWithoutWarnings(dir, {"bad.orv", "init.orv", "-o", "failing"});
   EXPECT_EQ(failing.status, 1);
   EXPECT_EQ(firstLine(failing.err), "bad.orv:2:5: error: Parse error, expected ';' but was '('");
   EXPECT_TRUE(failing.err.ends_with("\n1 file compiled, 1 failed\n")) << failing.err;
   EXPECT_EQ(orvtest::readFile(dir.path() / "failing/init.sqf"), orvOutput(kGood));
   orvtest::RunResult missing =
-      runWithoutWarnings(dir, {"missing.orv", "init.orv", "-o", "missing"});
+      runOrvcWithoutWarnings(dir, {"missing.orv", "init.orv", "-o", "missing"});
   EXPECT_EQ(missing.status, 2);
   EXPECT_EQ(missing.err,
             "orvc: cannot read 'missing.orv': No such file or directory\n"
@@ -278,7 +268,7 @@ TEST(OrvcBuild, TwoInputsForOneOutputAreAUsageErrorAndNothingIsWritten) {
     dir.write("src/x.orv", kOtherGood);
     dir.write("src/y.orv", kBad);
     const std::map<std::string, std::string> before = tree(dir.path());
-    orvtest::RunResult result = runWithoutWarnings(dir, c.args);
+    orvtest::RunResult result = runOrvcWithoutWarnings(dir, c.args);
     EXPECT_EQ(result.status, 2);
     EXPECT_EQ(result.err, c.err);
     EXPECT_EQ(tree(dir.path()), before);
@@ -287,10 +277,11 @@ TEST(OrvcBuild, TwoInputsForOneOutputAreAUsageErrorAndNothingIsWritten) {
   orvtest::ScratchDir dir;
   dir.write("a/x.orv", kGood);
   fs::create_symlink("a", dir.path() / "alias");
-  orvtest::RunResult twice = runWithoutWarnings(dir, {"a/x.orv", "./a/x.orv", "a", "-o", "out"});
+  orvtest::RunResult twice =
+      runOrvcWithoutWarnings(dir, {"a/x.orv", "./a/x.orv", "a", "-o", "out"});
   EXPECT_EQ(twice.status, 0);
   EXPECT_EQ(twice.err, "1 file compiled, 0 failed\n");
-  orvtest::RunResult linked = runWithoutWarnings(dir, {"a", "alias"});
+  orvtest::RunResult linked = runOrvcWithoutWarnings(dir, {"a", "alias"});
   EXPECT_EQ(linked.status, 0);
   EXPECT_EQ(linked.err, "1 file compiled, 0 failed\n");
   EXPECT_EQ(orvtest::readFile(dir.path() / "a/x.sqf"), orvOutput(kGood));
@@ -304,7 +295,7 @@ TEST(OrvcBuild, ResponseFilesListInputs) {
   dir.write("@odd.orv", kOtherGood);
   // CR LF line ends, blank lines, a line of blanks and no line feed at the end.
   dir.write("list.txt", "\r\nai\r\n\n   \t\nwith space/x.orv\r\n\n@odd.orv");
-  orvtest::RunResult result = runWithoutWarnings(dir, {"init.orv", "@list.txt", "-o", "build"});
+  orvtest::RunResult result = runOrvcWithoutWarnings(dir, {"init.orv", "@list.txt", "-o", "build"});
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.err, "4 files compiled, 0 failed\n");
   const std::map<std::string, std::string> expected = {
@@ -316,24 +307,24 @@ TEST(OrvcBuild, ResponseFilesListInputs) {
   EXPECT_EQ(tree(dir.path() / "build"), expected);
 
   // After "--" an argument that starts with '@' is a path.
-  orvtest::RunResult literal = runWithoutWarnings(dir, {"--", "@odd.orv"});
+  orvtest::RunResult literal = runOrvcWithoutWarnings(dir, {"--", "@odd.orv"});
   EXPECT_EQ(literal.status, 0);
   EXPECT_EQ(literal.out, orvOutput(kOtherGood));
 
-  orvtest::RunResult missing = runWithoutWarnings(dir, {"@missing.txt", "-o", "nothing"});
+  orvtest::RunResult missing = runOrvcWithoutWarnings(dir, {"@missing.txt", "-o", "nothing"});
   EXPECT_EQ(missing.status, 2);
   EXPECT_EQ(missing.err, "orvc: cannot read 'missing.txt': No such file or directory\n");
   EXPECT_FALSE(fs::exists(dir.path() / "nothing"));
 
   dir.write("stdin.txt", "-\n");
-  orvtest::RunResult stdinListed = runWithoutWarnings(dir, {"@stdin.txt"});
+  orvtest::RunResult stdinListed = runOrvcWithoutWarnings(dir, {"@stdin.txt"});
   EXPECT_EQ(stdinListed.status, 2);
   EXPECT_EQ(stdinListed.err,
             "orvc: standard input ('-') cannot be one of several inputs; try 'orvc --help'\n");
 
   // An empty list compiles nothing, and says so.
   dir.write("empty.txt", "\n");
-  orvtest::RunResult empty = runWithoutWarnings(dir, {"@empty.txt"});
+  orvtest::RunResult empty = runOrvcWithoutWarnings(dir, {"@empty.txt"});
   EXPECT_EQ(empty.status, 0);
   EXPECT_EQ(empty.err, "0 files compiled, 0 failed\n");
 }
@@ -344,16 +335,16 @@ TEST(OrvcBuild, QuietLeavesOutTheSummaryLineOnly) {
   dir.write("src/b.orv", kBad);
   for (std::string quiet : {"-q", "--quiet"}) {
     SCOPED_TRACE(quiet);
-    orvtest::RunResult loud = runWithoutWarnings(dir, {"src", "-o", "loud"});
-    orvtest::RunResult result = runWithoutWarnings(dir, {quiet, "src", "-o", "out"});
+    orvtest::RunResult loud = runOrvcWithoutWarnings(dir, {"src", "-o", "loud"});
+    orvtest::RunResult result = runOrvcWithoutWarnings(dir, {quiet, "src", "-o", "out"});
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.err + "1 file compiled, 1 failed\n", loud.err);
     EXPECT_EQ(firstLine(result.err), "src/b.orv:2:5: error: Parse error, expected ';' but was '('");
     EXPECT_EQ(orvtest::readFile(dir.path() / "out/a.sqf"), orvOutput(kGood));
-    EXPECT_EQ(runWithoutWarnings(dir, {quiet, "src", "-o", "out"}).err, result.err);
+    EXPECT_EQ(runOrvcWithoutWarnings(dir, {quiet, "src", "-o", "out"}).err, result.err);
   }
   dir.write("src/b.orv", kOtherGood);
-  orvtest::RunResult good = runWithoutWarnings(dir, {"-q", "src", "-o", "out"});
+  orvtest::RunResult good = runOrvcWithoutWarnings(dir, {"-q", "src", "-o", "out"});
   EXPECT_EQ(good.status, 0);
   EXPECT_EQ(good.err, "");
 }
@@ -365,7 +356,7 @@ TEST(OrvcBuild, StandardInputIsReportedByTheNameGiven) {
   for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
            {"--stdin-name", "scripts/init.orv"}, {"--stdin-name=scripts/init.orv", "-"}}) {
     SCOPED_TRACE(args.front());
-    orvtest::RunResult result = runWithoutWarnings(dir, args, bad);
+    orvtest::RunResult result = runOrvcWithoutWarnings(dir, args, bad);
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(firstLine(result.err),
               "scripts/init.orv:2:5: error: Parse error, expected ';' but was '('");
@@ -373,7 +364,7 @@ TEST(OrvcBuild, StandardInputIsReportedByTheNameGiven) {
   orvtest::RunOptions good;
   good.input = kGood;
   orvtest::RunResult result =
-      runWithoutWarnings(dir, {"--stdin-name", "x.orv", "-o", "x.sqf"}, good);
+      runOrvcWithoutWarnings(dir, {"--stdin-name", "x.orv", "-o", "x.sqf"}, good);
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(orvtest::readFile(dir.path() / "x.sqf"), orvOutput(kGood));
 }
@@ -402,7 +393,7 @@ TEST(OrvcBuild, OptionsInEverySpelling) {
       dir.write("init.orv", kGood);
       dir.write("src/a.orv", kGood);
       dir.write("src/b/c.orv", kOtherGood);
-      orvtest::RunResult result = runWithoutWarnings(dir, runs[i]);
+      orvtest::RunResult result = runOrvcWithoutWarnings(dir, runs[i]);
       EXPECT_EQ(result.status, 0);
       if (i == 0) {
         first = result;
@@ -438,7 +429,7 @@ TEST(OrvcBuild, OptionsInEverySpelling) {
     SCOPED_TRACE(mistake.args.back());
     orvtest::ScratchDir dir;
     dir.write("init.orv", kGood);
-    orvtest::RunResult result = runWithoutWarnings(dir, mistake.args);
+    orvtest::RunResult result = runOrvcWithoutWarnings(dir, mistake.args);
     EXPECT_EQ(result.status, 2);
     EXPECT_EQ(result.err, mistake.err);
   }
@@ -446,7 +437,7 @@ TEST(OrvcBuild, OptionsInEverySpelling) {
 
 TEST(OrvcBuild, HelpListsEveryOption) {
   orvtest::ScratchDir dir;
-  orvtest::RunResult help = runWithoutWarnings(dir, {"--help"});
+  orvtest::RunResult help = runOrvcWithoutWarnings(dir, {"--help"});
   EXPECT_EQ(help.status, 0);
   for (const char* option :
        {"-o PATH, --output PATH", "-j N, --jobs N", "-q, --quiet", "--watch", "--stdin-name NAME",

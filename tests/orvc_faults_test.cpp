@@ -19,12 +19,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// These suites are about inputs, outputs and files; the warnings have a suite of their own.
-orvtest::RunResult runWithoutWarnings(const orvtest::ScratchDir& dir, std::vector<std::string> args,
-                                      orvtest::RunOptions options = {}) {
-  args.insert(args.begin(), "-w");
-  return orvtest::runOrvc(dir, std::move(args), std::move(options));
-}
+using orvtest::runOrvcWithoutWarnings;
 
 // orvc under a file-size limit of `blocks` (the shell's unit), as `ulimit -f` sets it.
 orvtest::RunResult runOrvcWithFileLimit(const orvtest::ScratchDir& dir, int blocks,
@@ -36,13 +31,7 @@ orvtest::RunResult runOrvcWithFileLimit(const orvtest::ScratchDir& dir, int bloc
   return orvtest::run("/bin/sh", options);
 }
 
-std::string orvOutput(const std::string& source) {
-  orvtest::ScratchDir dir;
-  orvtest::RunResult result = orvtest::runOrv(dir, source);
-  EXPECT_EQ(result.status, 0) << source;
-  size_t at = result.out.find("OUTPUT:\n");
-  return at == std::string::npos ? "<no OUTPUT section>" : result.out.substr(at + 8);
-}
+using orvtest::orvOutput;
 
 std::map<std::string, std::string> tree(const fs::path& root) {
   std::map<std::string, std::string> files;
@@ -79,8 +68,8 @@ TEST(OrvcFaults, AWriteThatFailsPartwayKeepsThePreviousOutput) {
   dir.write("src/big.orv", bigSource(20000, "f"));
   dir.write("src/z.orv", "y = 1;");
   dir.write("one.orv", bigSource(20000, "f"));
-  ASSERT_EQ(runWithoutWarnings(dir, {"src", "-o", "out"}).status, 0);
-  ASSERT_EQ(runWithoutWarnings(dir, {"one.orv", "-o", "one.sqf"}).status, 0);
+  ASSERT_EQ(runOrvcWithoutWarnings(dir, {"src", "-o", "out"}).status, 0);
+  ASSERT_EQ(runOrvcWithoutWarnings(dir, {"one.orv", "-o", "one.sqf"}).status, 0);
   const std::string previousBig = orvtest::readFile(dir.path() / "out/big.sqf");
   ASSERT_GT(previousBig.size(), size_t{200000});
 
@@ -131,7 +120,7 @@ TEST(OrvcFaults, StaleTemporaryFilesOfEndedProcessesAreRemoved) {
   orvtest::ScratchDir dir;
   dir.write("src/a.orv", "x = 1;");
   dir.write("src/sub/b.orv", "y = 1;");
-  ASSERT_EQ(runWithoutWarnings(dir, {"src", "-o", "out"}).status, 0);
+  ASSERT_EQ(runOrvcWithoutWarnings(dir, {"src", "-o", "out"}).status, 0);
   const std::string host = hostName();
   const std::string ended = std::to_string(endedProcess());
   const std::string running = std::to_string(::getpid());
@@ -150,7 +139,7 @@ TEST(OrvcFaults, StaleTemporaryFilesOfEndedProcessesAreRemoved) {
   for (const std::string& name : stale) dir.write(name, "part of an old output");
   for (const std::string& name : kept) dir.write(name, "not ours to remove");
 
-  orvtest::RunResult result = runWithoutWarnings(dir, {"src", "-o", "out"});
+  orvtest::RunResult result = runOrvcWithoutWarnings(dir, {"src", "-o", "out"});
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.err, "2 files compiled, 0 failed\n");
   for (const std::string& name : stale) EXPECT_FALSE(fs::exists(dir.path() / name)) << name;
@@ -174,8 +163,8 @@ TEST(OrvcFaults, TwoRunsIntoOneFolder) {
   for (int round = 0; round < 3; ++round) {
     SCOPED_TRACE(round);
     orvtest::RunResult one, two;
-    std::thread first([&] { one = runWithoutWarnings(dir, {"one", "-o", "out", "-j", "3"}); });
-    std::thread second([&] { two = runWithoutWarnings(dir, {"two", "-o", "out", "-j", "3"}); });
+    std::thread first([&] { one = runOrvcWithoutWarnings(dir, {"one", "-o", "out", "-j", "3"}); });
+    std::thread second([&] { two = runOrvcWithoutWarnings(dir, {"two", "-o", "out", "-j", "3"}); });
     first.join();
     second.join();
     EXPECT_EQ(one.status, 0);

@@ -38,14 +38,7 @@ orvtest::RunResult runLiteral(const orvtest::ScratchDir& dir, std::vector<std::s
   return orvtest::runOrvc(dir, std::move(args), std::move(options));
 }
 
-// What orv prints after "OUTPUT:\n" for `source`: the text orvc must write.
-std::string orvOutput(const std::string& source) {
-  orvtest::ScratchDir dir;
-  orvtest::RunResult result = orvtest::runOrv(dir, source);
-  EXPECT_EQ(result.status, 0) << source;
-  size_t at = result.out.find("OUTPUT:\n");
-  return at == std::string::npos ? "<no OUTPUT section>" : result.out.substr(at + 8);
-}
+using orvtest::orvOutput;
 
 // orv's listings (everything before the OUTPUT section) and its report after the panic line.
 struct OrvRun {

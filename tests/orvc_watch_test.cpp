@@ -110,13 +110,7 @@ class Watcher {
   std::string unread_;
 };
 
-std::string orvOutput(const std::string& source) {
-  orvtest::ScratchDir dir;
-  orvtest::RunResult result = orvtest::runOrv(dir, source);
-  EXPECT_EQ(result.status, 0) << source;
-  size_t at = result.out.find("OUTPUT:\n");
-  return at == std::string::npos ? "<no OUTPUT section>" : result.out.substr(at + 8);
-}
+using orvtest::orvOutput;
 
 // Writes `text` to `path` the way many editors save: into another file that is then renamed over
 // it, so that the watcher never sees a part of it.

@@ -236,6 +236,20 @@ RunResult runOrvc(const ScratchDir& dir, std::vector<std::string> args, RunOptio
   return run(ORVC_BINARY, options);
 }
 
+RunResult runOrvcWithoutWarnings(const ScratchDir& dir, std::vector<std::string> args,
+                                 RunOptions options) {
+  args.insert(args.begin(), "-w");
+  return runOrvc(dir, std::move(args), std::move(options));
+}
+
+std::string orvOutput(const std::string& source) {
+  ScratchDir dir;
+  RunResult result = runOrv(dir, source);
+  EXPECT_EQ(result.status, 0) << source;
+  size_t at = result.out.find("OUTPUT:\n");
+  return at == std::string::npos ? "<no OUTPUT section>" : result.out.substr(at + 8);
+}
+
 std::string readFile(const fs::path& path) {
   std::ifstream file(path, std::ios::binary);
   std::ostringstream text;

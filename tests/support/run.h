@@ -77,6 +77,15 @@ RunResult runOrv(const ScratchDir& dir, const std::string& source, RunOptions op
 // Runs the built orvc in `dir` (unless the options name another working folder) with `args`.
 RunResult runOrvc(const ScratchDir& dir, std::vector<std::string> args, RunOptions options = {});
 
+// orvc under -w: for the suites about inputs, outputs and files, which the warnings have a suite of
+// their own besides.
+RunResult runOrvcWithoutWarnings(const ScratchDir& dir, std::vector<std::string> args,
+                                 RunOptions options = {});
+
+// What orv prints after "OUTPUT:\n" for `source` (the SQF text and its final line feed), which
+// orvc --literal writes too; the test fails where orv does not translate it.
+std::string orvOutput(const std::string& source);
+
 std::string readFile(const std::filesystem::path& path);
 
 // Every regular file below `root`, by its path relative to `root`, with its contents; nothing
