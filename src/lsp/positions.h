@@ -11,10 +11,11 @@
 #include <string_view>
 #include <vector>
 
+#include "orv/sourcePlaces.h"
+
 namespace orv::lsp {
 
-// Bytes in the character that starts at text[i]: a well-formed UTF-8 sequence, or else one byte.
-size_t characterLength(std::string_view text, size_t i);
+using orv::characterLength;  // the library's: a UTF-8 sequence, or one byte that is none
 
 // A place in the protocol's terms: zero-based line and UTF-16 code unit.
 struct Position {
