@@ -16,9 +16,9 @@ class PositionScanner {
   PositionScanner(bool withTexts, const PositionVisitor& visit, SqfMode mode)
       : withTexts_(withTexts), engine_(mode == SqfMode::Engine), visit_(visit) {}
 
-  // Takes character `c`, found at `offset` in the source. False once the visitor wants no more.
-  bool feed(unsigned char c, size_t offset) {
-    if (engine_) return feedEngine(c, offset);
+  // Takes `c` if a string holds it, opens or closes one, or a backslash protects it; false for a
+  // character outside any string, which the caller goes on with.
+  bool takeQuoted(unsigned char c, size_t offset) {
     switch (quotes_.take(static_cast<char>(c))) {
       case QuoteRole::Quote:
         if (quotes_.inString()) quote_ = offset;
@@ -31,6 +31,13 @@ class PositionScanner {
       case QuoteRole::Outside:
         break;
     }
+    return false;
+  }
+
+  // Takes character `c`, found at `offset` in the source. False once the visitor wants no more.
+  bool feed(unsigned char c, size_t offset) {
+    if (engine_) return feedEngine(c, offset);
+    if (takeQuoted(c, offset)) return true;
     if (isDelimiter(c)) {
       if (pendingLength_ > 0 && !emitPending()) return false;
       append(c, offset);
@@ -58,18 +65,7 @@ class PositionScanner {
     bool blank = isWhitespace(c, SqfMode::Engine);
     // Whitespace pending in a block is outside any string and protects nothing too.
     if (pendingIsWhitespace_ && !blank && !emitPending()) return false;
-    switch (quotes_.take(static_cast<char>(c))) {
-      case QuoteRole::Quote:
-        if (quotes_.inString()) quote_ = offset;
-        append(c, offset);
-        return true;
-      case QuoteRole::Backslash:
-      case QuoteRole::InString:
-        append(c, offset);
-        return true;
-      case QuoteRole::Outside:
-        break;
-    }
+    if (takeQuoted(c, offset)) return true;
     if (isDelimiter(c)) {
       if (pendingLength_ > 0 && !emitPending()) return false;
       append(c, offset);
