@@ -13,7 +13,8 @@
 # (default 7) into a fresh output folder, the settings taking turns so that a machine whose speed
 # drifts slows them alike; the median counts. With ORVC_BENCH_BASELINE set to another orvc (a
 # build from before a change), that orvc takes its turn beside each setting too, and its rows
-# follow, so that before and after come from one run.
+# follow, so that before and after come from one run. $ORVC_BENCH_OPTIONS go to every orvc run
+# (for instance "-w" or "--literal").
 set -euo pipefail
 
 build=${1:-build/bench}
@@ -22,6 +23,7 @@ kilobytes=${3:-50}
 runs=${ORVC_BENCH_RUNS:-7}
 baseline=${ORVC_BENCH_BASELINE:-}
 tree=${ORVC_BENCH_TREE:-/tmp/orvc-bench-tree-$files-$kilobytes}
+read -ra extra <<<"${ORVC_BENCH_OPTIONS:-}"
 orvc=$build/orvc
 generate=$build/bench/generate
 [[ -x $generate ]] || generate=$build/generate
@@ -60,13 +62,13 @@ once() {
   rm -rf "$out/sqf"
   start=$EPOCHREALTIME
   if [[ -n $perf ]]; then
-    perf stat -x, -e page-faults -o "$out/perf" "$program" "$tree" -o "$out/sqf" "$@" 2>"$out/log" ||
+    perf stat -x, -e page-faults -o "$out/perf" "$program" "$tree" -o "$out/sqf" "${extra[@]}" "$@" 2>"$out/log" ||
       fail "$program" "$@"
   else
-    "$program" "$tree" -o "$out/sqf" "$@" 2>"$out/log" || fail "$program" "$@"
+    "$program" "$tree" -o "$out/sqf" "${extra[@]}" "$@" 2>"$out/log" || fail "$program" "$@"
   fi
   end=$EPOCHREALTIME
-  grep -qx "$files files compiled, 0 failed" "$out/log" || {
+  grep -Eqx "$files files compiled, 0 failed(, [0-9]+ warnings?)?" "$out/log" || {
     echo "run.sh: unexpected summary: $(tail -1 "$out/log")" >&2
     exit 1
   }
