@@ -281,6 +281,14 @@ TEST(OrvcBuild, TwoInputsForOneOutputAreAUsageErrorAndNothingIsWritten) {
       runOrvcWithoutWarnings(dir, {"a/x.orv", "./a/x.orv", "a", "-o", "out"});
   EXPECT_EQ(twice.status, 0);
   EXPECT_EQ(twice.err, "1 file compiled, 0 failed\n");
+  // So is one named through a linked folder further down, or through "..", before any output
+  // exists that its identity could give away.
+  fs::create_directories(dir.path() / "deep/b");
+  fs::create_symlink("../a", dir.path() / "deep/alias");
+  orvtest::RunResult deeper =
+      runOrvcWithoutWarnings(dir, {"a/x.orv", "deep/alias/x.orv", "deep/b/../../a/x.orv"});
+  EXPECT_EQ(deeper.status, 0);
+  EXPECT_EQ(deeper.err, "1 file compiled, 0 failed\n");
   orvtest::RunResult linked = runOrvcWithoutWarnings(dir, {"a", "alias"});
   EXPECT_EQ(linked.status, 0);
   EXPECT_EQ(linked.err, "1 file compiled, 0 failed\n");

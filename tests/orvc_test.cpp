@@ -160,14 +160,23 @@ TEST(Orvc, CompilesAFolderAndGoesOnPastFailures) {
   dir.write("scripts/deep/er/still.orv", kGood);
   dir.write("scripts/notes.txt", "not a source");
   dir.write("scripts/init.orv.bak", kBad);
+  // A link to a file is a source, a link to a folder is not walked, and neither is a hidden file
+  // named ".orv" nor a link that leads nowhere; a folder is walked whatever its name.
+  fs::create_symlink("init.orv", dir.path() / "scripts/linked.orv");
+  fs::create_directory_symlink("ai", dir.path() / "scripts/alias");
+  fs::create_symlink("missing.orv", dir.path() / "scripts/dangling.orv");
+  dir.write("scripts/.orv", kBad);
+  dir.write("scripts/dir.orv/inner.orv", kOtherGood);
   orvtest::RunResult result = runLiteral(dir, {"scripts", "-o", "build/sqf"});
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.out, "");
-  EXPECT_EQ(result.err, orvReport(kBad, "scripts/ai/broken.orv") + "3 files compiled, 1 failed\n");
+  EXPECT_EQ(result.err, orvReport(kBad, "scripts/ai/broken.orv") + "5 files compiled, 1 failed\n");
   std::map<std::string, std::string> expected = {
       {"init.sqf", orvOutput(kGood)},
+      {"linked.sqf", orvOutput(kGood)},
       {"ai/patrol.sqf", orvOutput(kOtherGood)},
       {"deep/er/still.sqf", orvOutput(kGood)},
+      {"dir.orv/inner.sqf", orvOutput(kOtherGood)},
   };
   EXPECT_EQ(orvtest::filesBelow(dir.path() / "build/sqf"), expected);
 }

@@ -26,15 +26,8 @@ struct JobRun {
       : options(options),
         jobs(jobs),
         statusLine(statusLine),
-        order(alternateFolders(sourcesOf(jobs))),
+        order(alternateFolders(jobs)),
         reports(jobs.size()) {}
-
-  static std::vector<fs::path> sourcesOf(const std::vector<Job>& jobs) {
-    std::vector<fs::path> sources;
-    sources.reserve(jobs.size());
-    for (const Job& job : jobs) sources.emplace_back(job.source);
-    return sources;
-  }
 
   const Options& options;
   const std::vector<Job>& jobs;

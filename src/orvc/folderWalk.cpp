@@ -1,7 +1,13 @@
 #include "orvc/folderWalk.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
-#include <system_error>
+#include <cerrno>
+#include <string_view>
 
 #include "orvc/report.h"
 
@@ -11,46 +17,90 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The files of root/relative first, then those of its folders, one folder after the other.
-void findSourcesBelow(const fs::path& root, const fs::path& relative, std::vector<fs::path>& found,
-                      bool& trouble, const FolderVisit& beforeListing) {
-  if (beforeListing) beforeListing(relative);
-  std::error_code error;
-  fs::directory_iterator entries(root / relative, error);
-  if (error) {
-    say(cannot("read", (root / relative).string(), error.value()));
+// A name the walk takes as a source: it ends in ".orv" after a stem of its own (".orv" alone is a
+// hidden file without an extension).
+bool isSourceName(std::string_view name) {
+  return name.size() > 4 && name.substr(name.size() - 4) == ".orv";
+}
+
+std::string below(const std::string& relative, const char* name) {
+  return relative.empty() ? std::string(name) : relative + '/' + name;
+}
+
+struct Walk {
+  const fs::path& root;
+  bool& trouble;
+  const FolderVisit& beforeListing;
+  std::vector<std::string> found;
+
+  void cannotRead(const std::string& relative, int error) {
+    say(cannot("read", (root / relative).string(), error));
     trouble = true;
-    return;
   }
-  std::vector<fs::path> files, folders;
-  for (; entries != fs::directory_iterator(); entries.increment(error)) {
-    const fs::directory_entry& entry = *entries;
-    fs::path name = relative / entry.path().filename();
-    std::error_code ignored;
-    if (entry.is_symlink(ignored) ? false : entry.is_directory(ignored)) {
-      folders.push_back(name);
-    } else if (entry.path().extension() == ".orv" && entry.is_regular_file(ignored)) {
-      files.push_back(name);
+
+  // The files of the folder `relative` (open as `folder`, which this closes) first, then those of
+  // its folders, one folder after the other. The kind of an entry comes with its name; only a link
+  // is looked up, from the folder's descriptor.
+  void list(int folder, const std::string& relative) {
+    DIR* entries = ::fdopendir(folder);
+    if (!entries) {
+      cannotRead(relative, errno);
+      ::close(folder);
+      return;
+    }
+    std::vector<std::string> files;
+    std::vector<std::string> folders;
+    errno = 0;
+    while (const dirent* entry = ::readdir(entries)) {
+      std::string_view name = entry->d_name;
+      if (name == "." || name == "..") continue;
+      unsigned char type = entry->d_type;
+      struct stat info {};
+      if (type == DT_UNKNOWN && ::fstatat(folder, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0)
+        type = IFTODT(info.st_mode);
+      if (type == DT_DIR) {
+        folders.push_back(below(relative, entry->d_name));
+      } else if (isSourceName(name) &&
+                 (type == DT_REG ||
+                  (type == DT_LNK && ::fstatat(folder, entry->d_name, &info, 0) == 0 &&
+                   S_ISREG(info.st_mode)))) {
+        // A link counts when it leads to a file.
+        files.push_back(below(relative, entry->d_name));
+      }
+      errno = 0;
+    }
+    if (errno != 0) cannotRead(relative, errno);
+    std::sort(files.begin(), files.end());
+    std::sort(folders.begin(), folders.end());
+    ::closedir(entries);
+    for (std::string& file : files) found.push_back(std::move(file));
+    // The folder is closed before those below are walked, so that a deep tree holds no more than
+    // one descriptor open.
+    for (const std::string& name : folders) {
+      if (beforeListing) beforeListing(name);
+      open(name);
     }
   }
-  if (error) {
-    say(cannot("read", (root / relative).string(), error.value()));
-    trouble = true;
+
+  void open(const std::string& relative) {
+    std::string path = (root / relative).string();
+    int folder = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0) {
+      cannotRead(relative, errno);
+    } else {
+      list(folder, relative);
+    }
   }
-  std::sort(files.begin(), files.end());
-  std::sort(folders.begin(), folders.end());
-  found.insert(found.end(), files.begin(), files.end());
-  for (const fs::path& folder : folders)
-    findSourcesBelow(root, folder, found, trouble, beforeListing);
-}
+};
 
 }  // namespace
 
-std::vector<fs::path> findSources(const fs::path& root, bool& trouble,
-                                  const FolderVisit& beforeListing) {
-  std::vector<fs::path> found;
-  findSourcesBelow(root, {}, found, trouble, beforeListing);
-  return found;
+std::vector<std::string> findSources(const fs::path& root, bool& trouble,
+                                     const FolderVisit& beforeListing) {
+  Walk walk{root, trouble, beforeListing, {}};
+  if (beforeListing) beforeListing({});
+  walk.open({});
+  return std::move(walk.found);
 }
 
 }  // namespace orv::orvc

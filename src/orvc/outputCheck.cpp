@@ -1,7 +1,11 @@
 #include "orvc/outputCheck.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <filesystem>
 #include <optional>
+#include <string_view>
 
 #include "orvc/report.h"
 
@@ -10,11 +14,43 @@ namespace orv::orvc {
 // Many outputs share a folder: a folder is resolved once, and the file's name added. A name that
 // is itself a link is caught by its identity instead.
 std::string OutputCheck::resolvedFile(const std::string& path) {
-  std::filesystem::path file(path);
-  std::string folder = file.parent_path().string();
-  auto [found, added] = resolvedFolders_.try_emplace(folder);
-  if (added) found->second = resolvedPath(folder.empty() ? "." : folder);
-  return (std::filesystem::path(found->second) / file.filename()).string();
+  size_t slash = path.rfind('/');
+  std::string_view folderPart =
+      slash == std::string::npos ? std::string_view() : std::string_view(path).substr(0, slash + 1);
+  // The name after the last '/' is the path's file name.
+  std::string_view name = std::string_view(path).substr(folderPart.size());
+  std::string resolved = resolvedFolder(folderPart);
+  if (!resolved.empty() && resolved.back() != '/') resolved.push_back('/');
+  return resolved.append(name);
+}
+
+// `folderPart` is a path up to and with its last '/' ("" for the working folder). A folder below
+// one already resolved is its parent's resolved path and its name, unless the name is a link or
+// "." or "..": one lookup instead of one per step of the path. Anything else is resolved whole.
+const std::string& OutputCheck::resolvedFolder(std::string_view folderPart) {
+  if (auto found = resolvedFolders_.find(folderPart); found != resolvedFolders_.end())
+    return found->second;
+  std::string resolved;
+  std::string_view withoutSlash =
+      folderPart.substr(0, folderPart.empty() ? 0 : folderPart.size() - 1);
+  size_t slash = withoutSlash.rfind('/');
+  std::string_view parent =
+      slash == std::string_view::npos ? std::string_view() : withoutSlash.substr(0, slash + 1);
+  std::string_view name = withoutSlash.substr(parent.size());
+  if (!name.empty() && name != "." && name != ".." && parent != "/") {
+    std::string below = resolvedFolder(parent);
+    if (!below.empty() && below.back() != '/') below.push_back('/');
+    below.append(name);
+    struct stat info {};
+    if (::lstat(below.c_str(), &info) == 0 ? !S_ISLNK(info.st_mode) : errno == ENOENT)
+      resolved = std::move(below);
+  }
+  if (resolved.empty()) {
+    std::string folder =
+        std::filesystem::path(std::string(folderPart) + "x").parent_path().string();
+    resolved = resolvedPath(folder.empty() ? "." : folder);
+  }
+  return resolvedFolders_.emplace(folderPart, std::move(resolved)).first->second;
 }
 
 bool OutputCheck::Writer::is(const Writer& other) const {
@@ -24,8 +60,11 @@ bool OutputCheck::Writer::is(const Writer& other) const {
 }
 
 void OutputCheck::addSource(const std::string& path) {
-  if (std::optional<FileIdentity> identity = identifyFile(path))
-    sourceIdentities_.insert_or_assign(*identity, Source{path, false});
+  addSource(path, identifyFile(path));
+}
+
+void OutputCheck::addSource(const std::string& path, std::optional<FileIdentity> identity) {
+  if (identity) sourceIdentities_.insert_or_assign(*identity, Source{path, false});
   sourcePaths_.try_emplace(resolvedFile(path), path);
 }
 
@@ -35,8 +74,12 @@ void OutputCheck::addStandardInput(const std::string& name) {
 }
 
 OutputCheck::Claim OutputCheck::claim(const std::string& source, const std::string& output) {
+  return claim(source, output, identifyFile(output));
+}
+
+OutputCheck::Claim OutputCheck::claim(const std::string& source, const std::string& output,
+                                      std::optional<FileIdentity> identity) {
   std::string resolved = resolvedFile(output);
-  std::optional<FileIdentity> identity = identifyFile(output);
   std::optional<std::string> input;
   if (auto found = sourcePaths_.find(resolved); found != sourcePaths_.end()) input = found->second;
   if (auto found = identity ? sourceIdentities_.find(*identity) : sourceIdentities_.end();

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <filesystem>
 
+#include "orv/workerThread.h"
 #include "orvc/folderWalk.h"
 #include "orvc/inputList.h"
 #include "orvc/report.h"
@@ -17,6 +18,12 @@ namespace {
 
 std::string sqfPath(fs::path path) {
   return path.replace_extension(".sqf").string();
+}
+
+// `folder` / `relative` as std::filesystem joins them, without taking either apart.
+std::string joined(const std::string& folder, const std::string& relative) {
+  if (folder.empty() || folder.back() == '/') return folder + relative;
+  return folder + '/' + relative;
 }
 
 // The inputs and jobs of a run of several outputs. An input that cannot be read is reported and
@@ -32,8 +39,8 @@ void planMany(const Options& options, const std::vector<std::string>& paths, Run
     Input input{path, S_ISDIR(info.st_mode), ""};
     if (input.folder) {
       input.output = options.output.value_or(path);
-      for (const fs::path& relative : findSources(path, plan.trouble))
-        plan.jobs.push_back({(fs::path(path) / relative).string(), folderOutput(input, relative)});
+      for (const std::string& relative : findSources(path, plan.trouble))
+        plan.jobs.push_back({joined(path, relative), folderOutput(input, relative)});
     } else {
       input.output = options.output ? sqfPath(fs::path(*options.output) / fs::path(path).filename())
                                     : sqfPath(path);
@@ -44,13 +51,20 @@ void planMany(const Options& options, const std::vector<std::string>& paths, Run
 }
 
 // Claims every job's output, drops the second of two equal jobs, and reports every output that
-// may not be written. False when there is one.
-bool claimOutputs(RunPlan& plan) {
+// may not be written. False when there is one. `outputIdentities`, when given, holds what each
+// job's output is now.
+bool claimOutputs(RunPlan& plan,
+                  const std::vector<std::optional<FileIdentity>>& outputIdentities = {}) {
   bool refused = false;
   std::vector<Job> jobs;
-  for (Job& job : plan.jobs) {
+  for (size_t i = 0; i < plan.jobs.size(); ++i) {
+    Job& job = plan.jobs[i];
     OutputCheck::Claim claim;
-    if (!job.output.empty()) claim = plan.outputs.claim(job.source, job.output);
+    if (!job.output.empty()) {
+      claim = outputIdentities.empty()
+                  ? plan.outputs.claim(job.source, job.output)
+                  : plan.outputs.claim(job.source, job.output, outputIdentities[i]);
+    }
     if (claim.verdict == OutputCheck::Verdict::kIsInput) {
       say("orvc: " + claim.message + "\n");
       refused = true;
@@ -68,6 +82,9 @@ bool claimOutputs(RunPlan& plan) {
 }  // namespace
 
 std::string folderOutput(const Input& input, const std::string& relative) {
+  // A walk's source ends in ".orv" after a name: its extension is those four bytes.
+  if (relative.size() > 4 && relative.ends_with(".orv") && relative[relative.size() - 5] != '/')
+    return joined(input.output, relative.substr(0, relative.size() - 4) + ".sqf");
   return sqfPath(fs::path(input.output) / relative);
 }
 
@@ -110,8 +127,18 @@ std::optional<RunPlan> planRun(const Options& options) {
   // A watch compiles what it can read from the start; an input that is not there is a mistake to
   // correct first.
   if (options.watch && plan.trouble) return std::nullopt;
-  for (const Job& job : plan.jobs) plan.outputs.addSource(job.source);
-  return claimOutputs(plan) ? std::optional(std::move(plan)) : std::nullopt;
+  // Every source and every output is looked up at once, on several threads: thousands of lookups
+  // would otherwise hold up the start of the run.
+  std::vector<const std::string*> paths;
+  paths.reserve(2 * plan.jobs.size());
+  for (const Job& job : plan.jobs) paths.push_back(&job.source);
+  for (const Job& job : plan.jobs) paths.push_back(&job.output);
+  size_t threads = options.jobs ? options.jobs : WorkerThread::availableProcessors();
+  std::vector<std::optional<FileIdentity>> identities = identifyFiles(paths, threads);
+  for (size_t i = 0; i < plan.jobs.size(); ++i)
+    plan.outputs.addSource(plan.jobs[i].source, identities[i]);
+  identities.erase(identities.begin(), identities.begin() + plan.jobs.size());
+  return claimOutputs(plan, identities) ? std::optional(std::move(plan)) : std::nullopt;
 }
 
 }  // namespace orv::orvc

@@ -2,12 +2,19 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <system_error>
+
+#include "orv/threadGroup.h"
 
 namespace orv::orvc {
 
 namespace {
+
+// A lookup needs little stack.
+constexpr size_t kLookupStack = 256 * 1024;
 
 std::optional<FileIdentity> identity(int result, const struct stat& info) {
   if (result != 0) return std::nullopt;
@@ -19,6 +26,27 @@ std::optional<FileIdentity> identity(int result, const struct stat& info) {
 std::optional<FileIdentity> identifyFile(const std::string& path) {
   struct stat info {};
   return identity(::stat(path.c_str(), &info), info);
+}
+
+std::vector<std::optional<FileIdentity>> identifyFiles(const std::vector<const std::string*>& paths,
+                                                       size_t threads) {
+  std::vector<std::optional<FileIdentity>> identities(paths.size());
+  // Taken in runs, so that the threads seldom touch the counter or each other's results.
+  constexpr size_t kRun = 64;
+  std::atomic<size_t> next{0};
+  auto work = [&] {
+    for (size_t first; (first = next.fetch_add(kRun)) < paths.size();) {
+      for (size_t i = first; i < std::min(first + kRun, paths.size()); ++i)
+        identities[i] = identifyFile(*paths[i]);
+    }
+  };
+  size_t useful = (paths.size() + kRun - 1) / kRun;
+  if (threads <= 1 || useful <= 1) {
+    work();
+  } else {
+    orv::runOnThreads(std::min(threads, useful), kLookupStack, work);
+  }
+  return identities;
 }
 
 std::optional<FileIdentity> identifyDescriptor(int fd) {

@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace orv::orvc {
 
@@ -18,6 +19,12 @@ struct FileIdentity {
 
 // The file that `path` leads to (links followed); nothing when there is none.
 std::optional<FileIdentity> identifyFile(const std::string& path);
+
+// The files that `paths` lead to, looked up side by side on up to `threads` threads: a run checks
+// thousands of sources and outputs before it writes anything, and the lookups wait on the disk
+// and the kernel rather than on each other.
+std::vector<std::optional<FileIdentity>> identifyFiles(const std::vector<const std::string*>& paths,
+                                                       size_t threads);
 
 // The same for an open descriptor.
 std::optional<FileIdentity> identifyDescriptor(int fd);

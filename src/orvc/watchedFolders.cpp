@@ -79,12 +79,12 @@ bool WatchedFolders::watch(const std::string& path, const TreeInterest* tree, si
 std::vector<Job> WatchedFolders::watchTree(size_t input, const fs::path& relative, bool& trouble) {
   const Input& folderInput = inputs_[input];
   fs::path root = join(folderInput.path, relative);
-  std::vector<fs::path> found = findSources(root, trouble, [&](const fs::path& below) {
+  std::vector<std::string> found = findSources(root, trouble, [&](const fs::path& below) {
     TreeInterest tree{input, join(relative, below)};
     if (!watch(join(root, below).string(), &tree, kNoFileInput)) trouble = true;
   });
   std::vector<Job> jobs;
-  for (const fs::path& source : found) {
+  for (const std::string& source : found) {
     fs::path inInput = join(relative, source);
     jobs.push_back({join(folderInput.path, inInput).string(), folderOutput(folderInput, inInput)});
   }

@@ -1,17 +1,30 @@
 #include "orvc/workOrder.h"
 
+#include <string_view>
+
 namespace orv::orvc {
 
-std::vector<size_t> alternateFolders(const std::vector<std::filesystem::path>& files) {
+namespace {
+
+// A source's folder, as its path spells it: everything before the last '/'.
+std::string_view folderOf(const std::string& path) {
+  size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string_view() : std::string_view(path).substr(0, slash);
+}
+
+}  // namespace
+
+std::vector<size_t> alternateFolders(const std::vector<Job>& jobs) {
   // Where each folder's files begin; a folder's files stand together.
   std::vector<size_t> folderStarts;
-  for (size_t i = 0; i < files.size(); ++i) {
-    if (i == 0 || files[i].parent_path() != files[i - 1].parent_path()) folderStarts.push_back(i);
+  for (size_t i = 0; i < jobs.size(); ++i) {
+    if (i == 0 || folderOf(jobs[i].source) != folderOf(jobs[i - 1].source))
+      folderStarts.push_back(i);
   }
-  folderStarts.push_back(files.size());
+  folderStarts.push_back(jobs.size());
   std::vector<size_t> order;
-  order.reserve(files.size());
-  for (size_t round = 0; order.size() < files.size(); ++round) {
+  order.reserve(jobs.size());
+  for (size_t round = 0; order.size() < jobs.size(); ++round) {
     for (size_t folder = 0; folder + 1 < folderStarts.size(); ++folder) {
       size_t file = folderStarts[folder] + round;
       if (file < folderStarts[folder + 1]) order.push_back(file);
