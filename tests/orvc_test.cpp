@@ -278,9 +278,11 @@ bool createdBefore(int watch, std::string_view prefix, Clock::time_point deadlin
 // A run ended by SIGINT, SIGTERM or SIGHUP while it writes leaves the .sqf files it completed and
 // nothing else: no part of a file, no temporary file. The sources are parameter lists, whose SQF
 // is ten times their size. The first output, out/f00.sqf, is a pipe that this test opens and never
-// reads, so the worker that writes it stays in its write and the run cannot end by itself. The
-// signal goes once that write has begun and another worker has made a temporary file: both are
-// events the test waits for, each with a deadline.
+// reads, so the worker that writes it stays in its write and the run cannot end by itself. In
+// every other round the outputs exist from an earlier run, and are replaced through named
+// temporary files; otherwise they are new files. The signal goes once that write has begun and
+// another worker has made a temporary file (or, for new files, completed one): both are events the
+// test waits for, each with a deadline.
 TEST(Orvc, AnInterruptedRunLeavesOnlyCompleteFiles) {
   ORVTEST_SKIP_WITHOUT(orvtest::Feature::kInotify);
   orvtest::ScratchDir dir;
@@ -300,6 +302,10 @@ TEST(Orvc, AnInterruptedRunLeavesOnlyCompleteFiles) {
     SCOPED_TRACE("round " + std::to_string(round) + ", signal " + std::to_string(signal));
     fs::remove_all(out);
     fs::create_directories(out);
+    const bool replacing = round % 2 == 0;
+    const std::string earlier = "an earlier output";
+    for (int i = 1; replacing && i < files; ++i)
+      dir.write("out/f" + std::string(i < 10 ? "0" : "") + std::to_string(i) + ".sqf", earlier);
     ASSERT_EQ(::mkfifo(stuck.c_str(), 0644), 0) << std::strerror(errno);
     int reader = ::open(stuck.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     ASSERT_GE(reader, 0) << std::strerror(errno);
@@ -317,7 +323,7 @@ TEST(Orvc, AnInterruptedRunLeavesOnlyCompleteFiles) {
     orvtest::Started orvc(ORVC_BINARY, options);
     const Clock::time_point deadline = Clock::now() + std::chrono::seconds(30);
     bool writing = readableBefore(reader, deadline);
-    bool temporary = writing && createdBefore(watch, ".", deadline);
+    bool temporary = writing && createdBefore(watch, replacing ? "." : "f", deadline);
     ::kill(orvc.pid(), signal);
     orvtest::RunResult result = orvc.finish();
     ::close(watch);
@@ -329,7 +335,7 @@ TEST(Orvc, AnInterruptedRunLeavesOnlyCompleteFiles) {
     EXPECT_TRUE(fs::is_fifo(stuck));
     for (const auto& [name, text] : orvtest::filesBelow(out)) {
       EXPECT_TRUE(name.ends_with(".sqf") && name[0] != '.') << name;
-      EXPECT_TRUE(orvtest::sameText(text, expected)) << name;
+      EXPECT_TRUE(orvtest::sameText(text, expected) || (replacing && text == earlier)) << name;
     }
   }
 }

@@ -39,7 +39,7 @@ JobResult compileJob(const Options& options, const Job& job, WorkerMemory& memor
     result.outcome = JobOutcome::kUnchanged;
     return result;
   }
-  WriteOutcome written = writeWhole(job.output, translation.text);
+  WriteOutcome written = writeWhole(job.output, translation.text, job.outputMissing);
   memory.recycle(std::move(translation.text));
   if (written.error != 0) {
     result.report += cannot("write", job.output, written.error);

@@ -138,6 +138,7 @@ std::optional<RunPlan> planRun(const Options& options) {
   for (size_t i = 0; i < plan.jobs.size(); ++i)
     plan.outputs.addSource(plan.jobs[i].source, identities[i]);
   identities.erase(identities.begin(), identities.begin() + plan.jobs.size());
+  for (size_t i = 0; i < plan.jobs.size(); ++i) plan.jobs[i].outputMissing = !identities[i];
   return claimOutputs(plan, identities) ? std::optional(std::move(plan)) : std::nullopt;
 }
 

@@ -23,6 +23,9 @@ struct Input {
 struct Job {
   std::string source;  // for standard input, the name that reports give it
   std::string output;  // "" for standard output
+  // Nothing was at `output` when the run was planned: the output can be written as a new file
+  // without looking first (should one have appeared, it is written as any other).
+  bool outputMissing = false;
 };
 
 struct RunPlan {

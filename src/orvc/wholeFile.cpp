@@ -8,6 +8,7 @@
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
 #include "orv/output.h"
@@ -29,12 +30,51 @@ int createBeside(const std::string& target, std::string& temporary) {
   return createTemporary(target, temporary);
 }
 
+// Writes a file that does not exist yet: the text goes to a file without a name in the folder,
+// which is then given `path` as its name. A named temporary file and its rename change the folder
+// twice, and the kernel lets one change of a folder happen at a time: a whole build into one folder
+// queues on it. This changes the folder once, and leaves nothing behind if the run is killed.
+// Nothing when that cannot be done here (no such file system support, no /proc, or `path` was
+// made meanwhile): then the named temporary file does it.
+std::optional<WriteOutcome> writeFresh(const std::string& path, std::string_view text) {
+  std::filesystem::path folder = std::filesystem::path(path).parent_path();
+  const char* folderName = folder.empty() ? "." : folder.c_str();
+  int fd = ::open(folderName, O_WRONLY | O_TMPFILE | O_CLOEXEC, 0666);
+  if (fd < 0 && errno == ENOENT) {
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    if (!error) fd = ::open(folderName, O_WRONLY | O_TMPFILE | O_CLOEXEC, 0666);
+  }
+  if (fd < 0) return std::nullopt;
+  int error = writeAll(fd, {text});
+  std::optional<WriteOutcome> outcome;
+  if (error != 0) {
+    outcome = WriteOutcome{error};
+  } else {
+    std::string name = "/proc/self/fd/" + std::to_string(fd);
+    if (::linkat(AT_FDCWD, name.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0)
+      outcome = WriteOutcome{};
+  }
+  if (::close(fd) != 0 && outcome && outcome->error == 0) outcome = WriteOutcome{errno};
+  return outcome;
+}
+
 }  // namespace
 
-WriteOutcome writeWhole(const std::string& path, std::string_view text) {
+WriteOutcome writeWhole(const std::string& path, std::string_view text, bool missing) {
+  // Looking a missing name up in a folder that others are adding to waits for them: skipped when
+  // the caller knows.
+  if (missing) {
+    removeStaleTemporaries(std::filesystem::path(path).parent_path().string());
+    if (std::optional<WriteOutcome> written = writeFresh(path, text)) return *written;
+  }
   std::string target = path;
   struct stat info {};
   bool exists = ::stat(path.c_str(), &info) == 0;
+  if (!exists && errno == ENOENT && !missing) {
+    removeStaleTemporaries(std::filesystem::path(path).parent_path().string());
+    if (std::optional<WriteOutcome> written = writeFresh(path, text)) return *written;
+  }
   if (exists) {
     if (S_ISDIR(info.st_mode)) return {EISDIR};
     if (!S_ISREG(info.st_mode)) {
