@@ -58,8 +58,8 @@ bool isOneOf(std::string_view text, std::string_view characters) {
 // The warnings that the tokens alone show: names and forms, in token order.
 class TokenFinder {
  public:
-  TokenFinder(const TokenList& tokens, SqfMode mode)
-      : tokens_(tokens), literal_(mode == SqfMode::Literal) {}
+  TokenFinder(const TokenList& tokens, SqfMode mode, TokenFeed* feed)
+      : tokens_(tokens), feed_(feed), literal_(mode == SqfMode::Literal) {}
 
   std::vector<Finding> find() {
     bool statementStart = true;  // the current token may begin a statement
@@ -113,7 +113,7 @@ class TokenFinder {
   // Whether token `i` exists, waiting for it while another thread still fills the list.
   bool has(size_t i) {
     while (i >= known_ && !complete_) {
-      size_t known = tokens_.waitForTokens(known_);
+      size_t known = feed_ ? feed_->waitForTokens(known_) : tokens_.waitForTokens(known_);
       complete_ = known == known_;
       known_ = known;
     }
@@ -210,6 +210,7 @@ class TokenFinder {
   }
 
   const TokenList& tokens_;
+  TokenFeed* feed_;
   size_t known_ = 0;  // tokens that may be read
   bool complete_ = false;
   bool literal_;
@@ -424,8 +425,8 @@ void WarningFinder::lookAtText() {
   textCandidates_ = mayHaveTextWarnings(source_, mode_);
 }
 
-void WarningFinder::lookAtTokens() {
-  findings_ = TokenFinder(tokens_, mode_).find();
+void WarningFinder::lookAtTokens(TokenFeed* feed) {
+  findings_ = TokenFinder(tokens_, mode_, feed).find();
 }
 
 std::vector<Diagnostic> findWarnings(std::string_view path, std::string_view source,
