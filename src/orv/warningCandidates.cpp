@@ -345,7 +345,7 @@ void readOn(std::string_view source, const uint16_t* next, Stretch& stretch) {
 // just ended there, which it nearly always has: a stretch read from a wrong guess is read again.
 // The four readings do not wait for one another, so the processor overlaps their look-ups.
 constexpr size_t kStretches = 4;
-constexpr size_t kStretchesFrom = size_t{64} << 10;
+constexpr size_t kStretchesFrom = size_t{16} << 10;
 
 // Reads the stretches side by side until one is done. The four states stay in registers while no
 // byte is special.

@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <string>
 #include <utility>
 
 #include "orv/lexicalRules.h"
 #include "orv/sourcePlaces.h"
 #include "orv/sqfCommands.h"
+#include "orv/tokenCarets.h"
 #include "orv/tokenPositions.h"
 #include "orv/warningCandidates.h"
 
@@ -281,6 +283,51 @@ std::string_view lineFrom(std::string_view source, size_t offset) {
   return line;
 }
 
+// A warning at `offset`; its first note at the same place, a second one at `lineOffset`.
+Diagnostic warningAt(std::string_view path, size_t offset, std::string_view name,
+                     std::string message, std::string note, size_t lineOffset,
+                     std::string_view lineNote) {
+  Diagnostic diagnostic;
+  diagnostic.severity = Severity::Warning;
+  diagnostic.name = std::string(name);
+  diagnostic.file = std::string(path);
+  diagnostic.place.offset = offset;
+  diagnostic.message = std::move(message);
+  if (!note.empty()) diagnostic.notes.push_back({{offset}, std::move(note), false});
+  if (!lineNote.empty()) diagnostic.notes.push_back({{lineOffset}, std::string(lineNote), true});
+  return diagnostic;
+}
+
+// The findings that the position scan places: it goes over the tokens once, so that a finding for
+// a token before the one of the finding before it is never reached, nor any after it.
+size_t placedFindings(const std::vector<Finding>& findings) {
+  size_t placed = 0;
+  for (; placed < findings.size(); ++placed) {
+    if (placed > 0 && findings[placed].token < findings[placed - 1].token) break;
+  }
+  return placed;
+}
+
+// Places the findings, when the text shows no warnings of its own, by following the tokens' texts
+// through the source; nothing when the source cannot be followed so.
+std::optional<std::vector<Diagnostic>> placeFindings(std::string_view path, std::string_view source,
+                                                     const TokenList& tokens, SqfMode mode,
+                                                     std::vector<Finding>& findings) {
+  std::vector<size_t> wanted;
+  wanted.reserve(findings.size());
+  for (size_t k = 0; k < placedFindings(findings); ++k) wanted.push_back(findings[k].token);
+  std::optional<std::vector<size_t>> carets = findTokenCarets(source, tokens, mode, wanted);
+  if (!carets) return std::nullopt;
+  std::vector<Diagnostic> found;
+  found.reserve(wanted.size());
+  for (size_t k = 0; k < wanted.size(); ++k) {
+    Finding& finding = findings[k];
+    found.push_back(warningAt(path, (*carets)[k], finding.name, std::move(finding.message),
+                              std::move(finding.note), kNoOffset, {}));
+  }
+  return found;
+}
+
 // Places every finding and reads the text of the source for the warnings it shows, in one pass of
 // the position scan.
 class TextFinder {
@@ -381,18 +428,10 @@ class TextFinder {
         std::string(kRunsInEngine), kNoOffset, {});
   }
 
-  // A warning at `offset`; its first note at the same place, a second one at `lineOffset`.
   void add(size_t offset, std::string_view name, std::string message, std::string note,
            size_t lineOffset, std::string_view lineNote) {
-    Diagnostic diagnostic;
-    diagnostic.severity = Severity::Warning;
-    diagnostic.name = std::string(name);
-    diagnostic.file = std::string(path_);
-    diagnostic.place.offset = offset;
-    diagnostic.message = std::move(message);
-    if (!note.empty()) diagnostic.notes.push_back({{offset}, std::move(note), false});
-    if (!lineNote.empty()) diagnostic.notes.push_back({{lineOffset}, std::string(lineNote), true});
-    found_.push_back(std::move(diagnostic));
+    found_.push_back(
+        warningAt(path_, offset, name, std::move(message), std::move(note), lineOffset, lineNote));
   }
 
   struct Previous {
@@ -457,8 +496,11 @@ std::vector<Diagnostic> WarningFinder::finish() {
     // The source may still end in dropped text.
   }
   if (findings.empty() && !textCandidates) return warnings;
+  std::optional<std::vector<Diagnostic>> placed;
+  if (!textCandidates) placed = placeFindings(path, source, tokens, mode, findings);
   std::vector<Diagnostic> found =
-      TextFinder(path, source, mode, std::move(findings), textCandidates).find();
+      placed ? std::move(*placed)
+             : TextFinder(path, source, mode, std::move(findings), textCandidates).find();
   std::stable_sort(found.begin(), found.end(), [](const Diagnostic& a, const Diagnostic& b) {
     return a.place.offset < b.place.offset;
   });
