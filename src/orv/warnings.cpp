@@ -315,7 +315,8 @@ std::optional<std::vector<Diagnostic>> placeFindings(std::string_view path, std:
                                                      std::vector<Finding>& findings) {
   std::vector<size_t> wanted;
   wanted.reserve(findings.size());
-  for (size_t k = 0; k < placedFindings(findings); ++k) wanted.push_back(findings[k].token);
+  size_t placed = placedFindings(findings);
+  for (size_t k = 0; k < placed; ++k) wanted.push_back(findings[k].token);
   std::optional<std::vector<size_t>> carets = findTokenCarets(source, tokens, mode, wanted);
   if (!carets) return std::nullopt;
   std::vector<Diagnostic> found;
