@@ -1,6 +1,12 @@
 #include "orv/tokenCarets.h"
 
+#include <algorithm>
 #include <array>
+#include <cstdint>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "orv/lexicalRules.h"
 
@@ -19,6 +25,23 @@ constexpr std::array<bool, 256> notAsIs() {
   return table;
 }
 constexpr std::array<bool, 256> kNotAsIs = notAsIs();
+
+// What a byte outside a string adds to the kept text: blanks nothing, a byte from 0x80 two;
+// kSpecial for a slash, a quote and a backslash, which the rest of the text depends on.
+constexpr uint8_t kSpecial = 3;
+constexpr std::array<uint8_t, 256> weights(SqfMode mode) {
+  std::array<uint8_t, 256> table{};
+  for (int c = 0; c < 256; ++c) {
+    auto byte = static_cast<unsigned char>(c);
+    table[c] = c == '/' || c == kQuote || c == kBackslash ? kSpecial
+               : isWhitespace(byte, mode)                 ? 0
+               : c >= 0x80                                ? 2
+                                                          : 1;
+  }
+  return table;
+}
+constexpr std::array<uint8_t, 256> kWeight = weights(SqfMode::Literal);
+constexpr std::array<uint8_t, 256> kEngineWeight = weights(SqfMode::Engine);
 
 class Follower {
  public:
@@ -77,6 +100,64 @@ class Follower {
     return true;
   }
 
+  // Goes over `bytes` bytes of token text, as the lexer keeps and converts them, that start at the
+  // next character it keeps: the texts of tokens that need no caret, none of them blanks that an
+  // sqf block keeps. False when the source does not hold that many.
+  bool skipKept(size_t bytes) {
+    const auto* text = reinterpret_cast<const unsigned char*>(source_.data());
+    const size_t size = source_.size();
+    const std::array<uint8_t, 256>& weights = mode_ == SqfMode::Engine ? kEngineWeight : kWeight;
+    size_t at = at_;
+    size_t kept = 0;
+    bool protect = false;  // the last character was a backslash that protects the next one
+    while (kept < bytes) {
+      if (at >= size) return false;
+      uint8_t weight = weights[text[at]];
+      if (weight < kSpecial) {
+        kept += weight;
+        ++at;
+        protect = false;
+        continue;
+      }
+      at_ = at;
+      if (!skipComment()) return false;
+      if (at_ != at) {
+        at = at_;
+        continue;
+      }
+      // A slash that opens no comment, or a protected quote or backslash, is a character like
+      // any other; a backslash protects the next one.
+      bool backslash = text[at] == kBackslash;
+      if (text[at] == '/' || protect || backslash) {
+        ++kept;
+        ++at;
+        protect = backslash && !protect;
+        continue;
+      }
+      // A string, to its closing quote.
+      ++kept;
+      at_ = at + 1;
+      for (bool inString = true; inString;) {
+        if (!skipComment()) return false;
+        auto c = static_cast<unsigned char>(text[at_]);
+        kept += c >= 0x80 ? 2 : 1;
+        ++at_;
+        if (c == kQuote) {
+          inString = false;
+        } else if (c == kBackslash) {
+          if (!skipComment()) return false;
+          kept += static_cast<unsigned char>(text[at_]) >= 0x80 ? 2 : 1;
+          ++at_;
+        }
+      }
+      at = at_;
+    }
+    at_ = at;
+    quotes_ = QuoteRule{};
+    if (protect) quotes_.take(kBackslash);
+    return kept == bytes;
+  }
+
   size_t caret() const { return caret_; }
 
  private:
@@ -115,6 +196,54 @@ class Follower {
   size_t caret_ = 0;
 };
 
+// The first token of `tokens` from `from` to before `to` that may start with a blank, as the runs
+// of blanks that an sqf block of engine SQF keeps do; `to` when none does. In the listing such a
+// token follows a line feed with a blank; a line feed inside a string may look the same, which
+// costs only speed.
+size_t firstBlankToken(const TokenList& tokens, size_t from, size_t to) {
+  const char* begin = tokens[from].token.data();
+  const char* end = tokens[to].token.data() - 1;  // the line feed before token `to`
+  auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n'; };
+  if (blank(*begin)) return from;
+  // Each line feed from `begin` to before `end`, with the byte after it.
+  const char* at = begin;
+  const char* found = nullptr;
+#if defined(__SSE2__)
+  const __m128i lineFeed = _mm_set1_epi8('\n');
+  const __m128i space = _mm_set1_epi8(' ');
+  const __m128i tab = _mm_set1_epi8('\t');
+  for (; end - at >= 16 && found == nullptr; at += 16) {
+    __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    __m128i after = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 1));
+    __m128i blanks =
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(after, space), _mm_cmpeq_epi8(after, tab)),
+                     _mm_cmpeq_epi8(after, lineFeed));
+    auto hits = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(here, lineFeed), blanks)));
+    if (hits != 0) found = at + __builtin_ctz(hits);
+  }
+#endif
+  for (; at < end && found == nullptr; ++at) {
+    if (*at == '\n' && blank(at[1])) found = at;
+  }
+  if (found == nullptr) return to;
+  // The token that starts just after it, or the one that holds it.
+  size_t low = from;
+  size_t high = to;
+  while (high - low > 1) {
+    size_t middle = low + (high - low) / 2;
+    if (tokens[middle].token.data() <= found + 1) {
+      low = middle;
+    } else {
+      high = middle;
+    }
+  }
+  return low;
+}
+
+// Tokens gone over by their texts' lengths alone rather than one by one, from this many on.
+constexpr size_t kCountedFrom = 8;
+
 }  // namespace
 
 std::optional<std::vector<size_t>> findTokenCarets(std::string_view source, const TokenList& tokens,
@@ -125,6 +254,20 @@ std::optional<std::vector<size_t>> findTokenCarets(std::string_view source, cons
   size_t next = 0;  // the tokens gone over
   for (size_t index : wanted) {
     if (index >= tokens.size() || index + 1 < next) return std::nullopt;
+    // The tokens before the one wanted need no caret: only the length of their texts counts, as
+    // long as the source holds them by the rules that drop blanks.
+    while (next < index) {
+      size_t blank = mode == SqfMode::Literal ? index : firstBlankToken(tokens, next, index);
+      if (blank - next >= kCountedFrom) {
+        auto bytes = static_cast<size_t>(tokens[blank].token.data() - tokens[next].token.data()) -
+                     (blank - next);
+        if (!follower.skipKept(bytes)) return std::nullopt;
+        next = blank;
+      }
+      for (size_t upTo = std::min(index, blank + 1); next < upTo; ++next) {
+        if (!follower.take(tokens[next].token)) return std::nullopt;
+      }
+    }
     for (; next <= index; ++next) {
       if (!follower.take(tokens[next].token)) return std::nullopt;
     }

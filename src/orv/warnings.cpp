@@ -53,8 +53,13 @@ std::string lowered(std::string_view text) {
   return lower;
 }
 
+// A test on every token, so a loop of its own rather than a call of the library's search.
 bool isOneOf(std::string_view text, std::string_view characters) {
-  return text.size() == 1 && characters.find(text[0]) != std::string_view::npos;
+  if (text.size() != 1) return false;
+  for (char c : characters) {
+    if (c == text[0]) return true;
+  }
+  return false;
 }
 
 // The warnings that the tokens alone show: names and forms, in token order.
