@@ -279,6 +279,8 @@ std::optional<Diagnostic> diagnoseFailure(const Failure& failure, const FailureC
 
 std::string renderDiagnostics(std::span<const Diagnostic> diagnostics, std::string_view source) {
   std::string text;
+  // About what a warning with its line and a note take, so that the text of many seldom moves.
+  text.reserve(diagnostics.size() * 256);
   PlaceFinder places(source);
   Excerpts excerpts;
   auto line = [&](std::string_view file, const SourcePlace& place, std::string_view kind,

@@ -507,9 +507,12 @@ std::vector<Diagnostic> WarningFinder::finish() {
   std::vector<Diagnostic> found =
       placed ? std::move(*placed)
              : TextFinder(path, source, mode, std::move(findings), textCandidates).find();
-  std::stable_sort(found.begin(), found.end(), [](const Diagnostic& a, const Diagnostic& b) {
+  auto byPlace = [](const Diagnostic& a, const Diagnostic& b) {
     return a.place.offset < b.place.offset;
-  });
+  };
+  // Warnings of tokens alone come in order already.
+  if (!std::is_sorted(found.begin(), found.end(), byPlace))
+    std::stable_sort(found.begin(), found.end(), byPlace);
   PlaceFinder places(source);
   PlaceFinder notePlaces(source);
   for (Diagnostic& diagnostic : found) {
