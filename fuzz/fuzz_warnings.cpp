@@ -32,10 +32,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           return true;
         },
         mode);
+    // Every token, and a few far apart, which are reached by the length of the texts between.
     std::vector<size_t> every(tokens.size());
     std::iota(every.begin(), every.end(), size_t{0});
     std::optional<std::vector<size_t>> followed = orv::findTokenCarets(source, tokens, mode, every);
     orvfuzz::require(followed && *followed == carets);
+    std::vector<size_t> apart;
+    std::vector<size_t> apartCarets;
+    for (size_t k = size % 11; k < tokens.size(); k += 9 + k % 5) {
+      apart.push_back(k);
+      apartCarets.push_back(carets[k]);
+    }
+    followed = orv::findTokenCarets(source, tokens, mode, apart);
+    orvfuzz::require(followed && *followed == apartCarets);
     orvfuzz::Outcome before = orvfuzz::translate(tokens, mode);
     std::vector<orv::Diagnostic> warnings = orv::findWarnings("f.orv", source, tokens, mode);
     size_t last = 0;
