@@ -1,6 +1,6 @@
 // Per-stage micro-benchmarks: comment removal, tokenizing (listings discarded) and translating,
-// each on the same generated program, so that a change can be judged stage by stage; and the two
-// last overlapped, as orv runs them.
+// each on the same generated program, so that a change can be judged stage by stage; the two
+// last overlapped, as orv runs them; and orvc's quick look at the bytes for warnings.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -10,6 +10,7 @@
 #include "orv/parserHelper.h"
 #include "orv/tokenizer.h"
 #include "orv/tokenizerThread.h"
+#include "orv/warningCandidates.h"
 #include "programGenerator.h"
 
 namespace {
@@ -72,9 +73,26 @@ void BM_TokenizeAndParseOverlapped(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(code.size()));
 }
 
+// The quick look at the bytes for warnings, on a program without the traps, which it reads to the
+// end. The second argument chooses the SQF: 0 literal, 1 engine.
+void BM_WarningCandidates(benchmark::State& state) {
+  static const std::string clean =
+      orvbench::generateProgram(16'000'000, 7, orvbench::Traps::Without);
+  orv::SqfMode mode = state.range(1) ? orv::SqfMode::Engine : orv::SqfMode::Literal;
+  std::string_view code(clean.data(), state.range(0) <= 1 ? 1'000'000 : clean.size());
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(orv::mayHaveTextWarnings(code, mode));
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(code.size()));
+}
+
 BENCHMARK(BM_RemoveComments)->Arg(1)->Arg(16)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Tokenize)->Arg(1)->Arg(16)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Parse)
+    ->ArgNames({"MB", "engine"})
+    ->ArgsProduct({{1, 16}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WarningCandidates)
     ->ArgNames({"MB", "engine"})
     ->ArgsProduct({{1, 16}, {0, 1}})
     ->Unit(benchmark::kMillisecond);

@@ -1,14 +1,20 @@
 // Finding the warnings of arbitrary bytes, in both modes: it never crashes, every warning has a
 // known name and a place inside the source (or none, for the file as a whole), the places come in
-// order, the quick look at the bytes misses nothing, and the translation is the same before and
-// after. A failure's report with the notes on common mistakes is built too.
+// order, the quick look at the bytes misses nothing, following the tokens' texts through the source
+// finds each token where the position scan does, and the translation is the same before and after.
+// A failure's report with the notes on common mistakes is built too.
 #include <cstddef>
 #include <cstdint>
+#include <numeric>
+#include <optional>
 #include <string_view>
+#include <vector>
 
 #include "check.h"
 #include "orv/diagnostics.h"
 #include "orv/output.h"
+#include "orv/tokenCarets.h"
+#include "orv/tokenPositions.h"
 #include "orv/tokenizer.h"
 #include "orv/warningCandidates.h"
 #include "orv/warnings.h"
@@ -16,8 +22,29 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view source(reinterpret_cast<const char*>(data), size);
   orv::NullOutput discard;
-  orv::TokenList tokens = orv::Tokenize(source, discard);
   for (orv::SqfMode mode : {orv::SqfMode::Literal, orv::SqfMode::Engine}) {
+    orv::TokenList tokens = orv::Tokenize(source, discard, orv::TranslateOptions{mode});
+    std::vector<size_t> carets;
+    orv::scanTokenPositions(
+        source, false,
+        [&](const orv::PositionedToken& token) {
+          carets.push_back(token.caret);
+          return true;
+        },
+        mode);
+    // Every token, and a few far apart, which are reached by the length of the texts between.
+    std::vector<size_t> every(tokens.size());
+    std::iota(every.begin(), every.end(), size_t{0});
+    std::optional<std::vector<size_t>> followed = orv::findTokenCarets(source, tokens, mode, every);
+    orvfuzz::require(followed && *followed == carets);
+    std::vector<size_t> apart;
+    std::vector<size_t> apartCarets;
+    for (size_t k = size % 11; k < tokens.size(); k += 9 + k % 5) {
+      apart.push_back(k);
+      apartCarets.push_back(carets[k]);
+    }
+    followed = orv::findTokenCarets(source, tokens, mode, apart);
+    orvfuzz::require(followed && *followed == apartCarets);
     orvfuzz::Outcome before = orvfuzz::translate(tokens, mode);
     std::vector<orv::Diagnostic> warnings = orv::findWarnings("f.orv", source, tokens, mode);
     size_t last = 0;

@@ -176,6 +176,76 @@ TEST(QuickLook, MissesNothingThatReadingTheWholeTextFinds) {
   EXPECT_GE(passedOver, 4u) << "the clean sources are passed over";
 }
 
+// A long text is read in parts side by side, each from a line start: what a part begins inside
+// (a comment, a string, a line that lacks its ';') must count as if the text were read in one go.
+// Each insertion is tried at every line start around the quarters of a clean program after a line
+// that ends a statement or a brace (and so in no comment).
+TEST(QuickLook, ReadsALongTextInPartsAsInOneGo) {
+  const std::string clean = orvbench::generateProgram(80'000, 5, orvbench::Traps::Without);
+  ASSERT_FALSE(orv::mayHaveTextWarnings(clean, orv::SqfMode::Engine));
+  struct Insertion {
+    std::string text;
+    bool candidate;
+  };
+  const std::vector<Insertion> insertions = {
+      {"a b;\n", true},                 // joined words at a line start
+      {"x = 1\ny = 2;\n", true},        // a ';' missing at the end of a line
+      {"/*\na b\n*/\n", false},         // a comment that hides them
+      {"s = \"\na b\n\";\n", false},    // a string that holds them
+      {"s = \"\n\" x;\n", true},        // a string that closes on the next line, then a name
+      {"y = 1; // a\nz = 2;\n", false}  // a line comment, ended by its line feed
+  };
+  size_t tried = 0;
+  for (size_t quarter = 1; quarter < 4; ++quarter) {
+    size_t around = clean.size() / 4 * quarter;
+    for (size_t at = clean.rfind('\n', around - 1000) + 1; at < around + 1000;
+         at = clean.find('\n', at) + 1) {
+      if (std::string_view(";{}").find(clean[at - 2]) == std::string_view::npos) continue;
+      for (const Insertion& insertion : insertions) {
+        std::string source = clean;
+        source.insert(at, insertion.text);
+        EXPECT_EQ(orv::mayHaveTextWarnings(source, orv::SqfMode::Engine), insertion.candidate)
+            << insertion.text << " at " << at;
+        ++tried;
+      }
+    }
+  }
+  EXPECT_GT(tried, 100u);
+}
+
+// Warnings that the tokens alone show are placed by following the tokens' texts through the
+// source, stretches without a warning by their length alone: the places must be those of the
+// position scan, past sqf blocks that keep their blanks, strings, protections and comments.
+TEST(WarningPlaces, WarningsOfTokensStandWhereThePositionScanPutsThem) {
+  std::vector<std::string> sources = {
+      "sqf: a  b\n\tc sqf\nx = \"\\\" é\"; /* c */ y = z; w = 1; v = 2; u = 3;\nfunc f(a) {}\n",
+      "x = 1; y = 2; z = 3; // c\nsqf:  sqf w = \"a\nb\"; \\\"; v = 4;\nfor var i = 0; i < 1 {}\n"};
+  for (uint64_t seed = 1; seed <= 3; ++seed)
+    sources.push_back(orvbench::generateProgram(30'000, seed));
+  size_t followed = 0;
+  for (const std::string& source : sources) {
+    for (orv::SqfMode mode : {orv::SqfMode::Engine, orv::SqfMode::Literal}) {
+      SCOPED_TRACE(source.substr(0, 40));
+      if (orv::mayHaveTextWarnings(source, mode)) continue;
+      orv::NullOutput discard;
+      orv::TokenList tokens = orv::Tokenize(source, discard, orv::TranslateOptions{mode});
+      orv::WarningFinder scanned("p.orv", source, tokens, mode);
+      scanned.setTextCandidates(true);
+      scanned.lookAtTokens();
+      std::vector<orv::Diagnostic> expected = scanned.finish();
+      std::vector<orv::Diagnostic> found = orv::findWarnings("p.orv", source, tokens, mode);
+      ASSERT_EQ(found.size(), expected.size());
+      for (size_t k = 0; k < found.size(); ++k) {
+        EXPECT_EQ(found[k].place.offset, expected[k].place.offset) << found[k].message;
+        EXPECT_EQ(found[k].place.line, expected[k].place.line);
+        EXPECT_EQ(found[k].place.column, expected[k].place.column);
+      }
+      followed += found.empty() ? 0 : 1;
+    }
+  }
+  EXPECT_GE(followed, 4u) << "most sources have warnings of tokens alone";
+}
+
 TEST(WarningOptions, CheckWritesNothingAndAFolderCountsTheWarningsInFileOrder) {
   orvtest::ScratchDir dir;
   dir.write("src/a.orv", "hint(\"a\");\n");

@@ -37,18 +37,19 @@ LinePlace PlaceFinder::at(size_t offset) {
     lineBegin_ = begin;
     lineEnd_ = source_.npos;
   }
-  for (size_t lineFeed = source_.find('\n', lineBegin_); lineFeed < offset;
-       lineFeed = source_.find('\n', lineBegin_)) {
+  // Forward line by line; each line's end is looked for once, however many places it holds.
+  for (;;) {
+    if (lineEnd_ == source_.npos) {
+      lineEnd_ = source_.find('\n', lineBegin_);
+      if (lineEnd_ == source_.npos) lineEnd_ = source_.size();
+    }
+    if (lineEnd_ >= offset || lineEnd_ == source_.size()) break;
     ++line_;
-    lineBegin_ = lineFeed + 1;
+    lineBegin_ = lineEnd_ + 1;
     lineEnd_ = source_.npos;
   }
   LinePlace place;
   place.line = line_;
-  if (lineEnd_ < lineBegin_ || lineEnd_ == source_.npos) {
-    lineEnd_ = source_.find('\n', lineBegin_);
-    if (lineEnd_ == source_.npos) lineEnd_ = source_.size();
-  }
   std::string_view line = source_.substr(lineBegin_, lineEnd_ - lineBegin_);
   // Places further along the same line go on from the one found last.
   size_t i = 0;

@@ -74,6 +74,7 @@ class TokenList {
   // While another thread fills the list, readers ask `feed` how far they may read; nullptr once
   // the list is complete.
   void setFeed(TokenFeed* feed) { feed_ = feed; }
+  TokenFeed* feed() const { return feed_; }
 
   // One buffer as reserved, and how far the first tokens fill it, for bringing in its pages ahead
   // of the writer.

@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <string>
 #include <utility>
 
 #include "orv/lexicalRules.h"
 #include "orv/sourcePlaces.h"
 #include "orv/sqfCommands.h"
+#include "orv/tokenCarets.h"
 #include "orv/tokenPositions.h"
 #include "orv/warningCandidates.h"
 
@@ -51,15 +53,20 @@ std::string lowered(std::string_view text) {
   return lower;
 }
 
+// A test on every token, so a loop of its own rather than a call of the library's search.
 bool isOneOf(std::string_view text, std::string_view characters) {
-  return text.size() == 1 && characters.find(text[0]) != std::string_view::npos;
+  if (text.size() != 1) return false;
+  for (char c : characters) {
+    if (c == text[0]) return true;
+  }
+  return false;
 }
 
 // The warnings that the tokens alone show: names and forms, in token order.
 class TokenFinder {
  public:
-  TokenFinder(const TokenList& tokens, SqfMode mode)
-      : tokens_(tokens), literal_(mode == SqfMode::Literal) {}
+  TokenFinder(const TokenList& tokens, SqfMode mode, TokenFeed* feed)
+      : tokens_(tokens), feed_(feed), literal_(mode == SqfMode::Literal) {}
 
   std::vector<Finding> find() {
     bool statementStart = true;  // the current token may begin a statement
@@ -113,7 +120,7 @@ class TokenFinder {
   // Whether token `i` exists, waiting for it while another thread still fills the list.
   bool has(size_t i) {
     while (i >= known_ && !complete_) {
-      size_t known = tokens_.waitForTokens(known_);
+      size_t known = feed_ ? feed_->waitForTokens(known_) : tokens_.waitForTokens(known_);
       complete_ = known == known_;
       known_ = known;
     }
@@ -210,6 +217,7 @@ class TokenFinder {
   }
 
   const TokenList& tokens_;
+  TokenFeed* feed_;
   size_t known_ = 0;  // tokens that may be read
   bool complete_ = false;
   bool literal_;
@@ -278,6 +286,52 @@ std::string_view lineFrom(std::string_view source, size_t offset) {
     line.remove_suffix(1);
   }
   return line;
+}
+
+// A warning at `offset`; its first note at the same place, a second one at `lineOffset`.
+Diagnostic warningAt(std::string_view path, size_t offset, std::string_view name,
+                     std::string message, std::string note, size_t lineOffset,
+                     std::string_view lineNote) {
+  Diagnostic diagnostic;
+  diagnostic.severity = Severity::Warning;
+  diagnostic.name = std::string(name);
+  diagnostic.file = std::string(path);
+  diagnostic.place.offset = offset;
+  diagnostic.message = std::move(message);
+  if (!note.empty()) diagnostic.notes.push_back({{offset}, std::move(note), false});
+  if (!lineNote.empty()) diagnostic.notes.push_back({{lineOffset}, std::string(lineNote), true});
+  return diagnostic;
+}
+
+// The findings that the position scan places: it goes over the tokens once, so that a finding for
+// a token before the one of the finding before it is never reached, nor any after it.
+size_t placedFindings(const std::vector<Finding>& findings) {
+  size_t placed = 0;
+  for (; placed < findings.size(); ++placed) {
+    if (placed > 0 && findings[placed].token < findings[placed - 1].token) break;
+  }
+  return placed;
+}
+
+// Places the findings, when the text shows no warnings of its own, by following the tokens' texts
+// through the source; nothing when the source cannot be followed so.
+std::optional<std::vector<Diagnostic>> placeFindings(std::string_view path, std::string_view source,
+                                                     const TokenList& tokens, SqfMode mode,
+                                                     std::vector<Finding>& findings) {
+  std::vector<size_t> wanted;
+  wanted.reserve(findings.size());
+  size_t placed = placedFindings(findings);
+  for (size_t k = 0; k < placed; ++k) wanted.push_back(findings[k].token);
+  std::optional<std::vector<size_t>> carets = findTokenCarets(source, tokens, mode, wanted);
+  if (!carets) return std::nullopt;
+  std::vector<Diagnostic> found;
+  found.reserve(wanted.size());
+  for (size_t k = 0; k < wanted.size(); ++k) {
+    Finding& finding = findings[k];
+    found.push_back(warningAt(path, (*carets)[k], finding.name, std::move(finding.message),
+                              std::move(finding.note), kNoOffset, {}));
+  }
+  return found;
 }
 
 // Places every finding and reads the text of the source for the warnings it shows, in one pass of
@@ -380,18 +434,10 @@ class TextFinder {
         std::string(kRunsInEngine), kNoOffset, {});
   }
 
-  // A warning at `offset`; its first note at the same place, a second one at `lineOffset`.
   void add(size_t offset, std::string_view name, std::string message, std::string note,
            size_t lineOffset, std::string_view lineNote) {
-    Diagnostic diagnostic;
-    diagnostic.severity = Severity::Warning;
-    diagnostic.name = std::string(name);
-    diagnostic.file = std::string(path_);
-    diagnostic.place.offset = offset;
-    diagnostic.message = std::move(message);
-    if (!note.empty()) diagnostic.notes.push_back({{offset}, std::move(note), false});
-    if (!lineNote.empty()) diagnostic.notes.push_back({{lineOffset}, std::string(lineNote), true});
-    found_.push_back(std::move(diagnostic));
+    found_.push_back(
+        warningAt(path_, offset, name, std::move(message), std::move(note), lineOffset, lineNote));
   }
 
   struct Previous {
@@ -424,8 +470,8 @@ void WarningFinder::lookAtText() {
   textCandidates_ = mayHaveTextWarnings(source_, mode_);
 }
 
-void WarningFinder::lookAtTokens() {
-  findings_ = TokenFinder(tokens_, mode_).find();
+void WarningFinder::lookAtTokens(TokenFeed* feed) {
+  findings_ = TokenFinder(tokens_, mode_, feed).find();
 }
 
 std::vector<Diagnostic> findWarnings(std::string_view path, std::string_view source,
@@ -456,11 +502,17 @@ std::vector<Diagnostic> WarningFinder::finish() {
     // The source may still end in dropped text.
   }
   if (findings.empty() && !textCandidates) return warnings;
+  std::optional<std::vector<Diagnostic>> placed;
+  if (!textCandidates) placed = placeFindings(path, source, tokens, mode, findings);
   std::vector<Diagnostic> found =
-      TextFinder(path, source, mode, std::move(findings), textCandidates).find();
-  std::stable_sort(found.begin(), found.end(), [](const Diagnostic& a, const Diagnostic& b) {
+      placed ? std::move(*placed)
+             : TextFinder(path, source, mode, std::move(findings), textCandidates).find();
+  auto byPlace = [](const Diagnostic& a, const Diagnostic& b) {
     return a.place.offset < b.place.offset;
-  });
+  };
+  // Warnings of tokens alone come in order already.
+  if (!std::is_sorted(found.begin(), found.end(), byPlace))
+    std::stable_sort(found.begin(), found.end(), byPlace);
   PlaceFinder places(source);
   PlaceFinder notePlaces(source);
   for (Diagnostic& diagnostic : found) {

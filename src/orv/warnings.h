@@ -34,15 +34,15 @@ std::vector<Diagnostic> findWarnings(std::string_view path, std::string_view sou
 
 // findWarnings in steps, for a front end that looks while it translates: lookAtText() goes over the
 // bytes once and may run from the start; lookAtTokens() over the tokens once, as soon as the list
-// is there (also while another thread still fills it); the two may run at the same time. After
-// both, finish() places what they found, with a position scan only when there is something to
-// place.
+// is there (also while another thread still fills it, asking `feed`, when given, instead of the
+// list how far it may read); the two may run at the same time. After both, finish() places what
+// they found, with a position scan only when there is something to place.
 class WarningFinder {
  public:
   WarningFinder(std::string_view path, std::string_view source, const TokenList& tokens,
                 SqfMode mode);
   void lookAtText();
-  void lookAtTokens();
+  void lookAtTokens(TokenFeed* feed = nullptr);
   // Instead of lookAtText(): whether finish() reads the text. The tests and the fuzz target hold
   // the quick look to what a full reading finds.
   void setTextCandidates(bool candidates) { textCandidates_ = candidates; }

@@ -12,6 +12,7 @@
 #include "orv/tokenizer.h"
 #include "orv/tokenizerThread.h"
 #include "orv/warnings.h"
+#include "orvc/followedFeed.h"
 
 namespace orv::orvc {
 
@@ -50,12 +51,13 @@ Translation translate(std::string_view path, const SourceFile& source, const Opt
   Translation result;
   tokens.clear();
   std::optional<Failure> failure;
-  // The warnings' first look at the bytes runs beside the translation from the start, the look at
-  // the tokens once the list is complete. On a small source a thread costs more than it saves.
+  // The warnings' look at the bytes runs beside the translation from the start, the look at the
+  // tokens along with the translator. On a small source a thread costs more than it saves.
   std::optional<WarningFinder> finder;
   bool ownThreads = source.text.size() >= kOwnThreadFrom;
   if (!options.warnings.none) finder.emplace(path, source.text, tokens, options.translation.mode);
   // Declared after the tokens and the finder, so that they end before those go.
+  std::optional<FollowedFeed> followed;
   std::jthread textLook;
   std::jthread tokenLook;
   if (finder && ownThreads) textLook = std::jthread([&finder] { finder->lookAtText(); });
@@ -67,6 +69,23 @@ Translation translate(std::string_view path, const SourceFile& source, const Opt
     {
       TokenizerThread lexing(source.text, listings, tokens, options.translation);
       if (source.mapped()) lexing.releaseCodeBehind();
+      // However the translation ends, the look at the tokens may then read them all.
+      struct EndFollowing {
+        std::optional<FollowedFeed>& followed;
+        TokenList& tokens;
+        TokenFeed* tokenizer;
+        ~EndFollowing() {
+          if (!followed) return;
+          tokens.setFeed(tokenizer);
+          followed->end();
+        }
+      } ending{followed, tokens, tokens.feed()};
+      if (finder && ownThreads && ending.tokenizer != nullptr) {
+        followed.emplace(*ending.tokenizer);
+        tokens.setFeed(&*followed);
+        tokenLook =
+            std::jthread([&finder, &followed] { finder->lookAtTokens(&followed->follower()); });
+      }
       std::string& sqfText = reserveOut(expectedListingSize(source.text.size()));
       lexing.keepPagesAheadToo(sqfText.data(), sqfText.capacity());
       try {
@@ -76,7 +95,6 @@ Translation translate(std::string_view path, const SourceFile& source, const Opt
       }
       lexing.finish();
     }
-    if (finder && ownThreads) tokenLook = std::jthread([&finder] { finder->lookAtTokens(); });
     if (translationFailure) throw *translationFailure;
     if (options.indent) {
       std::string indented =
@@ -92,12 +110,12 @@ Translation translate(std::string_view path, const SourceFile& source, const Opt
     if (caught.kind() == FailureKind::WriteFailed) throw;
     failure = caught;
   }
-  if (textLook.joinable()) textLook.join();
-  if (tokenLook.joinable()) tokenLook.join();
-  if (finder && !ownThreads) {
-    finder->lookAtText();
-    finder->lookAtTokens();
-  }
+  bool textLooked = textLook.joinable();
+  bool tokensLooked = tokenLook.joinable();
+  if (textLooked) textLook.join();
+  if (tokensLooked) tokenLook.join();
+  if (finder && !textLooked) finder->lookAtText();
+  if (finder && !tokensLooked) finder->lookAtTokens();
   std::vector<Diagnostic> warnings = chosenWarnings(options, failure, finder);
   for (const Diagnostic& warning : warnings) {
     if (warning.severity == Severity::Warning) {

@@ -1,0 +1,279 @@
+#include "orv/tokenCarets.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "orv/lexicalRules.h"
+
+namespace orv {
+
+namespace {
+
+// Bytes of token text that may stand for something else in the source: bytes from 0x80 (converted),
+// those that may open a comment, a string or a protection, and a carriage return, which the caret
+// passes over. A text without them is written in the source as it stands in the list.
+constexpr std::array<bool, 256> notAsIs() {
+  std::array<bool, 256> table{};
+  for (int c = 0; c < 256; ++c) {
+    table[c] = c >= 0x80 || c == '/' || c == kQuote || c == kBackslash || c == '\r';
+  }
+  return table;
+}
+constexpr std::array<bool, 256> kNotAsIs = notAsIs();
+
+// What a byte outside a string adds to the kept text: blanks nothing, a byte from 0x80 two;
+// kSpecial for a slash, a quote and a backslash, which the rest of the text depends on.
+constexpr uint8_t kSpecial = 3;
+constexpr std::array<uint8_t, 256> weights(SqfMode mode) {
+  std::array<uint8_t, 256> table{};
+  for (int c = 0; c < 256; ++c) {
+    auto byte = static_cast<unsigned char>(c);
+    table[c] = c == '/' || c == kQuote || c == kBackslash ? kSpecial
+               : isWhitespace(byte, mode)                 ? 0
+               : c >= 0x80                                ? 2
+                                                          : 1;
+  }
+  return table;
+}
+constexpr std::array<uint8_t, 256> kWeight = weights(SqfMode::Literal);
+constexpr std::array<uint8_t, 256> kEngineWeight = weights(SqfMode::Engine);
+
+class Follower {
+ public:
+  Follower(std::string_view source, SqfMode mode) : source_(source), mode_(mode) {}
+
+  // Goes over token `text`, which starts at the next character that the lexer keeps; false when
+  // the source does not hold it. Sets caret().
+  bool take(std::string_view text) {
+    if (text.empty()) return false;
+    bool blanks = isWhitespace(static_cast<unsigned char>(text[0]), mode_);
+    // To the token's first character.
+    bool skipped = false;
+    for (;;) {
+      if (!skipComment()) return false;
+      if (blanks || !isBlank(static_cast<unsigned char>(source_[at_]))) break;
+      skipped = true;
+      ++at_;
+    }
+    // Blanks outside a string only end a protection.
+    if (skipped) quotes_.take(' ');
+    caret_ = at_;
+    if (blanks) return isBlank(static_cast<unsigned char>(source_[at_])) && takeBlanks();
+    const char* from = source_.data() + at_;
+    size_t same = 0;
+    if (text.size() <= source_.size() - at_) {
+      while (same < text.size() && from[same] == text[same] &&
+             !kNotAsIs[static_cast<unsigned char>(text[same])]) {
+        ++same;
+      }
+    }
+    if (same == text.size()) {
+      at_ += text.size();
+      quotes_.take(text.back());
+      return true;
+    }
+    // Character by character: comments left out, blanks outside strings dropped, bytes from
+    // 0x80 converted.
+    bool caretFound = false;
+    size_t taken = 0;
+    while (taken < text.size()) {
+      if (!skipComment()) return false;
+      auto c = static_cast<unsigned char>(source_[at_]);
+      bool outside = quotes_.take(static_cast<char>(c)) == QuoteRole::Outside;
+      if (!(outside && isWhitespace(c, mode_))) {
+        char converted[kLongestUtf8];
+        auto size = static_cast<size_t>(writeUtf8(c, converted) - converted);
+        if (text.compare(taken, size, std::string_view(converted, size)) != 0) return false;
+        taken += size;
+        if (!caretFound && converted[0] != '\r') {
+          caret_ = at_;
+          caretFound = true;
+        }
+      }
+      ++at_;
+    }
+    return true;
+  }
+
+  // Goes over `bytes` bytes of token text, as the lexer keeps and converts them, that start at the
+  // next character it keeps: the texts of tokens that need no caret, none of them blanks that an
+  // sqf block keeps. False when the source does not hold that many.
+  bool skipKept(size_t bytes) {
+    const auto* text = reinterpret_cast<const unsigned char*>(source_.data());
+    const size_t size = source_.size();
+    const std::array<uint8_t, 256>& weights = mode_ == SqfMode::Engine ? kEngineWeight : kWeight;
+    size_t at = at_;
+    size_t kept = 0;
+    bool protect = false;  // the last character was a backslash that protects the next one
+    while (kept < bytes) {
+      if (at >= size) return false;
+      uint8_t weight = weights[text[at]];
+      if (weight < kSpecial) {
+        kept += weight;
+        ++at;
+        protect = false;
+        continue;
+      }
+      at_ = at;
+      if (!skipComment()) return false;
+      if (at_ != at) {
+        at = at_;
+        continue;
+      }
+      // A slash that opens no comment, or a protected quote or backslash, is a character like
+      // any other; a backslash protects the next one.
+      bool backslash = text[at] == kBackslash;
+      if (text[at] == '/' || protect || backslash) {
+        ++kept;
+        ++at;
+        protect = backslash && !protect;
+        continue;
+      }
+      // A string, to its closing quote.
+      ++kept;
+      at_ = at + 1;
+      for (bool inString = true; inString;) {
+        if (!skipComment()) return false;
+        auto c = static_cast<unsigned char>(text[at_]);
+        kept += c >= 0x80 ? 2 : 1;
+        ++at_;
+        if (c == kQuote) {
+          inString = false;
+        } else if (c == kBackslash) {
+          if (!skipComment()) return false;
+          kept += static_cast<unsigned char>(text[at_]) >= 0x80 ? 2 : 1;
+          ++at_;
+        }
+      }
+      at = at_;
+    }
+    at_ = at;
+    quotes_ = QuoteRule{};
+    if (protect) quotes_.take(kBackslash);
+    return kept == bytes;
+  }
+
+  size_t caret() const { return caret_; }
+
+ private:
+  bool isBlank(unsigned char c) { return !quotes_.inString() && isWhitespace(c, mode_); }
+
+  // Past any comments at the current place; false when the source ends there.
+  bool skipComment() {
+    while (at_ < source_.size()) {
+      if (source_[at_] != '/' || at_ + 1 == source_.size()) return true;
+      if (source_[at_ + 1] == '/') {
+        size_t lineFeed = source_.find('\n', at_ + 2);
+        at_ = lineFeed == source_.npos ? source_.size() : lineFeed + 1;
+      } else if (source_[at_ + 1] == '*') {
+        size_t close = source_.find("*/", at_ + 1);
+        at_ = close == source_.npos ? source_.size() : close + 2;
+      } else {
+        return true;
+      }
+    }
+    return false;
+  }
+
+  // A run of blanks that an sqf block keeps as a token, up to the next character that is none.
+  bool takeBlanks() {
+    while (skipComment() && isBlank(static_cast<unsigned char>(source_[at_]))) {
+      quotes_.take(source_[at_]);
+      ++at_;
+    }
+    return true;
+  }
+
+  std::string_view source_;
+  SqfMode mode_;
+  QuoteRule quotes_;
+  size_t at_ = 0;
+  size_t caret_ = 0;
+};
+
+// The first token of `tokens` from `from` to before `to` that may start with a blank, as the runs
+// of blanks that an sqf block of engine SQF keeps do; `to` when none does. In the listing such a
+// token follows a line feed with a blank; a line feed inside a string may look the same, which
+// costs only speed.
+size_t firstBlankToken(const TokenList& tokens, size_t from, size_t to) {
+  const char* begin = tokens[from].token.data();
+  const char* end = tokens[to].token.data() - 1;  // the line feed before token `to`
+  auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n'; };
+  if (blank(*begin)) return from;
+  // Each line feed from `begin` to before `end`, with the byte after it.
+  const char* at = begin;
+  const char* found = nullptr;
+#if defined(__SSE2__)
+  const __m128i lineFeed = _mm_set1_epi8('\n');
+  const __m128i space = _mm_set1_epi8(' ');
+  const __m128i tab = _mm_set1_epi8('\t');
+  for (; end - at >= 16 && found == nullptr; at += 16) {
+    __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    __m128i after = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 1));
+    __m128i blanks =
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(after, space), _mm_cmpeq_epi8(after, tab)),
+                     _mm_cmpeq_epi8(after, lineFeed));
+    auto hits = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(here, lineFeed), blanks)));
+    if (hits != 0) found = at + __builtin_ctz(hits);
+  }
+#endif
+  for (; at < end && found == nullptr; ++at) {
+    if (*at == '\n' && blank(at[1])) found = at;
+  }
+  if (found == nullptr) return to;
+  // The token that starts just after it, or the one that holds it.
+  size_t low = from;
+  size_t high = to;
+  while (high - low > 1) {
+    size_t middle = low + (high - low) / 2;
+    if (tokens[middle].token.data() <= found + 1) {
+      low = middle;
+    } else {
+      high = middle;
+    }
+  }
+  return low;
+}
+
+// Tokens gone over by their texts' lengths alone rather than one by one, from this many on.
+constexpr size_t kCountedFrom = 8;
+
+}  // namespace
+
+std::optional<std::vector<size_t>> findTokenCarets(std::string_view source, const TokenList& tokens,
+                                                   SqfMode mode, std::span<const size_t> wanted) {
+  std::vector<size_t> carets;
+  carets.reserve(wanted.size());
+  Follower follower(source, mode);
+  size_t next = 0;  // the tokens gone over
+  for (size_t index : wanted) {
+    if (index >= tokens.size() || index + 1 < next) return std::nullopt;
+    // The tokens before the one wanted need no caret: only the length of their texts counts, as
+    // long as the source holds them by the rules that drop blanks.
+    while (next < index) {
+      size_t blank = mode == SqfMode::Literal ? index : firstBlankToken(tokens, next, index);
+      if (blank - next >= kCountedFrom) {
+        auto bytes = static_cast<size_t>(tokens[blank].token.data() - tokens[next].token.data()) -
+                     (blank - next);
+        if (!follower.skipKept(bytes)) return std::nullopt;
+        next = blank;
+      }
+      for (size_t upTo = std::min(index, blank + 1); next < upTo; ++next) {
+        if (!follower.take(tokens[next].token)) return std::nullopt;
+      }
+    }
+    for (; next <= index; ++next) {
+      if (!follower.take(tokens[next].token)) return std::nullopt;
+    }
+    carets.push_back(follower.caret());
+  }
+  return carets;
+}
+
+}  // namespace orv
