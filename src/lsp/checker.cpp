@@ -74,6 +74,7 @@ void Checker::run() {
     lock.unlock();
     Translation result = translate(*job.text, job.options);
     std::string message = render_(uri, job.version, *job.text, result.diagnostics);
+    recycleSqf(std::move(result.sqf));
     lock.lock();
     auto current = current_.find(uri);
     if (current != current_.end() && current->second == job.generation) writer_.send(message);

@@ -1,6 +1,8 @@
 // orv-language-server: the Language Server Protocol over standard input and output, for any
 // editor with a client for it. Exit status 0 after shutdown and exit; 1 after an exit without
 // shutdown, or when standard input ends first.
+#include <fcntl.h>
+#include <malloc.h>
 #include <signal.h>
 
 #include "lsp/framing.h"
@@ -11,6 +13,14 @@ int main() {
   // A client that goes away must not kill the server in the middle of a write; the write fails
   // instead, and the end of standard input follows.
   ::signal(SIGPIPE, SIG_IGN);
+  // A large document comes as one message, which takes fewer turns between client and server
+  // through a pipe of the largest size an unprivileged process may ask for. Not a pipe: no matter.
+  for (int fd : {0, 1}) ::fcntl(fd, F_SETPIPE_SZ, 1 << 20);
+  // Each text passes through buffers of its size (the message, the JSON library's, the
+  // document, the translation's). Kept in the heap after use, rather than given back and taken
+  // again as fresh pages, they make the next message cheaper: about a fifth of decoding one.
+  ::mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  ::mallopt(M_TRIM_THRESHOLD, 256 << 20);
   orv::lsp::MessageWriter writer(1);
   orv::lsp::MessageReader reader(0);
   orv::lsp::Server server(writer);
