@@ -13,6 +13,8 @@
 //   lsp_bench SERVER ORVC [RUNS [SIZE_MB [SEED]]]
 //
 // With LSP_BENCH_CASE set to a case's name, only that case runs (for a profile of the server).
+// With LSP_BENCH_BASELINE set to another server (a build from before a change), that server takes
+// its turn in every run too, and its row follows, so that before and after come from one run.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -448,24 +450,31 @@ int main(int argc, char** argv) {
               "-orvc", "didChange", "-orvc", "last/5", "early");
   int status = 0;
   const char* only = std::getenv("LSP_BENCH_CASE");
+  const char* baseline = std::getenv("LSP_BENCH_BASELINE");
   for (const Case& c : cases) {
     if (only && c.name != only) continue;
     try {
       fs::path file = work / "bench.orv";
       std::ofstream(file, std::ios::binary) << c.text;
       Times times;
+      Times baselineTimes;
       Summary expected;
       for (int run = 0; run < runs; ++run) {
         times.orvc.push_back(runOrvc(orvc, c, file, work / "orvc.txt"));
         if (run == 0) expected = orvcSummary(readFile(work / "orvc.txt"), file.string());
         runServer(server, c, expected, work, times);
+        if (baseline) runServer(baseline, c, expected, work, baselineTimes);
       }
       double o = median(times.orvc);
-      double open = median(times.open);
-      double change = median(times.change);
-      std::printf("%-40s %6zu %8.3f %8.3f %+8.3f %8.3f %+8.3f %8.3f %6.1f\n", c.name.c_str(),
-                  expected.size(), o, open, open - o, change, change - o, median(times.lastOfFive),
-                  median(times.early));
+      auto row = [&](const std::string& name, const Times& t) {
+        double open = median(t.open);
+        double change = median(t.change);
+        std::printf("%-40s %6zu %8.3f %8.3f %+8.3f %8.3f %+8.3f %8.3f %6.1f\n", name.c_str(),
+                    expected.size(), o, open, open - o, change, change - o, median(t.lastOfFive),
+                    median(t.early));
+      };
+      row(c.name, times);
+      if (baseline) row("  baseline", baselineTimes);
       std::fflush(stdout);
     } catch (const std::exception& e) {
       std::fprintf(stderr, "%s: %s\n", c.name.c_str(), e.what());

@@ -6,6 +6,7 @@
 #include <signal.h>
 
 #include "lsp/framing.h"
+#include "lsp/jsonRpc.h"
 #include "lsp/log.h"
 #include "lsp/server.h"
 
@@ -36,7 +37,15 @@ int main() {
       orv::lsp::logLine("skipped " + message.problem);
       continue;
     }
-    server.handle(std::move(message.body));
+    orv::lsp::MessageBody body = reader.body(message.length);
+    orv::lsp::Json decoded = orv::lsp::decode(body);
+    if (!body.finish()) {
+      orv::lsp::logLine("the input ended inside a message");
+      orv::lsp::logLine("standard input ended before an exit notification");
+      server.stop();
+      return 1;
+    }
+    server.handle(std::move(decoded));
     if (server.exited()) {
       server.stop();
       return server.exitStatus();
