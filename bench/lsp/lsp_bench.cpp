@@ -444,8 +444,12 @@ int main(int argc, char** argv) {
 
   fs::path work = fs::temp_directory_path() / ("lsp-bench-" + std::to_string(::getpid()));
   fs::create_directories(work);
-  std::printf("%d alternating runs per case, medians in seconds; %.0f MB documents (seed %llu)\n",
+  std::printf("%d alternating runs per case, medians in seconds; %g MB documents (seed %llu)\n",
               runs, megabytes, static_cast<unsigned long long>(seed));
+  std::printf(
+      "didOpen, didChange: from its first byte written to its diagnostics read; -orvc: less orvc's "
+      "time;\nlast/5: the last of five didChange in a row; early: results published for the four "
+      "before it\n");
   std::printf("%-40s %6s %8s %8s %8s %8s %8s %8s %6s\n", "case", "diags", "orvc", "didOpen",
               "-orvc", "didChange", "-orvc", "last/5", "early");
   int status = 0;

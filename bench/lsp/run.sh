@@ -5,6 +5,9 @@
 #
 #   bench/lsp/run.sh
 #   RUNS=9 SIZE_MB=20 bench/lsp/run.sh
+#   LSP_BENCH_BASELINE=/path/to/older/orv-language-server LSP_BENCH_CASE=clean bench/lsp/run.sh
+#
+# lsp_bench prints what its columns are.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 build=${BUILD_DIR:-build/bench}
