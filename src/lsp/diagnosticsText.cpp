@@ -1,5 +1,8 @@
 #include "lsp/diagnosticsText.h"
 
+#include <algorithm>
+#include <charconv>
+
 #include "lsp/jsonRpc.h"
 #include "lsp/positions.h"
 
@@ -11,16 +14,30 @@ namespace {
 constexpr int kSeverityError = 1;
 constexpr int kSeverityWarning = 2;
 
+// Most messages are plain ASCII that JSON takes as it is; the rest goes through the library.
 void appendString(std::string& out, std::string_view text) {
-  out.append(serialize(Json(text)));
+  bool plain = std::all_of(text.begin(), text.end(),
+                           [](char c) { return c >= 0x20 && c < 0x7F && c != '"' && c != '\\'; });
+  if (!plain) {
+    out.append(serialize(Json(text)));
+    return;
+  }
+  out.push_back('"');
+  out.append(text).push_back('"');
+}
+
+void appendNumber(std::string& out, size_t number) {
+  char digits[24];
+  char* end = std::to_chars(digits, digits + sizeof digits, number).ptr;
+  out.append(digits, end);
 }
 
 void appendPosition(std::string& out, Position position) {
-  out.append("{\"line\":")
-      .append(std::to_string(position.line))
-      .append(",\"character\":")
-      .append(std::to_string(position.character))
-      .push_back('}');
+  out.append("{\"line\":");
+  appendNumber(out, position.line);
+  out.append(",\"character\":");
+  appendNumber(out, position.character);
+  out.push_back('}');
 }
 
 void appendRange(std::string& out, Range range) {
@@ -45,15 +62,15 @@ void appendDiagnostics(std::string& out, const std::string& uri, std::string_vie
     return Range{lines.positionOf(offset), lines.positionAfter(offset)};
   };
   std::string quotedUri = serialize(Json(uri));
+  out.reserve(out.size() + diagnostics.size() * 200);  // about what one takes
   for (size_t i = 0; i < diagnostics.size(); ++i) {
     const Diagnostic& diagnostic = diagnostics[i];
     if (i > 0) out.push_back(',');
     out.append("{\"range\":");
     appendRange(out, rangeAt(diagnostic.line, diagnostic.column));
-    out.append(",\"severity\":")
-        .append(std::to_string(diagnostic.severity == Severity::Error ? kSeverityError
-                                                                      : kSeverityWarning))
-        .append(",\"source\":\"orv\",\"message\":");
+    out.append(",\"severity\":");
+    appendNumber(out, diagnostic.severity == Severity::Error ? kSeverityError : kSeverityWarning);
+    out.append(",\"source\":\"orv\",\"message\":");
     appendString(out, diagnostic.message);
     if (!diagnostic.code.empty()) {
       out.append(",\"code\":");
@@ -91,7 +108,10 @@ std::string publishDiagnosticsText(const std::string& uri, int64_t version, std:
   std::string out = "{\"jsonrpc\":\"2.0\",\"method\":\"textDocument/publishDiagnostics\",";
   out.append("\"params\":{\"uri\":");
   appendString(out, uri);
-  if (version >= 0) out.append(",\"version\":").append(std::to_string(version));
+  if (version >= 0) {
+    out.append(",\"version\":");
+    appendNumber(out, static_cast<size_t>(version));
+  }
   out.append(",\"diagnostics\":");
   appendDiagnostics(out, uri, text, diagnostics);
   out.append("}}");
