@@ -1,5 +1,6 @@
 #include "lsp/framing.h"
 
+#include <poll.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
@@ -140,6 +141,12 @@ std::string_view MessageReader::take(size_t most) {
     if (n < 0 && errno == EINTR) continue;
     return std::string_view(chunk_.get(), static_cast<size_t>(std::max<ssize_t>(n, 0)));
   }
+}
+
+bool MessageReader::inputWaiting() {
+  if (at_ < buffer_.size()) return true;
+  pollfd waiting = {fd_, POLLIN, 0};
+  return ::poll(&waiting, 1, 0) > 0;
 }
 
 MessageBody::Iterator MessageBody::begin() {

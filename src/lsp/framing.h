@@ -76,6 +76,8 @@ class MessageReader {
   // before the next read().
   Result read();
   MessageBody body(size_t length) { return MessageBody(*this, length); }
+  // Whether more input is there to read at once, buffered or waiting in the descriptor.
+  bool inputWaiting();
 
  private:
   friend class MessageBody;

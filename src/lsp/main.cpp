@@ -5,10 +5,19 @@
 #include <malloc.h>
 #include <signal.h>
 
+#include <cstddef>
+
 #include "lsp/framing.h"
 #include "lsp/jsonRpc.h"
 #include "lsp/log.h"
 #include "lsp/server.h"
+
+namespace {
+
+// A message from this size on is worth waiting for before a check starts.
+constexpr size_t kLargeMessage = size_t{64} << 10;
+
+}  // namespace
 
 int main() {
   // A client that goes away must not kill the server in the middle of a write; the write fails
@@ -26,6 +35,9 @@ int main() {
   orv::lsp::MessageReader reader(0);
   orv::lsp::Server server(writer);
   for (;;) {
+    // A check waits while a large message is read, and on while another follows at once: a burst
+    // of edits is checked at its last text. Once the input pauses, checks go on.
+    if (!reader.inputWaiting()) server.holdChecks(false);
     orv::lsp::MessageReader::Result message = reader.read();
     if (message.kind == orv::lsp::MessageReader::Kind::End) {
       if (!message.problem.empty()) orv::lsp::logLine(message.problem);
@@ -37,6 +49,7 @@ int main() {
       orv::lsp::logLine("skipped " + message.problem);
       continue;
     }
+    server.holdChecks(message.length >= kLargeMessage);
     orv::lsp::MessageBody body = reader.body(message.length);
     orv::lsp::Json decoded = orv::lsp::decode(body);
     if (!body.finish()) {

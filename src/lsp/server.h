@@ -23,6 +23,8 @@ class Server {
   bool exited() const { return state_ == State::Exited; }
   // 0 after shutdown then exit, 1 after an exit without shutdown.
   int exitStatus() const { return exitStatus_; }
+  // While held, no check starts (see Checker).
+  void holdChecks(bool held) { checker_.hold(held); }
   // Ends the checking thread; for leaving.
   void stop() { checker_.stop(); }
 
