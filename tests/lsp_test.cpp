@@ -919,4 +919,38 @@ TEST(LanguageServer, AMessageCutOffByTheEndOfInputEndsTheServer) {
       << client.log();
 }
 
+// A body is decoded as its bytes come: one that arrives in pieces, split inside a UTF-8 letter
+// and longer than one read, with the next message right behind its last piece, is read whole, and
+// the server reads on from the next header.
+TEST(LanguageServer, ABodyThatComesInPiecesIsReadWhole) {
+  Client client;
+  client.initialize();
+  std::string source;
+  size_t lines = 0;
+  for (; source.size() < (size_t{5} << 20) / 2; ++lines) {
+    source += "show(\"line " + std::to_string(lines) + " \xC3\xA9\");\n";
+  }
+  source += "x = \"\xC3\xA9\"+max(a);\n";
+  std::string uri = uriOf(client.scratch().path() / "doc.orv");
+  std::string message = frame(Json{
+      {"jsonrpc", "2.0"},
+      {"method", "textDocument/didOpen"},
+      {"params",
+       {{"textDocument", {{"uri", uri}, {"languageId", "orv"}, {"version", 1}, {"text", source}}}}}}
+                                  .dump());
+  size_t split = message.rfind("\xC3\xA9") + 1;
+  client.sendRaw(message.substr(0, split));
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));  // so that the pieces come apart
+  client.sendRaw(message.substr(split) +
+                 frame(R"({"jsonrpc":"2.0","id":"after","method":"shutdown"})"));
+  Json diagnostics = client.diagnostics(uri, 1);
+  ASSERT_EQ(diagnostics.size(), 1u) << diagnostics.dump();
+  EXPECT_EQ(diagnostics[0]["message"], orvcReport(source).message);
+  // '(' is the 12th character of the last line: the letter split in two is one.
+  EXPECT_EQ(diagnostics[0]["range"]["start"], position(lines, 11));
+  EXPECT_EQ(client.replyTo("after")["result"], nullptr);
+  client.notify("exit");
+  EXPECT_EQ(client.wait(), 0);
+}
+
 }  // namespace

@@ -2,14 +2,17 @@
 
 #include <algorithm>
 #include <optional>
+#include <thread>
 #include <vector>
 
 #include "orv/diagnostics.h"
 #include "orv/failure.h"
 #include "orv/output.h"
 #include "orv/parser.h"
+#include "orv/parserHelper.h"
 #include "orv/tokenPositions.h"
 #include "orv/tokenizer.h"
+#include "orv/tokenizerThread.h"
 #include "orv/warnings.h"
 
 namespace orv::lsp {
@@ -79,6 +82,9 @@ bool isConverted(std::string_view text) {
 
 namespace {
 
+// From this size a source is tokenized, and its warnings looked for, on threads of their own.
+constexpr size_t kOwnThreadFrom = size_t{1} << 20;
+
 TranslateOptions translateOptions(Mode mode) {
   return {mode == Mode::Engine ? SqfMode::Engine : SqfMode::Literal};
 }
@@ -89,10 +95,34 @@ Translation translate(std::string_view source, const CheckOptions& options) {
   Translation result;
   NullOutput noListings;
   TokenList tokens;
+  TranslateOptions translation = translateOptions(options.mode);
+  WarningChoice choice(options.warningOptions);
   std::optional<Failure> failure;
+  // As in orvc: the warnings' look at the bytes runs beside the translation from the start, the
+  // look at the tokens once the list is complete, and the tokenizer fills the list while the
+  // translator reads it; on a small source a thread costs more than it saves.
+  std::optional<WarningFinder> finder;
+  bool ownThreads = source.size() >= kOwnThreadFrom;
+  if (!choice.none) finder.emplace(std::string_view(), source, tokens, translation.mode);
+  // Declared after the tokens and the finder, so that they end before those go.
+  std::jthread textLook;
+  std::jthread tokenLook;
+  if (finder && ownThreads) textLook = std::jthread([&finder] { finder->lookAtText(); });
   try {
-    tokens = Tokenize(source, noListings, translateOptions(options.mode));
-    result.sqf = Parse(tokens, translateOptions(options.mode));
+    std::optional<Failure> translationFailure;
+    {
+      TokenizerThread lexing(source, noListings, tokens, translation);
+      std::string& sqf = reserveOut(expectedListingSize(source.size()));
+      lexing.keepPagesAheadToo(sqf.data(), sqf.capacity());
+      try {
+        result.sqf = Parse(tokens, translation);
+      } catch (const Failure& caught) {
+        translationFailure = caught;
+      }
+      lexing.finish();
+    }
+    if (finder && ownThreads) tokenLook = std::jthread([&finder] { finder->lookAtTokens(); });
+    if (translationFailure) throw *translationFailure;
     // As orvc writes it: the translation and a line feed, or for a source without tokens (which
     // only engine SQF translates) nothing.
     if (!tokens.empty()) result.sqf.push_back('\n');
@@ -100,13 +130,17 @@ Translation translate(std::string_view source, const CheckOptions& options) {
   } catch (const Failure& caught) {
     failure = caught;
   }
+  if (textLook.joinable()) textLook.join();
+  if (tokenLook.joinable()) tokenLook.join();
   // The warnings come first, and those that -Werror makes errors fail the source, as in orvc.
-  WarningChoice choice(options.warningOptions);
-  if (!choice.none) {
+  if (finder) {
+    if (!ownThreads) {
+      finder->lookAtText();
+      finder->lookAtTokens();
+    }
     bool ranOut = failure && (failure->kind() == FailureKind::NoTokens ||
                               failure->kind() == FailureKind::NoMoreTokens);
-    for (orv::Diagnostic& warning :
-         findWarnings({}, source, tokens, translateOptions(options.mode).mode)) {
+    for (orv::Diagnostic& warning : finder->finish()) {
       if (!choice.reports(warning.name) || (ranOut && warning.name == "dropped-text")) continue;
       if (choice.fails(warning.name)) {
         warning.severity = orv::Severity::Error;
@@ -118,7 +152,7 @@ Translation translate(std::string_view source, const CheckOptions& options) {
   }
   if (failure) {
     result.message = failure->message();
-    FailureContext context{{}, source, 0, translateOptions(options.mode).mode};
+    FailureContext context{{}, source, 0, translation.mode};
     context.mistakeNotes = !choice.none;
     if (std::optional<orv::Diagnostic> found = diagnoseFailure(*failure, context)) {
       result.diagnostics.push_back(diagnosticOf(*found));
@@ -126,6 +160,10 @@ Translation translate(std::string_view source, const CheckOptions& options) {
   }
   if (!result.translated) result.sqf.clear();
   return result;
+}
+
+void recycleSqf(std::string&& sqf) {
+  recycleOut(std::move(sqf));
 }
 
 Translation translateTokens(const SourceTokens& tokens, size_t first, size_t last,

@@ -51,6 +51,9 @@ struct Translation {
 
 // Translates `source` as orvc does, and tells what orvc would report for it.
 Translation translate(std::string_view source, const CheckOptions& options);
+// Gives back the SQF of a translation made on this thread once it is no longer needed, so that
+// the next translation on the thread writes over its memory instead of taking fresh pages.
+void recycleSqf(std::string&& sqf);
 
 // The tokens of a source, each with the bytes of the source it was made from: from its first
 // character to its last, whitespace and comments inside it included.

@@ -51,6 +51,12 @@ void Checker::forget(const std::string& uri, std::string_view message) {
   writer_.send(message);
 }
 
+void Checker::hold(bool held) {
+  std::lock_guard lock(mutex_);
+  held_ = held;
+  if (!held) wake_.notify_one();
+}
+
 void Checker::stop() {
   {
     std::lock_guard lock(mutex_);
@@ -66,7 +72,7 @@ void Checker::stop() {
 void Checker::run() {
   std::unique_lock lock(mutex_);
   for (;;) {
-    wake_.wait(lock, [this] { return stopping_ || !order_.empty(); });
+    wake_.wait(lock, [this] { return stopping_ || (!order_.empty() && !held_); });
     if (stopping_) return;
     std::string uri = std::move(order_.front());
     order_.pop_front();
@@ -74,6 +80,7 @@ void Checker::run() {
     lock.unlock();
     Translation result = translate(*job.text, job.options);
     std::string message = render_(uri, job.version, *job.text, result.diagnostics);
+    recycleSqf(std::move(result.sqf));
     lock.lock();
     auto current = current_.find(uri);
     if (current != current_.end() && current->second == job.generation) writer_.send(message);

@@ -2,7 +2,9 @@
 // answering requests while a large document translates. Each document has one slot for the next
 // text to check: a text that arrives while another waits replaces it, so edits that come faster
 // than checking are coalesced and only the latest text is checked. A result that a later text or
-// a close has made stale is not published.
+// a close has made stale is not published. While the server reads a large message, which may well
+// be a newer text, no check starts: one that started would be stale before it ended, and the
+// newer text would wait for it.
 #pragma once
 
 #include <pthread.h>
@@ -40,6 +42,8 @@ class Checker {
   // Drops the document's pending text and any result for it still to come, then sends `message`
   // (the cleared diagnostics), so that no earlier result can follow it.
   void forget(const std::string& uri, std::string_view message);
+  // While held, no check starts; the texts wait in their slots.
+  void hold(bool held);
   // Ends the thread once the check under way, if any, is done.
   void stop();
 
@@ -63,6 +67,7 @@ class Checker {
   std::map<std::string, uint64_t> current_;  // the generation of each document's latest text
   uint64_t nextGeneration_ = 1;
   bool stopping_ = false;
+  bool held_ = false;
   pthread_t thread_{};
   bool running_ = false;
 };

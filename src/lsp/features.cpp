@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <set>
 
+#include "lsp/diagnosticsText.h"
 #include "lsp/uri.h"
 
 namespace orv::lsp {
@@ -14,8 +15,6 @@ constexpr int kSymbolFunction = 12;
 constexpr int kSymbolVariable = 13;
 constexpr int kCompletionFunction = 3;
 constexpr int kCompletionKeyword = 14;
-constexpr int kSeverityError = 1;
-constexpr int kSeverityWarning = 2;
 
 Json positionJson(Position position) {
   return {{"line", position.line}, {"character", position.character}};
@@ -164,36 +163,6 @@ void flattenSymbols(const std::string& uri, const Json& symbols, const std::stri
 
 }  // namespace
 
-Json diagnosticsJson(const std::string& uri, std::string_view text,
-                     const std::vector<Diagnostic>& diagnostics) {
-  Json list = Json::array();
-  if (diagnostics.empty()) return list;
-  LineIndex lines(text);
-  // A diagnostic marks the character at its place, or nothing at the end of a line.
-  auto rangeAt = [&](size_t line, size_t column) {
-    size_t offset = offsetOfLineColumn(text, line, column);
-    return Range{lines.positionOf(offset), lines.positionAfter(offset)};
-  };
-  for (const Diagnostic& diagnostic : diagnostics) {
-    Json item = {
-        {"range", rangeJson(rangeAt(diagnostic.line, diagnostic.column))},
-        {"severity", diagnostic.severity == Severity::Error ? kSeverityError : kSeverityWarning},
-        {"source", "orv"},
-        {"message", diagnostic.message}};
-    if (!diagnostic.code.empty()) item["code"] = diagnostic.code;
-    if (!diagnostic.notes.empty()) {
-      Json related = Json::array();
-      for (const DiagnosticNote& note : diagnostic.notes) {
-        related.push_back({{"location", locationJson(uri, rangeAt(note.line, note.column))},
-                           {"message", note.message}});
-      }
-      item["relatedInformation"] = std::move(related);
-    }
-    list.push_back(std::move(item));
-  }
-  return list;
-}
-
 Json hover(const Document& document, Position position, const CheckOptions& options) {
   const ParsedSource& source = document.parsed(options.mode);
   const Statement* statement = hoveredStatement(source, source.lines.offsetOf(position));
@@ -300,7 +269,7 @@ Reply translation(const std::string& uri, const Documents& documents, const Chec
   if (result.translated) return Json{{"sqf", result.sqf}};
   return RpcError{rpc::kRequestFailed,
                   result.message,
-                  {{"diagnostics", diagnosticsJson(uri, text, result.diagnostics)}}};
+                  {{"diagnostics", Json::parse(diagnosticsText(uri, text, result.diagnostics))}}};
 }
 
 }  // namespace orv::lsp

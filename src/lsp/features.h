@@ -14,10 +14,6 @@
 
 namespace orv::lsp {
 
-// The protocol's Diagnostic objects for `diagnostics` of `text`, the document at `uri`.
-Json diagnosticsJson(const std::string& uri, std::string_view text,
-                     const std::vector<Diagnostic>& diagnostics);
-
 // The SQF of the statement at `position`, as a fenced sqf block; null between statements or when
 // the statement does not translate.
 Json hover(const Document& document, Position position, const CheckOptions& options);

@@ -1,5 +1,6 @@
 #include "lsp/framing.h"
 
+#include <poll.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
@@ -7,6 +8,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cstring>
+#include <memory>
 
 #include "lsp/log.h"
 
@@ -15,6 +17,8 @@ namespace orv::lsp {
 namespace {
 
 constexpr size_t kReadSize = 1 << 16;
+// A body is read in steps of this size, as large as the widest pipe.
+constexpr size_t kBodyReadSize = size_t{1} << 20;
 // A header line longer than this is no header; the rest of it is skipped.
 constexpr size_t kLongestHeaderLine = 1 << 16;
 // A body longer than this is skipped rather than held in memory.
@@ -104,35 +108,73 @@ MessageReader::Result MessageReader::read() {
     result.problem = problem.empty() ? "a header without Content-Length" : problem;
     return result;
   }
-  // The body: what is buffered already, then straight from the descriptor.
-  bool keep = length <= kLargestBody;
-  size_t filled = std::min(length, buffer_.size() - at_);
-  std::string scratch(keep ? 0 : kReadSize, '\0');
-  if (keep) {
-    result.body.resize(length);
-    std::memcpy(result.body.data(), buffer_.data() + at_, filled);
-  }
-  at_ += filled;
-  while (filled < length) {
-    char* into = keep ? result.body.data() + filled : scratch.data();
-    size_t room = keep ? length - filled : std::min(length - filled, kReadSize);
-    ssize_t n = ::read(fd_, into, room);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      result.body.clear();
-      result.problem = "the input ended inside a message";
-      return result;
+  if (length > kLargestBody) {
+    // Skipped rather than held in memory.
+    for (size_t skipped = 0; skipped < length;) {
+      std::string_view bytes = take(length - skipped);
+      if (bytes.empty()) {
+        result.problem = "the input ended inside a message";
+        return result;
+      }
+      skipped += bytes.size();
     }
-    filled += static_cast<size_t>(n);
-  }
-  if (!keep) {
     result.kind = Kind::Malformed;
     result.problem =
         "a message of " + std::to_string(length) + " bytes, more than the server takes";
     return result;
   }
   result.kind = Kind::Message;
+  result.length = length;
   return result;
+}
+
+std::string_view MessageReader::take(size_t most) {
+  if (at_ < buffer_.size()) {
+    std::string_view bytes = std::string_view(buffer_).substr(at_, most);
+    at_ += bytes.size();
+    return bytes;
+  }
+  // Never more than the body holds, so that what follows it stays for the next read().
+  if (!chunk_) chunk_ = std::make_unique<char[]>(kBodyReadSize);
+  for (;;) {
+    ssize_t n = ::read(fd_, chunk_.get(), std::min(most, kBodyReadSize));
+    if (n < 0 && errno == EINTR) continue;
+    return std::string_view(chunk_.get(), static_cast<size_t>(std::max<ssize_t>(n, 0)));
+  }
+}
+
+bool MessageReader::inputWaiting() {
+  if (at_ < buffer_.size()) return true;
+  pollfd waiting = {fd_, POLLIN, 0};
+  return ::poll(&waiting, 1, 0) > 0;
+}
+
+MessageBody::Iterator MessageBody::begin() {
+  Iterator at;
+  at.body_ = this;
+  next(at);
+  return at;
+}
+
+void MessageBody::next(Iterator& at) {
+  std::string_view bytes = left_ > 0 ? reader_.take(left_) : std::string_view();
+  if (bytes.empty()) {
+    cutOff_ = cutOff_ || left_ > 0;
+    at.at_ = at.limit_ = nullptr;
+    return;
+  }
+  left_ -= bytes.size();
+  at.at_ = bytes.data();
+  at.limit_ = bytes.data() + bytes.size();
+}
+
+bool MessageBody::finish() {
+  while (left_ > 0 && !cutOff_) {
+    std::string_view bytes = reader_.take(left_);
+    if (bytes.empty()) cutOff_ = true;
+    left_ -= bytes.size();
+  }
+  return !cutOff_;
 }
 
 bool MessageWriter::send(std::string_view body) {

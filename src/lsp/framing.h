@@ -3,11 +3,59 @@
 #pragma once
 
 #include <cstddef>
+#include <iterator>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
 
 namespace orv::lsp {
+
+class MessageReader;
+
+// The body of a message, read from the descriptor as it is taken: a large body is decoded while
+// the client still writes it, and is never held whole. An input range of its bytes, once.
+class MessageBody {
+ public:
+  class Iterator {
+   public:
+    using iterator_category = std::input_iterator_tag;
+    using value_type = char;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const char*;
+    using reference = const char&;
+
+    Iterator() = default;  // the end
+    reference operator*() const { return *at_; }
+    Iterator& operator++() {
+      if (++at_ == limit_) body_->next(*this);
+      return *this;
+    }
+    void operator++(int) { ++*this; }
+    friend bool operator==(const Iterator& a, const Iterator& b) { return a.at_ == b.at_; }
+
+   private:
+    friend class MessageBody;
+    MessageBody* body_ = nullptr;
+    const char* at_ = nullptr;  // null at the end
+    const char* limit_ = nullptr;
+  };
+
+  Iterator begin();
+  Iterator end() { return Iterator(); }
+  // Reads past what was not taken; false when the input ended (or failed) inside the body.
+  bool finish();
+
+ private:
+  friend class MessageReader;
+  MessageBody(MessageReader& reader, size_t length) : reader_(reader), left_(length) {}
+  // The next bytes into `at`, or the end.
+  void next(Iterator& at);
+
+  MessageReader& reader_;
+  size_t left_;  // bytes of the body not yet handed out
+  bool cutOff_ = false;
+};
 
 // Reads framed messages from a descriptor.
 class MessageReader {
@@ -15,18 +63,27 @@ class MessageReader {
   explicit MessageReader(int fd) : fd_(fd) {}
 
   enum class Kind {
-    Message,    // `body` holds a message's body
+    Message,    // a message's header; its body of `length` bytes is next, to be taken by body()
     Malformed,  // a header block that locates no body; `problem` says why; reading goes on after it
     End,        // the input has ended (or failed); `problem` says so when a message was cut off
   };
   struct Result {
     Kind kind = Kind::End;
-    std::string body;
+    size_t length = 0;
     std::string problem;
   };
+  // The next header. After a Message, its body must be taken whole (body() and its finish())
+  // before the next read().
   Result read();
+  MessageBody body(size_t length) { return MessageBody(*this, length); }
+  // Whether more input is there to read at once, buffered or waiting in the descriptor.
+  bool inputWaiting();
 
  private:
+  friend class MessageBody;
+  // Up to `most` bytes of a body: what is buffered, else what the descriptor gives, into the
+  // buffer; empty at the end of the input or on an error.
+  std::string_view take(size_t most);
   // Appends what the descriptor has to the buffer; false at its end or on an error.
   bool fill();
   // The next header line without its line end, or false at the end of the input.
@@ -35,6 +92,7 @@ class MessageReader {
   int fd_;
   std::string buffer_;  // bytes read and not yet taken, from offset at_
   size_t at_ = 0;
+  std::unique_ptr<char[]> chunk_;  // what take() reads from the descriptor
 };
 
 // Writes framed messages to a descriptor, each complete and whole, from any thread.

@@ -8,6 +8,10 @@ std::string serialize(const Json& value) {
   return value.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
+Json decode(MessageBody& body) {
+  return Json::parse(body.begin(), body.end(), nullptr, false);
+}
+
 void Dispatcher::onRequest(std::string method, RequestHandler handler) {
   requests_[std::move(method)] = std::move(handler);
 }
@@ -41,11 +45,7 @@ void Dispatcher::request(std::string_view method, Json params) {
   writer_.send(serialize(message));
 }
 
-void Dispatcher::handle(std::string body) {
-  // Read through plain pointers, which the library's reader takes faster than string iterators:
-  // a message that opens or changes a document holds its whole text.
-  Json message = Json::parse(body.data(), body.data() + body.size(), nullptr, false);
-  body = std::string();  // a document's text can be large; the parsed copy is enough
+void Dispatcher::handle(Json message) {
   if (message.is_discarded()) {
     logLine("a message that is not JSON");
     reply(nullptr, RpcError{rpc::kParseError, "the message is not JSON", nullptr});

@@ -42,6 +42,10 @@ struct Reply {
 // The body text of a JSON value; text that is no UTF-8 is written as U+FFFD rather than failing.
 std::string serialize(const Json& value);
 
+// The JSON value of a message body, decoded as its bytes arrive; a discarded value when the body
+// is no JSON.
+Json decode(MessageBody& body);
+
 class Dispatcher {
  public:
   using RequestHandler = std::function<Reply(Json& params)>;
@@ -55,8 +59,9 @@ class Dispatcher {
   void onNotification(std::string method, NotificationHandler handler);
   void setGate(Gate gate) { gate_ = std::move(gate); }
 
-  // Handles one message body; whatever it holds, it answers as the protocol says and returns.
-  void handle(std::string body);
+  // Handles one decoded message body (a discarded value: no JSON); whatever it holds, it answers
+  // as the protocol says and returns.
+  void handle(Json message);
 
   void notify(std::string_view method, Json params);
   // A request to the client, whose reply is not waited for.

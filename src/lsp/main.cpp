@@ -1,20 +1,43 @@
 // orv-language-server: the Language Server Protocol over standard input and output, for any
 // editor with a client for it. Exit status 0 after shutdown and exit; 1 after an exit without
 // shutdown, or when standard input ends first.
+#include <fcntl.h>
+#include <malloc.h>
 #include <signal.h>
 
+#include <cstddef>
+
 #include "lsp/framing.h"
+#include "lsp/jsonRpc.h"
 #include "lsp/log.h"
 #include "lsp/server.h"
+
+namespace {
+
+// A message from this size on is worth waiting for before a check starts.
+constexpr size_t kLargeMessage = size_t{64} << 10;
+
+}  // namespace
 
 int main() {
   // A client that goes away must not kill the server in the middle of a write; the write fails
   // instead, and the end of standard input follows.
   ::signal(SIGPIPE, SIG_IGN);
+  // A large document comes as one message, which takes fewer turns between client and server
+  // through a pipe of the largest size an unprivileged process may ask for. Not a pipe: no matter.
+  for (int fd : {0, 1}) ::fcntl(fd, F_SETPIPE_SZ, 1 << 20);
+  // Each text passes through buffers of its size (the message, the JSON library's, the
+  // document, the translation's). Kept in the heap after use, rather than given back and taken
+  // again as fresh pages, they make the next message cheaper: about a fifth of decoding one.
+  ::mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  ::mallopt(M_TRIM_THRESHOLD, 256 << 20);
   orv::lsp::MessageWriter writer(1);
   orv::lsp::MessageReader reader(0);
   orv::lsp::Server server(writer);
   for (;;) {
+    // A check waits while a large message is read, and on while another follows at once: a burst
+    // of edits is checked at its last text. Once the input pauses, checks go on.
+    if (!reader.inputWaiting()) server.holdChecks(false);
     orv::lsp::MessageReader::Result message = reader.read();
     if (message.kind == orv::lsp::MessageReader::Kind::End) {
       if (!message.problem.empty()) orv::lsp::logLine(message.problem);
@@ -26,7 +49,16 @@ int main() {
       orv::lsp::logLine("skipped " + message.problem);
       continue;
     }
-    server.handle(std::move(message.body));
+    server.holdChecks(message.length >= kLargeMessage);
+    orv::lsp::MessageBody body = reader.body(message.length);
+    orv::lsp::Json decoded = orv::lsp::decode(body);
+    if (!body.finish()) {
+      orv::lsp::logLine("the input ended inside a message");
+      orv::lsp::logLine("standard input ended before an exit notification");
+      server.stop();
+      return 1;
+    }
+    server.handle(std::move(decoded));
     if (server.exited()) {
       server.stop();
       return server.exitStatus();

@@ -22,10 +22,17 @@ LineIndex::LineIndex(std::string_view text) : text_(text) {
     }
     return;
   }
+  bool loneCarriageReturns = false;
   for (size_t i = 0; i < text.size(); ++i) {
     bool lineFeed = text[i] == '\n';
     bool loneCarriageReturn = text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n');
     if (lineFeed || loneCarriageReturn) starts_.push_back(i + 1);
+    loneCarriageReturns = loneCarriageReturns || loneCarriageReturn;
+  }
+  if (!loneCarriageReturns) return;
+  lineFeedStarts_.push_back(0);
+  for (size_t at = text.find('\n'); at != text.npos; at = text.find('\n', at + 1)) {
+    lineFeedStarts_.push_back(at + 1);
   }
 }
 
@@ -70,15 +77,12 @@ Position LineIndex::positionAfter(size_t offset) const {
   return position;
 }
 
-size_t offsetOfLineColumn(std::string_view text, size_t line, size_t column) {
-  size_t at = 0;
-  for (size_t l = 1; l < line; ++l) {
-    size_t lineFeed = text.find('\n', at);
-    if (lineFeed == text.npos) return text.size();
-    at = lineFeed + 1;
-  }
-  for (size_t c = 1; c < column && at < text.size() && text[at] != '\n'; ++c) {
-    at += characterLength(text, at);
+size_t LineIndex::offsetOfPlace(size_t line, size_t column) const {
+  const std::vector<size_t>& starts = lineFeedStarts_.empty() ? starts_ : lineFeedStarts_;
+  if (line > starts.size()) return text_.size();
+  size_t at = starts[line == 0 ? 0 : line - 1];
+  for (size_t c = 1; c < column && at < text_.size() && text_[at] != '\n'; ++c) {
+    at += characterLength(text_, at);
   }
   return at;
 }

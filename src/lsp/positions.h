@@ -41,16 +41,17 @@ class LineIndex {
   size_t offsetOf(Position position) const;
   // The position one character after the one at `offset`, or `offset`'s own at a line's end.
   Position positionAfter(size_t offset) const;
+  // The byte offset of the library's `line` and `column` (both 1-based). A column past the end of
+  // its line gives the line's end, a line past the last the text's end.
+  size_t offsetOfPlace(size_t line, size_t column) const;
 
  private:
   size_t lineEnd(size_t line) const;  // offset of the line's terminator, or the text's end
 
   std::string_view text_;
   std::vector<size_t> starts_;  // offset of each line's first byte
+  // The library's line starts, which only a lone carriage return makes differ from starts_.
+  std::vector<size_t> lineFeedStarts_;
 };
-
-// The byte offset of the library's `line` and `column` (both 1-based) in `text`. A column past
-// the end of its line gives the line's end.
-size_t offsetOfLineColumn(std::string_view text, size_t line, size_t column);
 
 }  // namespace orv::lsp

@@ -2,6 +2,7 @@
 
 #include <initializer_list>
 
+#include "lsp/diagnosticsText.h"
 #include "lsp/features.h"
 #include "lsp/log.h"
 #include "lsp/settings.h"
@@ -51,17 +52,6 @@ RpcError invalidParams(std::string message) {
   return RpcError{rpc::kInvalidParams, std::move(message), nullptr};
 }
 
-// The publishDiagnostics notification for a version of a document. Runs on the checker's thread,
-// so it uses nothing but its arguments.
-std::string publishMessage(const std::string& uri, int64_t version, std::string_view text,
-                           const std::vector<Diagnostic>& diagnostics) {
-  Json params = {{"uri", uri}, {"diagnostics", diagnosticsJson(uri, text, diagnostics)}};
-  if (version >= 0) params["version"] = version;
-  return serialize({{"jsonrpc", "2.0"},
-                    {"method", "textDocument/publishDiagnostics"},
-                    {"params", std::move(params)}});
-}
-
 // Applies one entry of didChange's contentChanges: a whole new text, or a range replaced.
 bool applyChange(std::string& text, const Json& change) {
   const std::string* replacement = stringMember(change, {"text"});
@@ -89,7 +79,8 @@ bool applyChange(std::string& text, const Json& change) {
 
 }  // namespace
 
-Server::Server(MessageWriter& writer) : dispatcher_(writer), checker_(writer, publishMessage) {
+Server::Server(MessageWriter& writer)
+    : dispatcher_(writer), checker_(writer, publishDiagnosticsText) {
   dispatcher_.setGate(
       [this](std::string_view method, bool request) { return admit(method, request); });
   registerHandlers();
@@ -304,7 +295,7 @@ void Server::didClose(const Json& params) {
   }
   std::string key = *uri;
   documents_.close(key);
-  checker_.forget(key, publishMessage(key, -1, {}, {}));
+  checker_.forget(key, publishDiagnosticsText(key, -1, {}, {}));
   // The file on disk speaks for it again.
   if (std::optional<std::string> path = pathOfUri(key)) {
     if (index_.files().contains(*path) || belowFolders(*path)) index_.indexFile(*path);

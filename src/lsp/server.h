@@ -18,11 +18,13 @@ namespace orv::lsp {
 class Server {
  public:
   explicit Server(MessageWriter& writer);
-  // Handles one message body, whatever it holds.
-  void handle(std::string body) { dispatcher_.handle(std::move(body)); }
+  // Handles one decoded message body, whatever it holds.
+  void handle(Json message) { dispatcher_.handle(std::move(message)); }
   bool exited() const { return state_ == State::Exited; }
   // 0 after shutdown then exit, 1 after an exit without shutdown.
   int exitStatus() const { return exitStatus_; }
+  // While held, no check starts (see Checker).
+  void holdChecks(bool held) { checker_.hold(held); }
   // Ends the checking thread; for leaving.
   void stop() { checker_.stop(); }
 

@@ -1,0 +1,490 @@
+// lsp_bench: how long orv-language-server takes from the first byte of a large document's didOpen
+// (and of a didChange) to its publishDiagnostics, beside `orvc FILE -o /dev/null` with the same
+// mode and warning options on the same text. The two take turns, RUNS times each; the medians
+// count. Every published result is held to what orvc reports (severity, line, message, warning
+// name and number of notes of each diagnostic), so that a fast wrong answer does not pass.
+//
+// After the didChange, five more follow back to back, the last with the document's own text and
+// the others with a comment added: the edits arrive faster than a check, so only the last text
+// should be checked. Its time is from the first byte of the last change to its diagnostics; the
+// "early" column counts the results published for the four texts before it (at most the first
+// of them, which may be checked while the others arrive).
+//
+//   lsp_bench SERVER ORVC [RUNS [SIZE_MB [SEED]]]
+//
+// With LSP_BENCH_CASE set to a case's name, only that case runs (for a profile of the server).
+// With LSP_BENCH_BASELINE set to another server (a build from before a change), that server takes
+// its turn in every run too, and its row follows, so that before and after come from one run.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "programGenerator.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Json = nlohmann::json;
+using Clock = std::chrono::steady_clock;
+
+constexpr auto kPatience = std::chrono::seconds(120);
+
+[[noreturn]] void fail(const std::string& what) {
+  throw std::runtime_error(what);
+}
+
+double seconds(Clock::duration d) {
+  return std::chrono::duration<double>(d).count();
+}
+
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  size_t n = values.size();
+  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+struct Case {
+  std::string name;
+  std::string text;
+  std::string mode;  // "engine" or "literal"
+  std::vector<std::string> warnings;
+};
+
+// A diagnostic in the terms both sides can give: "warning 6 parameter ... [global-variable] 1".
+using Summary = std::vector<std::string>;
+
+std::string summaryLine(std::string_view severity, size_t line, std::string_view message,
+                        std::string_view code, size_t notes) {
+  std::ostringstream out;
+  out << severity << ' ' << line << ' ' << message << " [" << code << "] " << notes;
+  return out.str();
+}
+
+// orvc's report on standard error: "FILE:LINE:COLUMN: warning: MESSAGE [-WNAME]", or "FILE: ..."
+// for the file as a whole, each note on a line of its own after its diagnostic; the source lines
+// and carets between them are passed over.
+Summary orvcSummary(const std::string& report, const std::string& file) {
+  Summary summary;
+  std::optional<std::string> severity;
+  size_t line = 0;
+  std::string message, code;
+  size_t notes = 0;
+  auto flush = [&] {
+    if (severity) summary.push_back(summaryLine(*severity, line, message, code, notes));
+    severity.reset();
+  };
+  std::istringstream in(report);
+  for (std::string text; std::getline(in, text);) {
+    if (!text.starts_with(file + ":")) continue;
+    std::string_view rest = std::string_view(text).substr(file.size() + 1);
+    size_t place = 0;
+    if (!rest.empty() && rest[0] >= '0' && rest[0] <= '9') {
+      place = std::strtoull(std::string(rest).c_str(), nullptr, 10);
+      rest.remove_prefix(rest.find(':') + 1);  // past the line
+      rest.remove_prefix(rest.find(':') + 1);  // past the column
+    }
+    if (rest.starts_with(" ")) rest.remove_prefix(1);
+    size_t colon = rest.find(": ");
+    if (colon == rest.npos) continue;
+    std::string_view kind = rest.substr(0, colon);
+    std::string_view said = rest.substr(colon + 2);
+    if (kind == "note") {
+      ++notes;
+      continue;
+    }
+    if (kind != "warning" && kind != "error") continue;
+    flush();
+    severity = std::string(kind);
+    line = place == 0 ? 1 : place;
+    code.clear();
+    if (said.ends_with("]")) {
+      size_t open = said.rfind(" [-W");
+      if (open != said.npos) {
+        code = said.substr(open + 4, said.size() - open - 5);
+        if (code.starts_with("error=")) code.erase(0, 6);
+        said = said.substr(0, open);
+      }
+    }
+    message = said;
+    notes = 0;
+  }
+  flush();
+  std::sort(summary.begin(), summary.end());
+  return summary;
+}
+
+Summary serverSummary(const Json& diagnostics) {
+  Summary summary;
+  for (const Json& d : diagnostics) {
+    size_t notes = d.contains("relatedInformation") ? d["relatedInformation"].size() : 0;
+    summary.push_back(summaryLine(d["severity"] == 1 ? "error" : "warning",
+                                  d["range"]["start"]["line"].get<size_t>() + 1,
+                                  d["message"].get<std::string>(), d.value("code", ""), notes));
+  }
+  std::sort(summary.begin(), summary.end());
+  return summary;
+}
+
+// The text as an editor holds it: JSON carries UTF-8 alone, so a byte outside a well-formed
+// sequence (the generator writes some) becomes U+FFFD, as the editor would show it.
+std::string asUtf8(const std::string& text) {
+  return Json::parse(Json(text).dump(-1, ' ', false, Json::error_handler_t::replace))
+      .get<std::string>();
+}
+
+std::string frame(const Json& message) {
+  std::string body = message.dump();
+  return "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+}
+
+// The server, driven through pipes without blocking: what is queued is written while replies are
+// read, so that a large message and the replies to earlier ones can cross.
+class Server {
+ public:
+  Server(const std::string& program, const fs::path& log) {
+    int in[2], out[2];
+    if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) fail("pipe");
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::dup2(in[0], 0);
+      ::dup2(out[1], 1);
+      int err = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (err >= 0) ::dup2(err, 2);
+      char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
+      ::execv(program.c_str(), argv);
+      _exit(127);
+    }
+    ::close(in[0]);
+    ::close(out[1]);
+    in_ = in[1];
+    out_ = out[0];
+    ::fcntl(in_, F_SETFL, O_NONBLOCK);
+    ::fcntl(out_, F_SETFL, O_NONBLOCK);
+  }
+  ~Server() {
+    if (in_ >= 0) ::close(in_);
+    ::close(out_);
+    // Only a server still running is stopped; once waited for, its id may be anyone's.
+    if (pid_ > 0) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+  }
+  Server(const Server&) = delete;
+  Server& operator=(const Server&) = delete;
+
+  // Queues a message; `firstByte`, when given, is set when its first byte is written.
+  void send(const Json& message, Clock::time_point* firstByte = nullptr) {
+    if (firstByte) starts_.push_back({sent_ + outgoing_.size() - written_, firstByte});
+    outgoing_.append(frame(message));
+    pump(Clock::now());
+  }
+
+  struct Received {
+    Json message;
+    Clock::time_point at;  // when its last byte was read
+  };
+  // Writes and reads until a message for which `wanted` holds arrives; the others go to `seen`.
+  template <typename Wanted>
+  Received waitFor(Wanted wanted, std::vector<Received>* seen = nullptr) {
+    Clock::time_point deadline = Clock::now() + kPatience;
+    for (;;) {
+      while (!received_.empty()) {
+        Received next = std::move(received_.front());
+        received_.erase(received_.begin());
+        if (wanted(next.message)) return next;
+        if (seen) seen->push_back(std::move(next));
+      }
+      pump(deadline);
+    }
+  }
+
+  void close() {
+    ::close(in_);
+    in_ = -1;
+  }
+  int wait() {
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+    pid_ = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+ private:
+  // One round of writing what is queued and reading what has come, waiting for either.
+  void pump(Clock::time_point deadline) {
+    pollfd fds[2] = {{out_, POLLIN, 0}, {in_, POLLOUT, 0}};
+    bool writing = written_ < outgoing_.size();
+    int timeout = static_cast<int>(std::max<int64_t>(
+        0, std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count()));
+    int ready = ::poll(fds, writing ? 2 : 1, timeout);
+    if (ready < 0 && errno == EINTR) return;
+    if (ready == 0) fail("the server did not answer in time");
+    if (writing && (fds[1].revents & (POLLOUT | POLLERR))) {
+      ssize_t n = ::write(in_, outgoing_.data() + written_, outgoing_.size() - written_);
+      if (n < 0 && errno != EAGAIN) fail("cannot write to the server");
+      if (n > 0) {
+        Clock::time_point now = Clock::now();
+        for (auto it = starts_.begin(); it != starts_.end();) {
+          if (it->offset < sent_ + written_ + static_cast<size_t>(n)) {
+            *it->at = now;
+            it = starts_.erase(it);
+          } else {
+            ++it;
+          }
+        }
+        written_ += static_cast<size_t>(n);
+        if (written_ == outgoing_.size()) {
+          sent_ += written_;
+          outgoing_.clear();
+          written_ = 0;
+        }
+      }
+    }
+    if (fds[0].revents & (POLLIN | POLLHUP)) {
+      char chunk[1 << 16];
+      ssize_t n = ::read(out_, chunk, sizeof chunk);
+      if (n == 0) fail("the server closed its output");
+      if (n > 0) {
+        incoming_.append(chunk, static_cast<size_t>(n));
+        takeMessages(Clock::now());
+      }
+    }
+  }
+
+  void takeMessages(Clock::time_point now) {
+    for (;;) {
+      size_t end = incoming_.find("\r\n\r\n");
+      if (end == incoming_.npos) return;
+      size_t field = incoming_.find("Content-Length: ");
+      if (field == incoming_.npos || field > end) fail("a reply without Content-Length");
+      size_t length = std::strtoull(incoming_.c_str() + field + 16, nullptr, 10);
+      if (incoming_.size() < end + 4 + length) return;
+      received_.push_back({Json::parse(incoming_.substr(end + 4, length)), now});
+      incoming_.erase(0, end + 4 + length);
+    }
+  }
+
+  struct Start {
+    size_t offset;  // in all the bytes ever queued
+    Clock::time_point* at;
+  };
+  pid_t pid_ = -1;
+  int in_ = -1;
+  int out_ = -1;
+  std::string outgoing_;
+  size_t written_ = 0;  // of outgoing_
+  size_t sent_ = 0;     // bytes written before outgoing_
+  std::vector<Start> starts_;
+  std::string incoming_;
+  std::vector<Received> received_;
+};
+
+// Wall-clock seconds of `orvc FILE -o /dev/null` with the case's options; its standard error goes
+// to `report`.
+double runOrvc(const std::string& orvc, const Case& c, const fs::path& file,
+               const fs::path& report) {
+  std::vector<std::string> arguments = {orvc, file.string(), "-o", "/dev/null"};
+  if (c.mode == "literal") arguments.push_back("--literal");
+  arguments.insert(arguments.end(), c.warnings.begin(), c.warnings.end());
+  std::vector<char*> argv;
+  for (std::string& argument : arguments) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+  Clock::time_point start = Clock::now();
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    int err = ::open(report.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (err >= 0) ::dup2(err, 2);
+    ::execv(argv[0], argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  Clock::time_point end = Clock::now();
+  if (!WIFEXITED(status) || WEXITSTATUS(status) == 127) fail("orvc did not run");
+  return seconds(end - start);
+}
+
+std::string readFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+struct Times {
+  std::vector<double> orvc, open, change, lastOfFive;
+  std::vector<double> early;  // results published for the texts before the last of five
+};
+
+bool isPublish(const Json& message, int64_t version) {
+  return message.value("method", "") == "textDocument/publishDiagnostics" &&
+         message["params"].value("version", int64_t{-1}) == version;
+}
+
+void checkDiagnostics(const Json& publish, const Summary& expected, const std::string& what) {
+  Summary got = serverSummary(publish["params"]["diagnostics"]);
+  if (got == expected) return;
+  std::string first;
+  for (size_t i = 0; i < std::max(got.size(), expected.size()); ++i) {
+    std::string a = i < got.size() ? got[i] : "(none)";
+    std::string b = i < expected.size() ? expected[i] : "(none)";
+    if (a != b) {
+      first = "\n  server: " + a + "\n  orvc:   " + b;
+      break;
+    }
+  }
+  fail(what + ": the server published " + std::to_string(got.size()) +
+       " diagnostics, orvc reports " + std::to_string(expected.size()) + first);
+}
+
+void runServer(const std::string& program, const Case& c, const Summary& expected,
+               const fs::path& work, Times& times) {
+  Server server(program, work / "server.log");
+  const std::string uri = "file://" + (work / "bench.orv").string();
+  Json options = {{"mode", c.mode}, {"warnings", c.warnings}};
+  server.send({{"jsonrpc", "2.0"},
+               {"id", 1},
+               {"method", "initialize"},
+               {"params",
+                {{"processId", nullptr},
+                 {"rootUri", nullptr},
+                 {"capabilities", Json::object()},
+                 {"initializationOptions", options}}}});
+  server.waitFor([](const Json& m) { return m.value("id", 0) == 1; });
+  server.send({{"jsonrpc", "2.0"}, {"method", "initialized"}, {"params", Json::object()}});
+
+  Clock::time_point start;
+  server.send({{"jsonrpc", "2.0"},
+               {"method", "textDocument/didOpen"},
+               {"params",
+                {{"textDocument",
+                  {{"uri", uri}, {"languageId", "orv"}, {"version", 1}, {"text", c.text}}}}}},
+              &start);
+  Server::Received opened = server.waitFor([](const Json& m) { return isPublish(m, 1); });
+  times.open.push_back(seconds(opened.at - start));
+  checkDiagnostics(opened.message, expected, c.name + ", didOpen");
+
+  auto change = [&](int64_t version, const std::string& text, Clock::time_point* at) {
+    server.send({{"jsonrpc", "2.0"},
+                 {"method", "textDocument/didChange"},
+                 {"params",
+                  {{"textDocument", {{"uri", uri}, {"version", version}}},
+                   {"contentChanges", {{{"text", text}}}}}}},
+                at);
+  };
+  change(2, c.text, &start);
+  Server::Received changed = server.waitFor([](const Json& m) { return isPublish(m, 2); });
+  times.change.push_back(seconds(changed.at - start));
+  checkDiagnostics(changed.message, expected, c.name + ", didChange");
+
+  for (int64_t version = 3; version < 7; ++version) {
+    change(version, c.text + "\n// edit " + std::to_string(version) + "\n", nullptr);
+  }
+  change(7, c.text, &start);
+  std::vector<Server::Received> before;
+  Server::Received last = server.waitFor([](const Json& m) { return isPublish(m, 7); }, &before);
+  times.lastOfFive.push_back(seconds(last.at - start));
+  checkDiagnostics(last.message, expected, c.name + ", the last of five didChange");
+  times.early.push_back(
+      static_cast<double>(std::count_if(before.begin(), before.end(), [](auto& r) {
+        return r.message.value("method", "") == "textDocument/publishDiagnostics";
+      })));
+
+  server.send({{"jsonrpc", "2.0"}, {"id", 2}, {"method", "shutdown"}, {"params", nullptr}});
+  server.waitFor([](const Json& m) { return m.value("id", 0) == 2; });
+  server.send({{"jsonrpc", "2.0"}, {"method", "exit"}, {"params", nullptr}});
+  if (server.wait() != 0) fail("the server did not exit with status 0");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 3 || argc > 6) {
+    std::fprintf(stderr, "usage: lsp_bench SERVER ORVC [RUNS [SIZE_MB [SEED]]]\n");
+    return 2;
+  }
+  std::string server = argv[1];
+  std::string orvc = argv[2];
+  int runs = argc > 3 ? std::atoi(argv[3]) : 7;
+  double megabytes = argc > 4 ? std::strtod(argv[4], nullptr) : 10;
+  uint64_t seed = argc > 5 ? std::strtoull(argv[5], nullptr, 10) : 1;
+  auto size = static_cast<size_t>(megabytes * 1e6);
+
+  std::string clean = asUtf8(orvbench::generateProgram(size, seed, orvbench::Traps::Without));
+  std::string traps = asUtf8(orvbench::generateProgram(size, seed, orvbench::Traps::With));
+  // Failing: the last '}' of the clean program taken out, so that its last body stays open.
+  std::string failing = clean;
+  failing.erase(failing.rfind('}'), 1);
+  std::vector<Case> cases = {
+      {"clean", clean, "engine", {}},
+      {"failing", failing, "engine", {}},
+      {"warnings -w", traps, "engine", {"-w"}},
+      {"warnings", traps, "engine", {}},
+      {"literal, warnings -Wno-global-variable", traps, "literal", {"-Wno-global-variable"}},
+  };
+
+  fs::path work = fs::temp_directory_path() / ("lsp-bench-" + std::to_string(::getpid()));
+  fs::create_directories(work);
+  std::printf("%d alternating runs per case, medians in seconds; %g MB documents (seed %llu)\n",
+              runs, megabytes, static_cast<unsigned long long>(seed));
+  std::printf(
+      "didOpen, didChange: from its first byte written to its diagnostics read; -orvc: less orvc's "
+      "time;\nlast/5: the last of five didChange in a row; early: results published for the four "
+      "before it\n");
+  std::printf("%-40s %6s %8s %8s %8s %8s %8s %8s %6s\n", "case", "diags", "orvc", "didOpen",
+              "-orvc", "didChange", "-orvc", "last/5", "early");
+  int status = 0;
+  const char* only = std::getenv("LSP_BENCH_CASE");
+  const char* baseline = std::getenv("LSP_BENCH_BASELINE");
+  for (const Case& c : cases) {
+    if (only && c.name != only) continue;
+    try {
+      fs::path file = work / "bench.orv";
+      std::ofstream(file, std::ios::binary) << c.text;
+      Times times;
+      Times baselineTimes;
+      Summary expected;
+      for (int run = 0; run < runs; ++run) {
+        times.orvc.push_back(runOrvc(orvc, c, file, work / "orvc.txt"));
+        if (run == 0) expected = orvcSummary(readFile(work / "orvc.txt"), file.string());
+        runServer(server, c, expected, work, times);
+        if (baseline) runServer(baseline, c, expected, work, baselineTimes);
+      }
+      double o = median(times.orvc);
+      auto row = [&](const std::string& name, const Times& t) {
+        double open = median(t.open);
+        double change = median(t.change);
+        std::printf("%-40s %6zu %8.3f %8.3f %+8.3f %8.3f %+8.3f %8.3f %6.1f\n", name.c_str(),
+                    expected.size(), o, open, open - o, change, change - o, median(t.lastOfFive),
+                    median(t.early));
+      };
+      row(c.name, times);
+      if (baseline) row("  baseline", baselineTimes);
+      std::fflush(stdout);
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "%s: %s\n", c.name.c_str(), e.what());
+      status = 1;
+    }
+  }
+  fs::remove_all(work);
+  return status;
+}

@@ -1,0 +1,121 @@
+#include "lsp/diagnosticsText.h"
+
+#include <algorithm>
+#include <charconv>
+
+#include "lsp/jsonRpc.h"
+#include "lsp/positions.h"
+
+namespace orv::lsp {
+
+namespace {
+
+// The protocol's severities.
+constexpr int kSeverityError = 1;
+constexpr int kSeverityWarning = 2;
+
+// Most messages are plain ASCII that JSON takes as it is; the rest goes through the library.
+void appendString(std::string& out, std::string_view text) {
+  bool plain = std::all_of(text.begin(), text.end(),
+                           [](char c) { return c >= 0x20 && c < 0x7F && c != '"' && c != '\\'; });
+  if (!plain) {
+    out.append(serialize(Json(text)));
+    return;
+  }
+  out.push_back('"');
+  out.append(text).push_back('"');
+}
+
+void appendNumber(std::string& out, size_t number) {
+  char digits[24];
+  char* end = std::to_chars(digits, digits + sizeof digits, number).ptr;
+  out.append(digits, end);
+}
+
+void appendPosition(std::string& out, Position position) {
+  out.append("{\"line\":");
+  appendNumber(out, position.line);
+  out.append(",\"character\":");
+  appendNumber(out, position.character);
+  out.push_back('}');
+}
+
+void appendRange(std::string& out, Range range) {
+  out.append("{\"start\":");
+  appendPosition(out, range.start);
+  out.append(",\"end\":");
+  appendPosition(out, range.end);
+  out.push_back('}');
+}
+
+void appendDiagnostics(std::string& out, const std::string& uri, std::string_view text,
+                       const std::vector<Diagnostic>& diagnostics) {
+  out.push_back('[');
+  if (diagnostics.empty()) {
+    out.push_back(']');
+    return;
+  }
+  LineIndex lines(text);
+  // A diagnostic marks the character at its place, or nothing at the end of a line.
+  auto rangeAt = [&](size_t line, size_t column) {
+    size_t offset = lines.offsetOfPlace(line, column);
+    return Range{lines.positionOf(offset), lines.positionAfter(offset)};
+  };
+  std::string quotedUri = serialize(Json(uri));
+  out.reserve(out.size() + diagnostics.size() * 200);  // about what one takes
+  for (size_t i = 0; i < diagnostics.size(); ++i) {
+    const Diagnostic& diagnostic = diagnostics[i];
+    if (i > 0) out.push_back(',');
+    out.append("{\"range\":");
+    appendRange(out, rangeAt(diagnostic.line, diagnostic.column));
+    out.append(",\"severity\":");
+    appendNumber(out, diagnostic.severity == Severity::Error ? kSeverityError : kSeverityWarning);
+    out.append(",\"source\":\"orv\",\"message\":");
+    appendString(out, diagnostic.message);
+    if (!diagnostic.code.empty()) {
+      out.append(",\"code\":");
+      appendString(out, diagnostic.code);
+    }
+    if (!diagnostic.notes.empty()) {
+      out.append(",\"relatedInformation\":[");
+      for (size_t n = 0; n < diagnostic.notes.size(); ++n) {
+        const DiagnosticNote& note = diagnostic.notes[n];
+        if (n > 0) out.push_back(',');
+        out.append("{\"location\":{\"uri\":").append(quotedUri).append(",\"range\":");
+        appendRange(out, rangeAt(note.line, note.column));
+        out.append("},\"message\":");
+        appendString(out, note.message);
+        out.push_back('}');
+      }
+      out.push_back(']');
+    }
+    out.push_back('}');
+  }
+  out.push_back(']');
+}
+
+}  // namespace
+
+std::string diagnosticsText(const std::string& uri, std::string_view text,
+                            const std::vector<Diagnostic>& diagnostics) {
+  std::string out;
+  appendDiagnostics(out, uri, text, diagnostics);
+  return out;
+}
+
+std::string publishDiagnosticsText(const std::string& uri, int64_t version, std::string_view text,
+                                   const std::vector<Diagnostic>& diagnostics) {
+  std::string out = "{\"jsonrpc\":\"2.0\",\"method\":\"textDocument/publishDiagnostics\",";
+  out.append("\"params\":{\"uri\":");
+  appendString(out, uri);
+  if (version >= 0) {
+    out.append(",\"version\":");
+    appendNumber(out, static_cast<size_t>(version));
+  }
+  out.append(",\"diagnostics\":");
+  appendDiagnostics(out, uri, text, diagnostics);
+  out.append("}}");
+  return out;
+}
+
+}  // namespace orv::lsp

@@ -1,0 +1,24 @@
+// The protocol's Diagnostic objects, written as JSON text straight away: a large document can
+// have tens of thousands of diagnostics, and a tree of JSON values for them, written out after,
+// takes longer than checking the document. Every string goes through the JSON library's writer;
+// around them are only the fixed keys and the numbers.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "lsp/analysis.h"
+
+namespace orv::lsp {
+
+// The JSON array of Diagnostic objects for `diagnostics` of `text`, the document at `uri`.
+std::string diagnosticsText(const std::string& uri, std::string_view text,
+                            const std::vector<Diagnostic>& diagnostics);
+
+// The whole publishDiagnostics notification for a version of the document (none when negative).
+std::string publishDiagnosticsText(const std::string& uri, int64_t version, std::string_view text,
+                                   const std::vector<Diagnostic>& diagnostics);
+
+}  // namespace orv::lsp
