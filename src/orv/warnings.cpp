@@ -113,6 +113,11 @@ class TokenFinder {
         commandCall(i, text);
       }
     }
+    // A function's parameters are looked at from its `func`, before the loop reaches them: their
+    // findings go back among the others in token order, which is the order they are placed in.
+    auto byToken = [](const Finding& a, const Finding& b) { return a.token < b.token; };
+    if (!std::is_sorted(found_.begin(), found_.end(), byToken))
+      std::stable_sort(found_.begin(), found_.end(), byToken);
     return std::move(found_);
   }
 
