@@ -78,12 +78,7 @@ Translation translate(std::string_view path, const SourceFile& source, const Opt
     }
     if (finder && ownThreads) tokenLook = std::jthread([&finder] { finder->lookAtTokens(); });
     if (translationFailure) throw *translationFailure;
-    if (options.indent) {
-      std::string indented =
-          indentOutput(result.text, tokens, options.translation, lastShapeEdits());
-      recycleOut(std::move(result.text));
-      result.text = std::move(indented);
-    }
+    if (options.indent) indentInPlace(result.text, tokens, options.translation, lastShapeEdits());
     // Engine SQF of a source without tokens is empty, and so is the file: a placeholder source
     // must not fail a folder build; the empty warning says so.
     if (!tokens.empty()) result.text.push_back('\n');
