@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -114,22 +115,36 @@ class LineEnds {
  private:
   static constexpr size_t kBlock = 64;
 
-  // Bit i of the result is set when byte i of the block at `p` is `c`.
-  static uint64_t bytesEqual(const char* p, char c) {
+  // Bit i of each mask is set when byte i of the block at `p` is a line feed, a quote, a backslash.
+  struct Masks {
+    uint64_t lineFeeds = 0;
+    uint64_t quotes = 0;
+    uint64_t backslashes = 0;
+  };
+  static Masks masksOf(const char* p) {
+    Masks masks;
 #if defined(__SSE2__)
-    const __m128i wanted = _mm_set1_epi8(c);
-    uint64_t mask = 0;
+    const __m128i lineFeed = _mm_set1_epi8('\n');
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i backslash = _mm_set1_epi8('\\');
     for (int k = 0; k < 4; ++k) {
       __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
-      auto bits = static_cast<uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, wanted)));
-      mask |= uint64_t{bits} << (16 * k);
+      auto bitsOf = [chunk, k](__m128i wanted) {
+        auto bits = static_cast<uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, wanted)));
+        return uint64_t{bits} << (16 * k);
+      };
+      masks.lineFeeds |= bitsOf(lineFeed);
+      masks.quotes |= bitsOf(quote);
+      masks.backslashes |= bitsOf(backslash);
     }
-    return mask;
 #else
-    uint64_t mask = 0;
-    for (size_t i = 0; i < kBlock; ++i) mask |= uint64_t{p[i] == c} << i;
-    return mask;
+    for (size_t i = 0; i < kBlock; ++i) {
+      masks.lineFeeds |= uint64_t{p[i] == '\n'} << i;
+      masks.quotes |= uint64_t{p[i] == '"'} << i;
+      masks.backslashes |= uint64_t{p[i] == '\\'} << i;
+    }
 #endif
+    return masks;
   }
 
   void loadBlock() {
@@ -142,9 +157,7 @@ class LineEnds {
       p = last;
     }
     blockAt_ += kBlock;
-    uint64_t lineFeeds = bytesEqual(p, '\n');
-    uint64_t quotes = bytesEqual(p, '"');
-    uint64_t backslashes = bytesEqual(p, '\\');
+    auto [lineFeeds, quotes, backslashes] = masksOf(p);
     // A backslash that is not itself protected protects the byte after it, the first byte of the
     // next block included.
     uint64_t protectedBytes = protectNext_;
@@ -239,6 +252,13 @@ void walkLines(std::string_view sqf, ShapeOf shapeOf, Take take) {
   }
 }
 
+// Copies 32 bytes, all read before any is written.
+inline void copyWide(char* to, const char* from) {
+  uint64_t words[4];
+  std::memcpy(words, from, sizeof words);
+  std::memcpy(to, words, sizeof words);
+}
+
 // Indents `sqf` where it stands, in one walk over its lines with shapes from `makeShapes(text)`.
 // The text first moves towards the end of the string's room, by as much as half its length; each
 // line is then written with its blanks in front of what is still to be read, so that no line is
@@ -271,15 +291,13 @@ void indentLines(std::string& sqf, MakeShapes makeShapes) {
     }
     size_t left = static_cast<size_t>(from - to) - blanks;  // the gap after this line's blanks
     if (blanks <= kWide && left >= kWide) {
-      std::memcpy(to, kBlanks, kWide);
+      copyWide(to, kBlanks);
     } else {
       std::memset(to, kIndent[0], blanks);
     }
     to += blanks;
     if (length <= kWide && left >= kWide && at + kWide <= size) {
-      char line[kWide];
-      std::memcpy(line, from, kWide);
-      std::memcpy(to, line, kWide);
+      copyWide(to, from);
     } else {
       std::memmove(to, from, length);
     }
@@ -354,11 +372,15 @@ void indentInPlace(std::string& sqf, const TokenList& tokens, const TranslateOpt
   }
   std::string shape;
   indentLines(sqf, [&edits, &shape](std::string_view text) {
-    return [&edits, &shape, text, nextBlock = size_t{0}, nextBrace = size_t{0}](
-               size_t at, size_t end) mutable {
-      bool blockHere = nextBlock < edits.blocks.size() && edits.blocks[nextBlock].begin < end;
-      bool braceHere = nextBrace < edits.namingBraces.size() && edits.namingBraces[nextBrace] < end;
-      if (!blockHere && !braceHere) return text.substr(at, end - at);
+    // Where the next edit is, so that a line without one costs a single compare.
+    auto nextEdit = [&edits](size_t block, size_t brace) {
+      constexpr size_t kNone = std::numeric_limits<size_t>::max();
+      return std::min(block < edits.blocks.size() ? edits.blocks[block].begin : kNone,
+                      brace < edits.namingBraces.size() ? edits.namingBraces[brace] : kNone);
+    };
+    return [&edits, &shape, text, nextEdit, nextBlock = size_t{0}, nextBrace = size_t{0},
+            editAt = nextEdit(0, 0)](size_t at, size_t end) mutable {
+      if (editAt >= end) return text.substr(at, end - at);
       shape.clear();
       for (size_t i = at; i < end;) {
         if (nextBlock < edits.blocks.size() && edits.blocks[nextBlock].begin == i) {
@@ -373,6 +395,7 @@ void indentInPlace(std::string& sqf, const TokenList& tokens, const TranslateOpt
           ++i;
         }
       }
+      editAt = nextEdit(nextBlock, nextBrace);
       return std::string_view(shape);
     };
   });

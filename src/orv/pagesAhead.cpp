@@ -38,4 +38,14 @@ bool PagesAhead::advance([[maybe_unused]] const void* buffer, size_t capacity, s
 #endif
 }
 
+void preferLargePages([[maybe_unused]] void* buffer, [[maybe_unused]] size_t bytes) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+  constexpr uintptr_t kLargePage = uintptr_t{2} << 20;
+  auto begin = reinterpret_cast<uintptr_t>(buffer);
+  uintptr_t first = (begin + kLargePage - 1) & ~(kLargePage - 1);
+  uintptr_t last = (begin + bytes) & ~(kLargePage - 1);
+  if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+#endif
+}
+
 }  // namespace orv

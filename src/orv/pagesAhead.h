@@ -23,4 +23,9 @@ class PagesAhead {
   bool unsupported_ = false;
 };
 
+// Asks that the whole large pages inside `bytes` bytes at `buffer`, a fresh buffer that is about to
+// be filled, be backed by large pages when they are first written: one fault then brings in 2 MiB
+// instead of 4 KiB. A hint; nothing happens where the system does not take it.
+void preferLargePages(void* buffer, size_t bytes);
+
 }  // namespace orv
