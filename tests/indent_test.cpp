@@ -20,13 +20,22 @@ struct IndentCase {
 };
 
 // Indents by the shape edits that the translation noted, which is what orvc does, and checks that
-// translating the marked tokens again gives the same.
+// translating the marked tokens again gives the same, and so does indenting in place.
 std::string translate(const std::string& source, std::string* indented) {
   orv::NullOutput listings;
   orv::TokenList tokens = orv::Tokenize(source, listings);
   std::string sqf = orv::Parse(tokens);
-  *indented = orv::indentOutput(sqf, tokens, {}, orv::lastShapeEdits());
+  const orv::ShapeEdits edits = orv::lastShapeEdits();
+  *indented = orv::indentOutput(sqf, tokens, {}, edits);
   EXPECT_EQ(*indented, orv::indentOutput(sqf, tokens));
+  // Indenting where the text stands comes out the same however little room its string has.
+  for (size_t room : {0, 1, 3, 16}) {
+    std::string inPlace;
+    inPlace.reserve(sqf.size() + room);
+    inPlace.assign(sqf);
+    orv::indentInPlace(inPlace, tokens, {}, edits);
+    EXPECT_EQ(inPlace, *indented) << "with room for " << room << " more bytes";
+  }
   return sqf;
 }
 

@@ -188,45 +188,14 @@ class LineEnds {
 };
 
 // The lines that close a body: the end of one ("};"), the turn to an else branch, the end of an
-// each loop. A line that opens a body ends in "{" (roleOf).
+// each loop. A line that opens a body ends in "{".
 bool closesBody(std::string_view line) {
   return !line.empty() && line[0] == '}' &&
          (line == "};" || line == "} else {" || line.starts_with("} forEach ("));
 }
 
-// What a line's shape does to the depth: whether it closes a body and whether it opens one. Most
-// lines do neither, and which do follows no pattern a branch could learn, so a line with 16 bytes
-// of text after its start is told with compares of whole words instead of branches.
-struct LineRole {
-  bool closes;
-  bool opens;
-};
-inline uint64_t loadWord(const char* p) {
-  uint64_t word;
-  std::memcpy(&word, p, sizeof word);
-  return word;
-}
-constexpr uint64_t wordOf(std::string_view text) {
-  uint64_t word = 0;
-  for (size_t i = 0; i < text.size() && i < 8; ++i) {
-    word |= uint64_t{static_cast<unsigned char>(text[i])} << (8 * i);
-  }
-  return word;
-}
-inline LineRole roleOf(std::string_view line, const char* textEnd) {
-  if (line.empty()) return {false, false};
-  bool opens = line.back() == '{';
-  if (textEnd - line.data() < 16) return {closesBody(line), opens};
-  uint64_t first = loadWord(line.data());
-  uint64_t second = loadWord(line.data() + 8);
-  size_t size = line.size();
-  constexpr uint64_t kTwo = 0xFFFF;
-  constexpr uint64_t kThree = 0xFFFFFF;
-  bool closes =
-      ((size == 2) & ((first & kTwo) == wordOf("};"))) |
-      ((size == 8) & (first == wordOf("} else {"))) |
-      ((size >= 11) & (first == wordOf("} forEac")) & ((second & kThree) == wordOf("h (")));
-  return {closes, opens};
+bool opensBody(std::string_view line) {
+  return !line.empty() && line.back() == '{';
 }
 
 // Goes through the lines of `sqf` by their shapes, the lines as the translation of the marked
@@ -236,18 +205,17 @@ template <typename ShapeOf, typename Take>
 void walkLines(std::string_view sqf, ShapeOf shapeOf, Take take) {
   size_t depth = 0;
   LineEnds lineEnds(sqf);
-  const char* textEnd = sqf.data() + sqf.size();
   for (size_t at = 0; at < sqf.size();) {
     size_t end = lineEnds.next();
     std::string_view shape = shapeOf(at, end);
-    // A shape that is not the line itself lies elsewhere, and is told the careful way.
-    LineRole role = roleOf(shape, shape.data() == sqf.data() + at ? textEnd : shape.data());
-    depth -= role.closes & (depth > 0);
+    // All that the shape tells is read before `take`, which may write over the line.
+    bool opens = opensBody(shape);
+    if (closesBody(shape) && depth > 0) --depth;
     // A block's lines after its first keep the indentation they were written with; empty lines
     // stay empty.
-    bool indented = (end > at) & (shape != kBlockNextLine);
-    take(at, end, indented * depth * kIndent.size());
-    depth += role.opens;
+    bool indented = end > at && shape != kBlockNextLine;
+    take(at, end, indented ? depth * kIndent.size() : 0);
+    if (opens) ++depth;
     at = end + 1;
   }
 }
