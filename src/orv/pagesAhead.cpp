@@ -44,7 +44,8 @@ void preferLargePages([[maybe_unused]] void* buffer, [[maybe_unused]] size_t byt
   auto begin = reinterpret_cast<uintptr_t>(buffer);
   uintptr_t first = (begin + kLargePage - 1) & ~(kLargePage - 1);
   uintptr_t last = (begin + bytes) & ~(kLargePage - 1);
-  if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+  if (bytes >= kLargePagesFrom && last > first)
+    madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
 #endif
 }
 

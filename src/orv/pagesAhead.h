@@ -25,7 +25,11 @@ class PagesAhead {
 
 // Asks that the whole large pages inside `bytes` bytes at `buffer`, a fresh buffer that is about to
 // be filled, be backed by large pages when they are first written: one fault then brings in 2 MiB
-// instead of 4 KiB. A hint; nothing happens where the system does not take it.
+// instead of 4 KiB, and the run ends sooner for having fewer pages to let go of. Only for a buffer
+// of at least kLargePagesFrom bytes, which is reserved for a long source: in a shorter one the
+// large page at the end of what is filled would add too much to the memory the run takes. A hint;
+// nothing happens where the system does not take it.
+inline constexpr size_t kLargePagesFrom = size_t{64} << 20;
 void preferLargePages(void* buffer, size_t bytes);
 
 }  // namespace orv

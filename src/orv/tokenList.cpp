@@ -11,16 +11,13 @@ namespace orv {
 
 namespace {
 
-// Buffers from this size are reserved for a long source, and are filled far enough to want large
-// pages.
-constexpr size_t kLargeFrom = size_t{8} << 20;
 constexpr size_t kNarrowLimit = std::numeric_limits<uint32_t>::max();
 
 template <typename T>
 void grow(std::unique_ptr<T[]>& buffer, size_t used, size_t capacity) {
   // new T[] of a trivial type leaves the memory uninitialised.
   std::unique_ptr<T[]> larger(new T[capacity]);
-  if (capacity * sizeof(T) >= kLargeFrom) preferLargePages(larger.get(), capacity * sizeof(T));
+  preferLargePages(larger.get(), capacity * sizeof(T));
   if (used > 0) std::memcpy(larger.get(), buffer.get(), used * sizeof(T));
   buffer = std::move(larger);
 }
