@@ -293,27 +293,25 @@ auto pairedShapes(std::string_view shapes) {
 // Whether taking `block` out of `sqf` leaves the split into lines as it is: no backslash stands
 // before it (a block starts a line), and scanned from inside a string or from outside one, it
 // holds no line end and ends as it started, with no backslash pending. The bytes around it then
-// split the same with it or without it.
+// split the same with it or without it. The two scans protect the same bytes and turn at the same
+// quotes, one inside a string where the other is outside: so a line feed anywhere ends a line in
+// one of them, and both end as they started when the quotes that count are even in number.
 bool leavesSplitAlone(std::string_view sqf, ShapeEdits::Range block) {
   if (block.begin > 0 && sqf[block.begin - 1] == '\\') return false;
-  // Most blocks hold no byte that the rule looks at.
-  bool special = false;
+  bool protect = false;  // the byte is protected by the backslash before it
+  bool oddQuotes = false;
   for (size_t i = block.begin; i < block.end; ++i) {
     char c = sqf[i];
-    special |= (c == '"') | (c == '\\') | (c == '\n');
-  }
-  if (!special) return true;
-  for (bool inString : {false, true}) {
-    QuoteRule quotes;
-    if (inString) quotes.take('"');
-    for (size_t i = block.begin; i < block.end; ++i) {
-      if (quotes.take(sqf[i]) == QuoteRole::Outside && sqf[i] == '\n') return false;
+    if (c == '\n') return false;
+    if (protect) {
+      protect = false;
+    } else if (c == kBackslash) {
+      protect = true;
+    } else if (c == kQuote) {
+      oddQuotes = !oddQuotes;
     }
-    // A quote taken now opens or closes a string unless a backslash protects it.
-    bool pending = QuoteRule(quotes).take('"') != QuoteRole::Quote;
-    if (quotes.inString() != inString || pending) return false;
   }
-  return true;
+  return !oddQuotes && !protect;
 }
 
 }  // namespace

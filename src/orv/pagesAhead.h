@@ -12,8 +12,9 @@ class PagesAhead {
  public:
   // Brings in at most kStep bytes of pages past `writerAt`, in a buffer of `capacity` bytes at
   // `buffer`, up to kDistance ahead of it, or an eighth of `writerAt` (and a step) when that is
-  // less. Returns whether there was anything to do; false for good once the system cannot.
-  bool advance(const void* buffer, size_t capacity, size_t writerAt);
+  // less, and `further` bytes beyond that. Returns whether there was anything to do; false for
+  // good once the system cannot.
+  bool advance(const void* buffer, size_t capacity, size_t writerAt, size_t further = 0);
 
   static constexpr size_t kStep = 64 << 10;
   static constexpr size_t kDistance = 1 << 20;

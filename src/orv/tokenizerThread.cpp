@@ -87,8 +87,9 @@ void TokenizerThread::finish() {
   result_.get();
 }
 
-void TokenizerThread::keepPagesAheadToo(char* buffer, size_t capacity) {
+void TokenizerThread::keepPagesAheadToo(char* buffer, size_t capacity, bool roomToGrow) {
   readerCapacity_.store(capacity, std::memory_order_relaxed);
+  readerGrows_.store(roomToGrow, std::memory_order_relaxed);
   readerBuffer_.store(buffer, std::memory_order_release);
 }
 
@@ -170,7 +171,9 @@ void TokenizerThread::keepPagesAhead() {
     char* reader = readerBuffer_.load(std::memory_order_acquire);
     if (reader != nullptr && count > 0) {
       size_t capacity = readerCapacity_.load(std::memory_order_relaxed);
-      worked |= readerAhead_.advance(reader, capacity, list_.extentsAt(count)[0].filled);
+      size_t filled = list_.extentsAt(count)[0].filled;
+      size_t room = readerGrows_.load(std::memory_order_relaxed) ? filled / 2 : 0;
+      worked |= readerAhead_.advance(reader, capacity, filled, room);
     }
     if (count > 0) worked |= releaseCodeBehindTokenizer(count);
     // Far enough ahead: look again in a while rather than be woken by every batch, which would

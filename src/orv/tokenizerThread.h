@@ -31,8 +31,10 @@ class TokenizerThread final : private TokenBatches, private TokenFeed {
   void finish();
   // Has the thread that brings in the token list's fresh pages also bring in those of `buffer`, a
   // reader's output of `capacity` bytes, in step with the listing: a translation writes about as
-  // much as it reads, and runs behind the tokenizer. The buffer must stay allocated until finish().
-  void keepPagesAheadToo(char* buffer, size_t capacity);
+  // much as it reads, and runs behind the tokenizer. With `roomToGrow`, the reader will grow its
+  // text in place by as much as half again once it is written (indenting it), and the pages are
+  // brought in that much further ahead. The buffer must stay allocated until finish().
+  void keepPagesAheadToo(char* buffer, size_t capacity, bool roomToGrow = false);
   // Tells that the code is a mapped file (SourceFile::mapped()): the thread that brings in fresh
   // pages then also lets go of those of the code that the tokenizer has left behind, so that they
   // do not add to the memory the run takes. The file gives them again should a failure report
@@ -74,6 +76,7 @@ class TokenizerThread final : private TokenBatches, private TokenFeed {
   size_t codeReleased_ = 0;  // bytes from the start of the code let go of; the page thread's
   std::atomic<char*> readerBuffer_{nullptr};
   std::atomic<size_t> readerCapacity_{0};
+  std::atomic<bool> readerGrows_{false};
   std::packaged_task<void()> task_;
   std::future<void> result_;
   // Last, so that they are joined before anything they use goes.

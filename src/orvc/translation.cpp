@@ -68,7 +68,7 @@ Translation translate(std::string_view path, const SourceFile& source, const Opt
       TokenizerThread lexing(source.text, listings, tokens, options.translation);
       if (source.mapped()) lexing.releaseCodeBehind();
       std::string& sqfText = reserveOut(expectedListingSize(source.text.size()));
-      lexing.keepPagesAheadToo(sqfText.data(), sqfText.capacity());
+      lexing.keepPagesAheadToo(sqfText.data(), sqfText.capacity(), options.indent);
       try {
         result.text = Parse(tokens, options.translation);
       } catch (const Failure& caught) {
