@@ -52,8 +52,14 @@ class TokenizerThread final : private TokenBatches, private TokenFeed {
   void markComplete();
   // Brings in the pages that the tokenizer writes next; returns whether there was anything to do.
   bool bringInPagesAhead(size_t published);
-  // The page thread's work: bringInPagesAhead() and the reader's pages until the list is complete.
+  // Brings in the pages that the reader writes next, once `published` tokens are out; returns
+  // whether there was anything to do.
+  bool bringInReaderPagesAhead(size_t published);
+  // The page thread's work: bringInPagesAhead(), and the reader's pages unless a thread of their
+  // own brings them in, until the list is complete.
   void keepPagesAhead();
+  // The work of the thread for the reader's pages.
+  void keepReaderPagesAhead();
   // Lets go of the code's pages well behind the tokenizer, once `published` tokens are out, or of
   // all of them when it is 0 (the list is complete); returns whether there were any to.
   bool releaseCodeBehindTokenizer(size_t published);
@@ -68,6 +74,8 @@ class TokenizerThread final : private TokenBatches, private TokenFeed {
   bool threaded_ = false;
   // Whether a thread of its own brings in fresh pages; else the reader does while it waits.
   std::atomic<bool> pagerRunning_{false};
+  // Whether a thread of its own brings in the reader's pages; set before either page thread starts.
+  bool readerPagerRunning_ = false;
   PagesAhead textAhead_;
   PagesAhead startsAhead_;
   PagesAhead readerAhead_;
@@ -82,6 +90,7 @@ class TokenizerThread final : private TokenBatches, private TokenFeed {
   // Last, so that they are joined before anything they use goes.
   WorkerThread thread_;
   WorkerThread pager_;
+  WorkerThread readerPager_;
 };
 
 }  // namespace orv
