@@ -20,13 +20,22 @@ struct IndentCase {
 };
 
 // Indents by the shape edits that the translation noted, which is what orvc does, and checks that
-// translating the marked tokens again gives the same.
+// translating the marked tokens again gives the same, and so does indenting in place.
 std::string translate(const std::string& source, std::string* indented) {
   orv::NullOutput listings;
   orv::TokenList tokens = orv::Tokenize(source, listings);
   std::string sqf = orv::Parse(tokens);
-  *indented = orv::indentOutput(sqf, tokens, {}, orv::lastShapeEdits());
+  const orv::ShapeEdits edits = orv::lastShapeEdits();
+  *indented = orv::indentOutput(sqf, tokens, {}, edits);
   EXPECT_EQ(*indented, orv::indentOutput(sqf, tokens));
+  // Indenting where the text stands comes out the same however little room its string has.
+  for (size_t room : {0, 1, 3, 16}) {
+    std::string inPlace;
+    inPlace.reserve(sqf.size() + room);
+    inPlace.assign(sqf);
+    orv::indentInPlace(inPlace, tokens, {}, edits);
+    EXPECT_EQ(inPlace, *indented) << "with room for " << room << " more bytes";
+  }
   return sqf;
 }
 
@@ -138,6 +147,43 @@ TEST(Indent, LeavesTheBlanksInsideStringsAlone) {
   std::string plain = translate("while a { s = \"x\n    y\"; }", &indented);
   EXPECT_EQ(plain, "while {a} do {\ns = \"x\n    y\";\n};\n");
   EXPECT_EQ(indented, "while {a} do {\n    s = \"x\n    y\";\n};\n");
+}
+
+// The line ends are found 64 bytes at a time, with the string and backslash state carried from
+// one block to the next: a string that holds a protected quote, line feeds, a line that looks
+// like the end of a body and a protected backslash splits the same wherever the blocks fall.
+TEST(Indent, StringsSplitTheSameWhereverTheBlocksFall) {
+  for (size_t pad = 0; pad < 140; ++pad) {
+    SCOPED_TRACE(pad);
+    std::string text(pad, 'p');
+    std::string indented;
+    translate("if a { v = \"" + text + "\"; s = \"q\\\"\n};\n\\\\\"; if b { w = 1; } }", &indented);
+    EXPECT_EQ(indented, "if (a) then {\n    v = \"" + text +
+                            "\";\n    s = \"q\\\"\n};\n\\\\\";\n    if (b) then {\n        w = "
+                            "1;\n    };\n};\n");
+  }
+}
+
+// Deep nesting puts more blanks in front of the lines than the text has bytes: they no longer fit
+// in front of the text still to be read, and the rest is written apart.
+TEST(Indent, MoreBlanksThanText) {
+  constexpr int kDepth = 40;
+  std::string source;
+  std::string expected;
+  for (int depth = 0; depth < kDepth; ++depth) {
+    source += "if a { ";
+    expected += std::string(4 * depth, ' ') + "if (a) then {\n";
+  }
+  source += "x = 1;";
+  expected += std::string(4 * kDepth, ' ') + "x = 1;\n";
+  for (int depth = kDepth; depth-- > 0;) {
+    source += " }";
+    expected += std::string(4 * depth, ' ') + "};\n";
+  }
+  std::string indented;
+  std::string plain = translate(source, &indented);
+  EXPECT_GT(indented.size(), 2 * plain.size());
+  EXPECT_EQ(indented, expected);
 }
 
 }  // namespace

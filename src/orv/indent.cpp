@@ -1,7 +1,10 @@
 #include "orv/indent.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
+#include <cstring>
+#include <limits>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -87,150 +90,299 @@ TokenList markedTokens(const TokenList& tokens, const TranslateOptions& options)
   return marked;
 }
 
-// Where the line that starts at `from` ends: the next line feed outside a string literal, by the
-// lexer's quote and backslash rule, or the end of the text. Every line the translator starts
-// begins outside a string, so each line's scan starts afresh. Only a line feed, a quote or a
-// backslash can change the answer or the rule's state, beyond ending the protection of a
-// backslash, so the bytes between them are skipped sixteen at a time where the processor can.
-size_t lineEnd(std::string_view text, size_t from) {
-  QuoteRule quotes;
-  const char* bytes = text.data();
-  const size_t size = text.size();
-  for (size_t i = from; i < size;) {
-    size_t special = i;
+// The ends of the lines of a text, front to back: each line feed outside a string literal, by the
+// lexer's quote and backslash rule (QuoteRule), then the end of the text. Every line the translator
+// starts begins outside a string, and the rule's state after such a line feed is its state at the
+// start, so one scan over the whole text splits it as scans that start afresh at each line would.
+// The text is read 64 bytes at a time into masks of its line feeds, quotes and backslashes; which
+// quotes count and which bytes lie inside a string follow from them with a few operations per
+// block, so that a line costs about as little as finding its bit.
+class LineEnds {
+ public:
+  explicit LineEnds(std::string_view text) : text_(text) {}
+
+  // The end of the next line: where its line feed is, or the length of the text for the last.
+  size_t next() {
+    while (ends_ == 0) {
+      if (blockAt_ >= text_.size()) return text_.size();
+      loadBlock();
+    }
+    auto bit = static_cast<size_t>(std::countr_zero(ends_));
+    ends_ &= ends_ - 1;
+    return blockAt_ - kBlock + bit;
+  }
+
+ private:
+  static constexpr size_t kBlock = 64;
+
+  // Bit i of each mask is set when byte i of the block at `p` is a line feed, a quote, a backslash.
+  struct Masks {
+    uint64_t lineFeeds = 0;
+    uint64_t quotes = 0;
+    uint64_t backslashes = 0;
+  };
+  static Masks masksOf(const char* p) {
+    Masks masks;
 #if defined(__SSE2__)
     const __m128i lineFeed = _mm_set1_epi8('\n');
     const __m128i quote = _mm_set1_epi8('"');
     const __m128i backslash = _mm_set1_epi8('\\');
-    for (; special + 16 <= size; special += 16) {
-      __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + special));
-      __m128i hits = _mm_or_si128(
-          _mm_cmpeq_epi8(chunk, lineFeed),
-          _mm_or_si128(_mm_cmpeq_epi8(chunk, quote), _mm_cmpeq_epi8(chunk, backslash)));
-      if (int mask = _mm_movemask_epi8(hits)) {
-        special += static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
-        break;
-      }
+    for (int k = 0; k < 4; ++k) {
+      __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+      auto bitsOf = [chunk, k](__m128i wanted) {
+        auto bits = static_cast<uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, wanted)));
+        return uint64_t{bits} << (16 * k);
+      };
+      masks.lineFeeds |= bitsOf(lineFeed);
+      masks.quotes |= bitsOf(quote);
+      masks.backslashes |= bitsOf(backslash);
+    }
+#else
+    for (size_t i = 0; i < kBlock; ++i) {
+      masks.lineFeeds |= uint64_t{p[i] == '\n'} << i;
+      masks.quotes |= uint64_t{p[i] == '"'} << i;
+      masks.backslashes |= uint64_t{p[i] == '\\'} << i;
     }
 #endif
-    while (special < size && bytes[special] != '\n' && bytes[special] != '"' &&
-           bytes[special] != '\\') {
-      ++special;
-    }
-    // The ordinary bytes skipped end a backslash's protection, as the last of them alone would.
-    if (special > i) quotes.take(bytes[special - 1]);
-    if (special == size) break;
-    if (quotes.take(bytes[special]) == QuoteRole::Outside && bytes[special] == '\n') return special;
-    i = special + 1;
+    return masks;
   }
-  return size;
-}
+
+  void loadBlock() {
+    const char* p = text_.data() + blockAt_;
+    char last[kBlock];
+    if (text_.size() - blockAt_ < kBlock) {
+      // The last block, padded with bytes that mean nothing to the rule.
+      std::memset(last, 0, kBlock);
+      std::memcpy(last, p, text_.size() - blockAt_);
+      p = last;
+    }
+    blockAt_ += kBlock;
+    auto [lineFeeds, quotes, backslashes] = masksOf(p);
+    // A backslash that is not itself protected protects the byte after it, the first byte of the
+    // next block included.
+    uint64_t protectedBytes = protectNext_;
+    protectNext_ = 0;
+    for (uint64_t rest = backslashes; rest != 0; rest &= rest - 1) {
+      uint64_t bit = rest & (~rest + 1);
+      if ((protectedBytes & bit) != 0) continue;
+      if ((bit >> 63) != 0) {
+        protectNext_ = 1;
+      } else {
+        protectedBytes |= bit << 1;
+      }
+    }
+    // Every quote left opens or closes a string: a byte lies inside one (or is its opening quote)
+    // when an odd number of them stand at or before it.
+    uint64_t inString = quotes & ~protectedBytes;
+    for (int shift = 1; shift < 64; shift *= 2) inString ^= inString << shift;
+    inString ^= inStringBefore_;
+    inStringBefore_ = (inString >> 63) != 0 ? ~uint64_t{0} : 0;
+    ends_ = lineFeeds & ~inString;
+  }
+
+  std::string_view text_;
+  size_t blockAt_ = 0;           // where the next block starts
+  uint64_t ends_ = 0;            // the line ends of the current block not yet told
+  uint64_t protectNext_ = 0;     // 1 when the next block's first byte is protected
+  uint64_t inStringBefore_ = 0;  // all ones when the next block starts inside a string
+};
 
 // The lines that close a body: the end of one ("};"), the turn to an else branch, the end of an
 // each loop. A line that opens a body ends in "{".
 bool closesBody(std::string_view line) {
-  return line == "};" || line == "} else {" || line.starts_with("} forEach (");
+  return !line.empty() && line[0] == '}' &&
+         (line == "};" || line == "} else {" || line.starts_with("} forEach ("));
 }
+
 bool opensBody(std::string_view line) {
   return !line.empty() && line.back() == '{';
 }
 
-// `sqf` indented line by line, each line by its shape: the line as the translation of the marked
-// tokens writes it, which `shapeOf(begin, end)` gives for the line from `begin` to `end`.
-template <typename ShapeOf>
-std::string indentLines(std::string_view sqf, ShapeOf shapeOf) {
-  std::string indented;
-  indented.reserve(sqf.size() + sqf.size() / 2);
+// Goes through the lines of `sqf` by their shapes, the lines as the translation of the marked
+// tokens writes them, which `shapeOf(begin, end)` gives for the line from `begin` to `end` in turn;
+// tells `take(begin, end, blanks)` of each line and the blanks that go in front of it.
+template <typename ShapeOf, typename Take>
+void walkLines(std::string_view sqf, ShapeOf shapeOf, Take take) {
   size_t depth = 0;
+  LineEnds lineEnds(sqf);
   for (size_t at = 0; at < sqf.size();) {
-    size_t end = lineEnd(sqf, at);
-    std::string_view line = sqf.substr(at, end - at);
+    size_t end = lineEnds.next();
     std::string_view shape = shapeOf(at, end);
+    // All that the shape tells is read before `take`, which may write over the line.
+    bool opens = opensBody(shape);
     if (closesBody(shape) && depth > 0) --depth;
-    // A block's lines after its first keep the indentation they were written with.
-    if (!line.empty() && shape != kBlockNextLine) {
-      indented.append(depth * kIndent.size(), kIndent[0]);
-    }
-    // The line with its line feed, if it has one, in one go.
-    indented.append(sqf.data() + at, std::min(end + 1, sqf.size()) - at);
-    if (opensBody(shape)) ++depth;
+    // A block's lines after its first keep the indentation they were written with; empty lines
+    // stay empty.
+    bool indented = end > at && shape != kBlockNextLine;
+    take(at, end, indented ? depth * kIndent.size() : 0);
+    if (opens) ++depth;
     at = end + 1;
   }
-  return indented;
+}
+
+// Copies 32 bytes, all read before any is written.
+inline void copyWide(char* to, const char* from) {
+  uint64_t words[4];
+  std::memcpy(words, from, sizeof words);
+  std::memcpy(to, words, sizeof words);
+}
+
+// Indents `sqf` where it stands, in one walk over its lines with shapes from `makeShapes(text)`.
+// The text first moves towards the end of the string's room, by as much as half its length; each
+// line is then written with its blanks in front of what is still to be read, so that no line is
+// overwritten before it is read, as long as the blanks so far fit in the gap. Should they not, the
+// rest goes to a string of its own and joins the text at the end. Only the room the blanks take,
+// or that gap, is memory the string did not use before.
+template <typename MakeShapes>
+void indentLines(std::string& sqf, MakeShapes makeShapes) {
+  const size_t size = sqf.size();
+  const size_t gap = std::min(sqf.capacity() - size, size / 2);
+  sqf.resize(size + gap);
+  char* const data = sqf.data();
+  std::memmove(data + gap, data, size);
+  const std::string_view moved(data + gap, size);
+  char* to = data;
+  std::string rest;  // the lines that did not fit in front of the text, once one did not
+  bool spilled = false;
+  // A line and its blanks are written with wide stores that may run past them, over the gap,
+  // while the gap is that wide.
+  constexpr size_t kWide = 32;
+  static constexpr char kBlanks[kWide + 1] = "                                ";
+  walkLines(moved, makeShapes(moved), [&](size_t at, size_t end, size_t blanks) {
+    const char* from = moved.data() + at;
+    size_t length = std::min(end + 1, size) - at;
+    spilled = spilled || static_cast<size_t>(from - to) < blanks;
+    if (spilled) {
+      rest.append(blanks, kIndent[0]);
+      rest.append(from, length);
+      return;
+    }
+    size_t left = static_cast<size_t>(from - to) - blanks;  // the gap after this line's blanks
+    if (blanks <= kWide && left >= kWide) {
+      copyWide(to, kBlanks);
+    } else {
+      std::memset(to, kIndent[0], blanks);
+    }
+    to += blanks;
+    if (length <= kWide && left >= kWide && at + kWide <= size) {
+      copyWide(to, from);
+    } else {
+      std::memmove(to, from, length);
+    }
+    to += length;
+  });
+  sqf.resize(static_cast<size_t>(to - data));
+  if (spilled) sqf.append(rest);
 }
 
 // Pairs each line of the text indented with the next line of `shapes`, the translation of the
 // marked tokens.
-auto pairedShapes(std::string_view sqf, std::string_view shapes) {
-  return [sqf, shapes, shapeAt = size_t{0}](size_t at, size_t end) mutable {
-    if (shapeAt >= shapes.size()) return sqf.substr(at, end - at);
-    size_t shapeEnd = lineEnd(shapes, shapeAt);
-    std::string_view shape = shapes.substr(shapeAt, shapeEnd - shapeAt);
-    shapeAt = shapeEnd + 1;
-    return shape;
+auto pairedShapes(std::string_view shapes) {
+  return [shapes](std::string_view sqf) {
+    return [sqf, shapes, shapeEnds = LineEnds(shapes), shapeAt = size_t{0}](size_t at,
+                                                                            size_t end) mutable {
+      if (shapeAt >= shapes.size()) return sqf.substr(at, end - at);
+      size_t shapeEnd = shapeEnds.next();
+      std::string_view shape = shapes.substr(shapeAt, shapeEnd - shapeAt);
+      shapeAt = shapeEnd + 1;
+      return shape;
+    };
   };
 }
 
 // Whether taking `block` out of `sqf` leaves the split into lines as it is: no backslash stands
 // before it (a block starts a line), and scanned from inside a string or from outside one, it
 // holds no line end and ends as it started, with no backslash pending. The bytes around it then
-// split the same with it or without it.
+// split the same with it or without it. The two scans protect the same bytes and turn at the same
+// quotes, one inside a string where the other is outside: so a line feed anywhere ends a line in
+// one of them, and both end as they started when the quotes that count are even in number.
 bool leavesSplitAlone(std::string_view sqf, ShapeEdits::Range block) {
   if (block.begin > 0 && sqf[block.begin - 1] == '\\') return false;
-  for (bool inString : {false, true}) {
-    QuoteRule quotes;
-    if (inString) quotes.take('"');
-    for (size_t i = block.begin; i < block.end; ++i) {
-      if (quotes.take(sqf[i]) == QuoteRole::Outside && sqf[i] == '\n') return false;
+  bool protect = false;  // the byte is protected by the backslash before it
+  bool oddQuotes = false;
+  for (size_t i = block.begin; i < block.end; ++i) {
+    char c = sqf[i];
+    if (c == '\n') return false;
+    if (protect) {
+      protect = false;
+    } else if (c == kBackslash) {
+      protect = true;
+    } else if (c == kQuote) {
+      oddQuotes = !oddQuotes;
     }
-    // A quote taken now opens or closes a string unless a backslash protects it.
-    bool pending = QuoteRule(quotes).take('"') != QuoteRole::Quote;
-    if (quotes.inString() != inString || pending) return false;
   }
-  return true;
+  return !oddQuotes && !protect;
 }
 
 }  // namespace
 
-std::string indentOutput(std::string_view sqf, const TokenList& tokens,
-                         const TranslateOptions& options) {
+void indentInPlace(std::string& sqf, const TokenList& tokens, const TranslateOptions& options) {
   const std::string shapes = Parse(markedTokens(tokens, options), options);
-  return indentLines(sqf, pairedShapes(sqf, shapes));
+  indentLines(sqf, pairedShapes(shapes));
 }
 
-std::string indentOutput(std::string_view sqf, const TokenList& tokens,
-                         const TranslateOptions& options, const ShapeEdits& edits) {
+void indentInPlace(std::string& sqf, const TokenList& tokens, const TranslateOptions& options,
+                   const ShapeEdits& edits) {
   // The marked translation is `sqf` with every block's text taken out (or, for a block over
   // several lines, put as its lines) and every naming brace renamed. Where every block leaves the
   // line split as it found it, the two split into the same lines, and a line's shape is the line
   // with the edits that fall in it made. Otherwise, which is rare, the marked tokens are
   // translated again to give the shapes.
-  for (const ShapeEdits::Range& block : edits.blocks) {
-    if (!leavesSplitAlone(sqf, block)) return indentOutput(sqf, tokens, options);
-  }
-  size_t nextBlock = 0;
-  size_t nextBrace = 0;
-  std::string shape;
-  return indentLines(sqf, [&](size_t at, size_t end) {
-    bool blockHere = nextBlock < edits.blocks.size() && edits.blocks[nextBlock].begin < end;
-    bool braceHere = nextBrace < edits.namingBraces.size() && edits.namingBraces[nextBrace] < end;
-    if (!blockHere && !braceHere) return sqf.substr(at, end - at);
-    shape.clear();
-    for (size_t i = at; i < end;) {
-      if (nextBlock < edits.blocks.size() && edits.blocks[nextBlock].begin == i) {
-        i = edits.blocks[nextBlock++].end;
-      } else {
-        if (nextBrace < edits.namingBraces.size() && edits.namingBraces[nextBrace] == i) {
-          shape.append(kRenamedBrace);
-          ++nextBrace;
-        } else {
-          shape.push_back(sqf[i]);
-        }
-        ++i;
-      }
+  // The blocks lie far apart in a long text: their bytes are asked for well before they are read.
+  constexpr size_t kLookAhead = 16;
+  for (size_t k = 0; k < edits.blocks.size(); ++k) {
+    if (k + kLookAhead < edits.blocks.size()) {
+      __builtin_prefetch(sqf.data() + edits.blocks[k + kLookAhead].begin);
     }
-    return std::string_view(shape);
+    if (!leavesSplitAlone(sqf, edits.blocks[k])) return indentInPlace(sqf, tokens, options);
+  }
+  std::string shape;
+  indentLines(sqf, [&edits, &shape](std::string_view text) {
+    // Where the next edit is, so that a line without one costs a single compare.
+    auto nextEdit = [&edits](size_t block, size_t brace) {
+      constexpr size_t kNone = std::numeric_limits<size_t>::max();
+      return std::min(block < edits.blocks.size() ? edits.blocks[block].begin : kNone,
+                      brace < edits.namingBraces.size() ? edits.namingBraces[brace] : kNone);
+    };
+    return [&edits, &shape, text, nextEdit, nextBlock = size_t{0}, nextBrace = size_t{0},
+            editAt = nextEdit(0, 0)](size_t at, size_t end) mutable {
+      if (editAt >= end) return text.substr(at, end - at);
+      shape.clear();
+      for (size_t i = at; i < end;) {
+        if (nextBlock < edits.blocks.size() && edits.blocks[nextBlock].begin == i) {
+          i = edits.blocks[nextBlock++].end;
+        } else {
+          if (nextBrace < edits.namingBraces.size() && edits.namingBraces[nextBrace] == i) {
+            shape.append(kRenamedBrace);
+            ++nextBrace;
+          } else {
+            shape.push_back(text[i]);
+          }
+          ++i;
+        }
+      }
+      editAt = nextEdit(nextBlock, nextBrace);
+      return std::string_view(shape);
+    };
   });
+}
+
+std::string indentOutput(std::string_view sqf, const TokenList& tokens,
+                         const TranslateOptions& options) {
+  std::string indented;
+  indented.reserve(sqf.size() + sqf.size() / 2);
+  indented.assign(sqf);
+  indentInPlace(indented, tokens, options);
+  return indented;
+}
+
+std::string indentOutput(std::string_view sqf, const TokenList& tokens,
+                         const TranslateOptions& options, const ShapeEdits& edits) {
+  std::string indented;
+  indented.reserve(sqf.size() + sqf.size() / 2);
+  indented.assign(sqf);
+  indentInPlace(indented, tokens, options, edits);
+  return indented;
 }
 
 }  // namespace orv

@@ -16,8 +16,8 @@ namespace orv {
 // they are, and empty lines stay empty, so taking the leading
 // blanks off every line the translator started gives `sqf` back exactly.
 //
-// `tokens` must be the list `sqf` was translated from. The text alone cannot tell every `sqf:` block
-// line apart from a line the translator wrote (a block may hold exactly "{" or "};"), so the
+// `tokens` must be the list `sqf` was translated from. The text alone cannot tell every `sqf:`
+// block line apart from a line the translator wrote (a block may hold exactly "{" or "};"), so the
 // list is translated once more with the blocks emptied, which marks their lines; `options` must be
 // those of the first translation. The overload below gets the same from what the first
 // translation noted, without translating again.
@@ -29,5 +29,10 @@ std::string indentOutput(std::string_view sqf, const TokenList& tokens,
 // than its emptied form does.
 std::string indentOutput(std::string_view sqf, const TokenList& tokens,
                          const TranslateOptions& options, const ShapeEdits& edits);
+// The same two, indenting `sqf` where it stands: the text moves within its own buffer, and only
+// the blanks take fresh memory.
+void indentInPlace(std::string& sqf, const TokenList& tokens, const TranslateOptions& options);
+void indentInPlace(std::string& sqf, const TokenList& tokens, const TranslateOptions& options,
+                   const ShapeEdits& edits);
 
 }  // namespace orv

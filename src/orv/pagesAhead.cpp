@@ -13,13 +13,14 @@ namespace {
 constexpr uintptr_t kPage = 4096;
 }  // namespace
 
-bool PagesAhead::advance([[maybe_unused]] const void* buffer, size_t capacity, size_t writerAt) {
+bool PagesAhead::advance([[maybe_unused]] const void* buffer, size_t capacity, size_t writerAt,
+                         size_t further) {
 #if defined(__linux__) && defined(MADV_POPULATE_WRITE)
   if (unsupported_) return false;
   size_t from = std::max(present_, writerAt);
   // Not far ahead of a writer that has not come far: the buffer may end soon after, and pages
   // brought in past its end would only add to the memory the run takes.
-  size_t distance = std::min(kDistance, writerAt / 8 + kStep);
+  size_t distance = std::min(kDistance, writerAt / 8 + kStep) + further;
   size_t to = std::min({capacity, writerAt + distance, from + kStep});
   auto begin = reinterpret_cast<uintptr_t>(buffer);
   // Whole pages only: the first and last may be shared with other data.
@@ -33,8 +34,20 @@ bool PagesAhead::advance([[maybe_unused]] const void* buffer, size_t capacity, s
   present_ = last - begin;
   return true;
 #else
+  (void)further;
   unsupported_ = true;
   return false;
+#endif
+}
+
+void preferLargePages([[maybe_unused]] void* buffer, [[maybe_unused]] size_t bytes) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+  constexpr uintptr_t kLargePage = uintptr_t{2} << 20;
+  auto begin = reinterpret_cast<uintptr_t>(buffer);
+  uintptr_t first = (begin + kLargePage - 1) & ~(kLargePage - 1);
+  uintptr_t last = (begin + bytes) & ~(kLargePage - 1);
+  if (bytes >= kLargePagesFrom && last > first)
+    madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
 #endif
 }
 

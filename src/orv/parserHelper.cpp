@@ -1,6 +1,7 @@
 #include "orv/parserHelper.h"
 
 #include "orv/failure.h"
+#include "orv/pagesAhead.h"
 
 namespace orv {
 
@@ -34,7 +35,9 @@ std::string& bindOutText() {
 }
 
 std::string& reserveOut(size_t listingBytes) {
+  size_t capacity = out.capacity();
   out.reserve(listingBytes + listingBytes / 8);
+  if (out.capacity() > capacity) preferLargePages(out.data(), out.capacity());
   return out;
 }
 

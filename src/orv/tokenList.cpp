@@ -5,6 +5,8 @@
 #include <limits>
 #include <utility>
 
+#include "orv/pagesAhead.h"
+
 namespace orv {
 
 namespace {
@@ -15,6 +17,7 @@ template <typename T>
 void grow(std::unique_ptr<T[]>& buffer, size_t used, size_t capacity) {
   // new T[] of a trivial type leaves the memory uninitialised.
   std::unique_ptr<T[]> larger(new T[capacity]);
+  preferLargePages(larger.get(), capacity * sizeof(T));
   if (used > 0) std::memcpy(larger.get(), buffer.get(), used * sizeof(T));
   buffer = std::move(larger);
 }

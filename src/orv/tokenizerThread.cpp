@@ -68,6 +68,12 @@ TokenizerThread::TokenizerThread(std::string_view code, Output& output, TokenLis
   // One processor tokenizes, one translates; a third, if there is one, brings in fresh pages. It
   // pays only for a long run, as a thread more can cost the other two a start-up delay.
   if (code.size() >= kPagerFrom && WorkerThread::availableProcessors() >= 3) {
+    // Fresh pages cost the kernel more than a thread can bring in for three buffers at the pace
+    // of both stages: where there is a fourth processor, the reader's output has a thread of its
+    // own.
+    if (WorkerThread::availableProcessors() >= 4) {
+      readerPagerRunning_ = readerPager_.start([this] { keepReaderPagesAhead(); });
+    }
     pagerRunning_.store(true, std::memory_order_relaxed);
     if (!pager_.start([this] { keepPagesAhead(); })) {
       pagerRunning_.store(false, std::memory_order_relaxed);
@@ -78,17 +84,20 @@ TokenizerThread::TokenizerThread(std::string_view code, Output& output, TokenLis
 TokenizerThread::~TokenizerThread() {
   thread_.join();
   pager_.join();
+  readerPager_.join();
   list_.setFeed(nullptr);
 }
 
 void TokenizerThread::finish() {
   thread_.join();
   pager_.join();
+  readerPager_.join();
   result_.get();
 }
 
-void TokenizerThread::keepPagesAheadToo(char* buffer, size_t capacity) {
+void TokenizerThread::keepPagesAheadToo(char* buffer, size_t capacity, bool roomToGrow) {
   readerCapacity_.store(capacity, std::memory_order_relaxed);
+  readerGrows_.store(roomToGrow, std::memory_order_relaxed);
   readerBuffer_.store(buffer, std::memory_order_release);
 }
 
@@ -157,6 +166,25 @@ bool TokenizerThread::bringInPagesAhead(size_t count) {
   return worked;
 }
 
+bool TokenizerThread::bringInReaderPagesAhead(size_t count) {
+  char* reader = readerBuffer_.load(std::memory_order_acquire);
+  if (reader == nullptr || count == 0) return false;
+  size_t capacity = readerCapacity_.load(std::memory_order_relaxed);
+  size_t filled = list_.extentsAt(count)[0].filled;
+  size_t room = readerGrows_.load(std::memory_order_relaxed) ? filled / 2 : 0;
+  return readerAhead_.advance(reader, capacity, filled, room);
+}
+
+void TokenizerThread::keepReaderPagesAhead() {
+  for (;;) {
+    uint64_t state = published_.load(std::memory_order_acquire);
+    if ((state & 1) != 0) return;
+    if (!bringInReaderPagesAhead(static_cast<size_t>(state >> 1))) {
+      std::this_thread::sleep_for(std::chrono::microseconds(50));
+    }
+  }
+}
+
 void TokenizerThread::keepPagesAhead() {
   for (;;) {
     uint64_t state = published_.load(std::memory_order_acquire);
@@ -167,11 +195,7 @@ void TokenizerThread::keepPagesAhead() {
     }
     auto count = static_cast<size_t>(state >> 1);
     bool worked = bringInPagesAhead(count);
-    char* reader = readerBuffer_.load(std::memory_order_acquire);
-    if (reader != nullptr && count > 0) {
-      size_t capacity = readerCapacity_.load(std::memory_order_relaxed);
-      worked |= readerAhead_.advance(reader, capacity, list_.extentsAt(count)[0].filled);
-    }
+    if (!readerPagerRunning_) worked |= bringInReaderPagesAhead(count);
     if (count > 0) worked |= releaseCodeBehindTokenizer(count);
     // Far enough ahead: look again in a while rather than be woken by every batch, which would
     // cost the tokenizer a system call each time.

@@ -31,8 +31,10 @@ class TokenizerThread final : private TokenBatches, private TokenFeed {
   void finish();
   // Has the thread that brings in the token list's fresh pages also bring in those of `buffer`, a
   // reader's output of `capacity` bytes, in step with the listing: a translation writes about as
-  // much as it reads, and runs behind the tokenizer. The buffer must stay allocated until finish().
-  void keepPagesAheadToo(char* buffer, size_t capacity);
+  // much as it reads, and runs behind the tokenizer. With `roomToGrow`, the reader will grow its
+  // text in place by as much as half again once it is written (indenting it), and the pages are
+  // brought in that much further ahead. The buffer must stay allocated until finish().
+  void keepPagesAheadToo(char* buffer, size_t capacity, bool roomToGrow = false);
   // Tells that the code is a mapped file (SourceFile::mapped()): the thread that brings in fresh
   // pages then also lets go of those of the code that the tokenizer has left behind, so that they
   // do not add to the memory the run takes. The file gives them again should a failure report
@@ -50,8 +52,14 @@ class TokenizerThread final : private TokenBatches, private TokenFeed {
   void markComplete();
   // Brings in the pages that the tokenizer writes next; returns whether there was anything to do.
   bool bringInPagesAhead(size_t published);
-  // The page thread's work: bringInPagesAhead() and the reader's pages until the list is complete.
+  // Brings in the pages that the reader writes next, once `published` tokens are out; returns
+  // whether there was anything to do.
+  bool bringInReaderPagesAhead(size_t published);
+  // The page thread's work: bringInPagesAhead(), and the reader's pages unless a thread of their
+  // own brings them in, until the list is complete.
   void keepPagesAhead();
+  // The work of the thread for the reader's pages.
+  void keepReaderPagesAhead();
   // Lets go of the code's pages well behind the tokenizer, once `published` tokens are out, or of
   // all of them when it is 0 (the list is complete); returns whether there were any to.
   bool releaseCodeBehindTokenizer(size_t published);
@@ -66,6 +74,8 @@ class TokenizerThread final : private TokenBatches, private TokenFeed {
   bool threaded_ = false;
   // Whether a thread of its own brings in fresh pages; else the reader does while it waits.
   std::atomic<bool> pagerRunning_{false};
+  // Whether a thread of its own brings in the reader's pages; set before either page thread starts.
+  bool readerPagerRunning_ = false;
   PagesAhead textAhead_;
   PagesAhead startsAhead_;
   PagesAhead readerAhead_;
@@ -74,11 +84,13 @@ class TokenizerThread final : private TokenBatches, private TokenFeed {
   size_t codeReleased_ = 0;  // bytes from the start of the code let go of; the page thread's
   std::atomic<char*> readerBuffer_{nullptr};
   std::atomic<size_t> readerCapacity_{0};
+  std::atomic<bool> readerGrows_{false};
   std::packaged_task<void()> task_;
   std::future<void> result_;
   // Last, so that they are joined before anything they use goes.
   WorkerThread thread_;
   WorkerThread pager_;
+  WorkerThread readerPager_;
 };
 
 }  // namespace orv

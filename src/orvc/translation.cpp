@@ -87,7 +87,7 @@ Translation translate(std::string_view path, const SourceFile& source, const Opt
             std::jthread([&finder, &followed] { finder->lookAtTokens(&followed->follower()); });
       }
       std::string& sqfText = reserveOut(expectedListingSize(source.text.size()));
-      lexing.keepPagesAheadToo(sqfText.data(), sqfText.capacity());
+      lexing.keepPagesAheadToo(sqfText.data(), sqfText.capacity(), options.indent);
       try {
         result.text = Parse(tokens, options.translation);
       } catch (const Failure& caught) {
@@ -96,12 +96,7 @@ Translation translate(std::string_view path, const SourceFile& source, const Opt
       lexing.finish();
     }
     if (translationFailure) throw *translationFailure;
-    if (options.indent) {
-      std::string indented =
-          indentOutput(result.text, tokens, options.translation, lastShapeEdits());
-      recycleOut(std::move(result.text));
-      result.text = std::move(indented);
-    }
+    if (options.indent) indentInPlace(result.text, tokens, options.translation, lastShapeEdits());
     // Engine SQF of a source without tokens is empty, and so is the file: a placeholder source
     // must not fail a folder build; the empty warning says so.
     if (!tokens.empty()) result.text.push_back('\n');
