@@ -296,10 +296,11 @@ bool takeSpecial(std::string_view source, const uint16_t* next, uint16_t after, 
       state = next[state + kOther];
       return false;
     }
-    // Comments are gone before the tokenizer reads the text, but a word with one inside is
-    // taken as no keyword, so that the pass never reads one that is not there.
+    // Comments are gone before the tokenizer reads the text, so a word with one inside may
+    // spell a keyword across it (`i//…` and `f` on the next line are `if…`, which --literal
+    // splits off a name). Rare enough to leave to the whole reading.
+    if (state >= kRow(kFirstPrefix)) return true;
     i = commentEnd(source, i) - 1;
-    if (state >= kRow(kFirstPrefix)) state = kRow(kInWord);
     return false;
   }
   // The colon of `sqf:` in engine SQF: the block keeps its text as written.
