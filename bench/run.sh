@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Whole-process benchmark of orv on generated programs of 1, 10 and 100 MB, beside `LC_ALL=C wc -w`
 # on the same file, and of orvc on the same file (engine SQF, --literal and --indent, output to
-# /dev/null). The programs run alternately, so that a machine whose speed drifts slows them all
+# /dev/null, under -w: the generated programs hold the traps that warnings are for, and reporting
+# a hundred thousand warnings is not what this measures). The programs run alternately, so that a machine whose speed drifts slows them all
 # alike; the ratio of the medians is the figure to watch. Peak memory comes from /usr/bin/time -v.
 # A 1 KB program is timed beside `true`, for the start-up cost.
 #
@@ -76,11 +77,11 @@ for size in $sizes; do
     (cd "$dir" && timed "$orv") >> "$work/orv.times"
     cat "$work/rss" >> "$work/orv.rss"
     LC_ALL=C timed wc -w "$dir/in/test.orv" >> "$work/wc.times"
-    timed "$orvc" "$dir/in/test.orv" >> "$work/orvc-engine.times"
+    timed "$orvc" -w "$dir/in/test.orv" >> "$work/orvc-engine.times"
     cat "$work/rss" >> "$work/orvc-engine.rss"
-    timed "$orvc" --literal "$dir/in/test.orv" >> "$work/orvc-literal.times"
+    timed "$orvc" -w --literal "$dir/in/test.orv" >> "$work/orvc-literal.times"
     cat "$work/rss" >> "$work/orvc-literal.rss"
-    timed "$orvc" --indent "$dir/in/test.orv" >> "$work/orvc-indent.times"
+    timed "$orvc" -w --indent "$dir/in/test.orv" >> "$work/orvc-indent.times"
     cat "$work/rss" >> "$work/orvc-indent.rss"
   done
   orvcTimes="$(median < "$work/orvc-engine.times") $(median < "$work/orvc-literal.times") $(median < "$work/orvc-indent.times")"
@@ -99,7 +100,7 @@ for size in $sizes; do
 done
 
 # orvc beside orv on the same files: engine SQF (the default), --literal (orv's OUTPUT) and
-# --indent, all written to /dev/null; orv writes its listings too.
+# --indent, all under -w and written to /dev/null; orv writes its listings too.
 echo
 printf '%8s %9s %9s %10s %9s %12s %11s %11s %9s %13s\n' \
   "size MB" "orv s" "orvc s" "orvc/orv" "wc ratio" "--literal s" "--indent s" "indent/orvc" "RSS/src" "indent RSS/src"
