@@ -8,6 +8,7 @@
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <system_error>
 
@@ -19,15 +20,16 @@ namespace orv::orvc {
 
 namespace {
 
-// A temporary file beside `target`, making its folder when that is what is missing.
-int createBeside(const std::string& target, std::string& temporary) {
-  int fd = createTemporary(target, temporary);
+// `create()` (a descriptor, or -errno), tried once more after making the folders of `target` when
+// they are what is missing.
+int createWithFolders(const std::string& target, const std::function<int()>& create) {
+  int fd = create();
   std::filesystem::path folder = std::filesystem::path(target).parent_path();
   if (fd != -ENOENT || folder.empty()) return fd;
   std::error_code error;
   std::filesystem::create_directories(folder, error);
   if (error) return -error.value();
-  return createTemporary(target, temporary);
+  return create();
 }
 
 // Writes a file that does not exist yet: the text goes to a file without a name in the folder,
@@ -39,12 +41,10 @@ int createBeside(const std::string& target, std::string& temporary) {
 std::optional<WriteOutcome> writeFresh(const std::string& path, std::string_view text) {
   std::filesystem::path folder = std::filesystem::path(path).parent_path();
   const char* folderName = folder.empty() ? "." : folder.c_str();
-  int fd = ::open(folderName, O_WRONLY | O_TMPFILE | O_CLOEXEC, 0666);
-  if (fd < 0 && errno == ENOENT) {
-    std::error_code error;
-    std::filesystem::create_directories(folder, error);
-    if (!error) fd = ::open(folderName, O_WRONLY | O_TMPFILE | O_CLOEXEC, 0666);
-  }
+  int fd = createWithFolders(path, [folderName] {
+    int fd = ::open(folderName, O_WRONLY | O_TMPFILE | O_CLOEXEC, 0666);
+    return fd < 0 ? -errno : fd;
+  });
   if (fd < 0) return std::nullopt;
   int error = writeAll(fd, {text});
   std::optional<WriteOutcome> outcome;
@@ -62,18 +62,16 @@ std::optional<WriteOutcome> writeFresh(const std::string& path, std::string_view
 }  // namespace
 
 WriteOutcome writeWhole(const std::string& path, std::string_view text, bool missing) {
-  // Looking a missing name up in a folder that others are adding to waits for them: skipped when
-  // the caller knows.
-  if (missing) {
-    removeStaleTemporaries(std::filesystem::path(path).parent_path().string());
-    if (std::optional<WriteOutcome> written = writeFresh(path, text)) return *written;
-  }
   std::string target = path;
   struct stat info {};
-  bool exists = ::stat(path.c_str(), &info) == 0;
-  if (!exists && errno == ENOENT && !missing) {
+  // Looking a missing name up in a folder that others are adding to waits for them: skipped when
+  // the caller knows.
+  bool exists = !missing && ::stat(path.c_str(), &info) == 0;
+  if (!exists && (missing || errno == ENOENT)) {
     removeStaleTemporaries(std::filesystem::path(path).parent_path().string());
     if (std::optional<WriteOutcome> written = writeFresh(path, text)) return *written;
+    // The name may have been taken meanwhile: then it is written as any other.
+    if (missing) exists = ::stat(path.c_str(), &info) == 0;
   }
   if (exists) {
     if (S_ISDIR(info.st_mode)) return {EISDIR};
@@ -94,7 +92,7 @@ WriteOutcome writeWhole(const std::string& path, std::string_view text, bool mis
   if (exists && static_cast<size_t>(info.st_size) == text.size() && holdsExactly(target, text))
     return {0, true};
   std::string temporary;
-  int fd = createBeside(target, temporary);
+  int fd = createWithFolders(target, [&] { return createTemporary(target, temporary); });
   if (fd < 0) return {-fd};
   int error = writeAll(fd, {text});
   if (::close(fd) != 0 && error == 0) error = errno;
