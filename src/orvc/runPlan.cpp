@@ -135,10 +135,12 @@ std::optional<RunPlan> planRun(const Options& options) {
   for (const Job& job : plan.jobs) paths.push_back(&job.output);
   size_t threads = options.jobs ? options.jobs : WorkerThread::availableProcessors();
   std::vector<std::optional<FileIdentity>> identities = identifyFiles(paths, threads);
-  for (size_t i = 0; i < plan.jobs.size(); ++i)
+  const size_t count = plan.jobs.size();
+  for (size_t i = 0; i < count; ++i) {
     plan.outputs.addSource(plan.jobs[i].source, identities[i]);
-  identities.erase(identities.begin(), identities.begin() + plan.jobs.size());
-  for (size_t i = 0; i < plan.jobs.size(); ++i) plan.jobs[i].outputMissing = !identities[i];
+    plan.jobs[i].outputMissing = !identities[count + i];
+  }
+  identities.erase(identities.begin(), identities.begin() + static_cast<std::ptrdiff_t>(count));
   return claimOutputs(plan, identities) ? std::optional(std::move(plan)) : std::nullopt;
 }
 
