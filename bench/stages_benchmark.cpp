@@ -1,10 +1,12 @@
 // Per-stage micro-benchmarks: comment removal, tokenizing (listings discarded) and translating,
 // each on the same generated program, so that a change can be judged stage by stage; the two
-// last overlapped, as orv runs them; and orvc's quick look at the bytes for warnings.
+// last overlapped, as orv runs them; indenting the SQF, in one walk and in stretches side by side;
+// and orvc's quick look at the bytes for warnings.
 #include <benchmark/benchmark.h>
 
 #include <string>
 
+#include "orv/indent.h"
 #include "orv/output.h"
 #include "orv/parser.h"
 #include "orv/parserHelper.h"
@@ -73,6 +75,30 @@ void BM_TokenizeAndParseOverlapped(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(code.size()));
 }
 
+// --indent on the engine SQF of the 16 MB program, by the edits its translation noted; the argument
+// is the number of stretches indented side by side (1: one walk where the text stands). Each
+// iteration indents a fresh copy of the translation, made outside the timing. Real time, as the
+// work is spread over threads.
+void BM_Indent(benchmark::State& state) {
+  const std::string& code = program(16);
+  orv::NullOutput discard;
+  orv::TokenList tokens = orv::Tokenize(code, discard);
+  orv::TranslateOptions options{orv::SqfMode::Engine};
+  const std::string sqf = orv::Parse(tokens, options);
+  const orv::ShapeEdits edits = orv::lastShapeEdits();
+  auto parts = static_cast<size_t>(state.range(0));
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::string text;
+    text.reserve(sqf.size() + sqf.size() / 2);
+    text.assign(sqf);
+    state.ResumeTiming();
+    orv::indentInPlace(text, tokens, options, edits, parts);
+    benchmark::DoNotOptimize(text.data());
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(sqf.size()));
+}
+
 // The quick look at the bytes for warnings, on a program without the traps, which it reads to the
 // end. The second argument chooses the SQF: 0 literal, 1 engine.
 void BM_WarningCandidates(benchmark::State& state) {
@@ -96,6 +122,7 @@ BENCHMARK(BM_WarningCandidates)
     ->ArgNames({"MB", "engine"})
     ->ArgsProduct({{1, 16}, {0, 1}})
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Indent)->Arg(1)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_TokenizeAndParseOverlapped)
     ->Arg(1)
     ->Arg(16)

@@ -7,6 +7,7 @@
 
 #include "orv/diagnostics.h"
 #include "orv/failure.h"
+#include "orv/indent.h"
 #include "orv/parser.h"
 #include "orv/tokenizer.h"
 
@@ -75,6 +76,20 @@ inline void checkFailure(const Outcome& failure, const orv::TokenList& tokens) {
   }
 }
 
+// Indenting a translation by the edits it noted, in one walk or in stretches side by side, gives
+// what indenting it by a second translation of the marked tokens gives.
+inline void checkIndent(const orv::TokenList& tokens, orv::SqfMode mode) {
+  orv::TranslateOptions options{mode};
+  const std::string sqf = orv::Parse(tokens, options);
+  const orv::ShapeEdits edits = orv::lastShapeEdits();
+  const std::string expected = orv::indentOutput(sqf, tokens, options);
+  for (size_t parts : {1, 3}) {
+    std::string indented = sqf;
+    orv::indentInPlace(indented, tokens, options, edits, parts);
+    require(indented == expected);
+  }
+}
+
 // Translates `tokens` twice and checks both outcomes. With `source` (the text the tokens came
 // from), a failure's report is built too, so that the report code meets every failure.
 inline void checkTranslation(const orv::TokenList& tokens, const std::string_view* source) {
@@ -103,6 +118,8 @@ inline void checkTranslation(const orv::TokenList& tokens, const std::string_vie
     require(!engine.failed && (engine.text.empty() || engine.text.back() == '\n'));
   }
   require(translate(tokens, orv::SqfMode::Engine) == engine);
+  if (!first.failed) checkIndent(tokens, orv::SqfMode::Literal);
+  if (!engine.failed) checkIndent(tokens, orv::SqfMode::Engine);
 }
 
 }  // namespace orvfuzz

@@ -36,6 +36,12 @@ std::string translate(const std::string& source, std::string* indented) {
     orv::indentInPlace(inPlace, tokens, {}, edits);
     EXPECT_EQ(inPlace, *indented) << "with room for " << room << " more bytes";
   }
+  // And so it does in stretches side by side, wherever they start.
+  for (size_t parts : {2, 3, 5, 8}) {
+    std::string inParts = sqf;
+    orv::indentInPlace(inParts, tokens, {}, edits, parts);
+    EXPECT_EQ(inParts, *indented) << "in " << parts << " parts";
+  }
   return sqf;
 }
 
@@ -161,6 +167,38 @@ TEST(Indent, StringsSplitTheSameWhereverTheBlocksFall) {
     EXPECT_EQ(indented, "if (a) then {\n    v = \"" + text +
                             "\";\n    s = \"q\\\"\n};\n\\\\\";\n    if (b) then {\n        w = "
                             "1;\n    };\n};\n");
+  }
+}
+
+// Stretches indented side by side start at a line feed after an even share of the text, which may
+// lie inside a string, and may begin with closing lines that meet depth 0 (token texts a lexer
+// would not give, but the translator takes): each part count gives what one walk gives.
+TEST(Indent, StretchesSideBySideMatchOneWalk) {
+  orv::TokenList tokens;
+  for (int i = 0; i < 30; ++i) {
+    for (const char* token : {"if", "a", "{", "s", "=", "\"x\n};\n\ny {\n\"", ";", "}"}) {
+      tokens.append(token);
+    }
+    if (i % 3 == 0) {
+      for (const char* token : {"x", "=", "\n};\n};", ";", "while", "b", "{", "sqf", ":", "{ };",
+                                "sqf", "var", "}", ";", "}"}) {
+        tokens.append(token);
+      }
+    }
+  }
+  for (orv::SqfMode mode : {orv::SqfMode::Literal, orv::SqfMode::Engine}) {
+    orv::TranslateOptions options{mode};
+    const std::string sqf = orv::Parse(tokens, options);
+    const orv::ShapeEdits edits = orv::lastShapeEdits();
+    std::string oneWalk = sqf;
+    orv::indentInPlace(oneWalk, tokens, options, edits, 1);
+    ASSERT_NE(oneWalk, sqf);
+    EXPECT_EQ(oneWalk, orv::indentOutput(sqf, tokens, options));
+    for (size_t parts = 2; parts <= 40; ++parts) {
+      std::string inParts = sqf;
+      orv::indentInPlace(inParts, tokens, options, edits, parts);
+      ASSERT_EQ(inParts, oneWalk) << "in " << parts << " parts";
+    }
   }
 }
 

@@ -1,17 +1,23 @@
 #include "orv/indent.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <memory>
+#include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
 #include "orv/lexicalRules.h"
+#include "orv/pagesAhead.h"
 #include "orv/parser.h"
+#include "orv/threadGroup.h"
+#include "orv/workerThread.h"
 
 namespace orv {
 
@@ -198,15 +204,25 @@ bool opensBody(std::string_view line) {
   return !line.empty() && line.back() == '{';
 }
 
+// Where a walk over lines ended: the start of the line after the last it took, and the depth there.
+struct WalkEnd {
+  size_t next;
+  size_t depth;
+};
+
 // Goes through the lines of `sqf` by their shapes, the lines as the translation of the marked
 // tokens writes them, which `shapeOf(begin, end)` gives for the line from `begin` to `end` in turn;
-// tells `take(begin, end, blanks)` of each line and the blanks that go in front of it.
+// tells `take(begin, end, blanks)` of each line and the blanks that go in front of it. The walk
+// starts at `from`, which must start a line the translator wrote, at `depth`, and takes each line
+// that starts before `until`, the last of them whole.
 template <typename ShapeOf, typename Take>
-void walkLines(std::string_view sqf, ShapeOf shapeOf, Take take) {
-  size_t depth = 0;
-  LineEnds lineEnds(sqf);
-  for (size_t at = 0; at < sqf.size();) {
-    size_t end = lineEnds.next();
+WalkEnd walkLines(std::string_view sqf, ShapeOf shapeOf, Take take, size_t from = 0,
+                  size_t until = std::string_view::npos, size_t depth = 0) {
+  // A line the translator starts begins outside a string, as the scan does.
+  LineEnds lineEnds(sqf.substr(from));
+  size_t at = from;
+  while (at < sqf.size() && at < until) {
+    size_t end = from + lineEnds.next();
     std::string_view shape = shapeOf(at, end);
     // All that the shape tells is read before `take`, which may write over the line.
     bool opens = opensBody(shape);
@@ -218,6 +234,7 @@ void walkLines(std::string_view sqf, ShapeOf shapeOf, Take take) {
     if (opens) ++depth;
     at = end + 1;
   }
+  return {std::min(at, sqf.size()), depth};
 }
 
 // Copies 32 bytes, all read before any is written.
@@ -314,6 +331,210 @@ bool leavesSplitAlone(std::string_view sqf, ShapeEdits::Range block) {
   return !oddQuotes && !protect;
 }
 
+// Whether every block that begins from `from` to before `to` leaves the split into lines alone.
+bool blocksLeaveSplitAlone(std::string_view sqf, const ShapeEdits& edits, size_t from, size_t to) {
+  auto first =
+      std::lower_bound(edits.blocks.begin(), edits.blocks.end(), from,
+                       [](ShapeEdits::Range block, size_t at) { return block.begin < at; });
+  // The blocks lie far apart in a long text: their bytes are asked for well before they are read.
+  constexpr ptrdiff_t kLookAhead = 16;
+  for (auto block = first; block != edits.blocks.end() && block->begin < to; ++block) {
+    if (edits.blocks.end() - block > kLookAhead)
+      __builtin_prefetch(sqf.data() + block[kLookAhead].begin);
+    if (!leavesSplitAlone(sqf, *block)) return false;
+  }
+  return true;
+}
+
+// The shapes of the lines of `text` from `from` on, by the edits that the translation noted: a
+// line's shape is the line with the edits that fall in it made.
+class EditedShapes {
+ public:
+  EditedShapes(std::string_view text, const ShapeEdits& edits, size_t from)
+      : text_(text),
+        edits_(edits),
+        nextBlock_(static_cast<size_t>(
+            std::lower_bound(edits.blocks.begin(), edits.blocks.end(), from,
+                             [](ShapeEdits::Range block, size_t at) { return block.begin < at; }) -
+            edits.blocks.begin())),
+        nextBrace_(static_cast<size_t>(
+            std::lower_bound(edits.namingBraces.begin(), edits.namingBraces.end(), from) -
+            edits.namingBraces.begin())),
+        editAt_(nextEdit()) {}
+
+  std::string_view operator()(size_t at, size_t end) {
+    // A line without an edit, most of them, costs a single compare.
+    if (editAt_ >= end) return text_.substr(at, end - at);
+    shape_.clear();
+    for (size_t i = at; i < end;) {
+      if (nextBlock_ < edits_.blocks.size() && edits_.blocks[nextBlock_].begin == i) {
+        i = edits_.blocks[nextBlock_++].end;
+      } else {
+        if (nextBrace_ < edits_.namingBraces.size() && edits_.namingBraces[nextBrace_] == i) {
+          shape_.append(kRenamedBrace);
+          ++nextBrace_;
+        } else {
+          shape_.push_back(text_[i]);
+        }
+        ++i;
+      }
+    }
+    editAt_ = nextEdit();
+    return shape_;
+  }
+
+ private:
+  size_t nextEdit() const {
+    constexpr size_t kNone = std::numeric_limits<size_t>::max();
+    return std::min(
+        nextBlock_ < edits_.blocks.size() ? edits_.blocks[nextBlock_].begin : kNone,
+        nextBrace_ < edits_.namingBraces.size() ? edits_.namingBraces[nextBrace_] : kNone);
+  }
+
+  std::string_view text_;
+  const ShapeEdits& edits_;
+  size_t nextBlock_;
+  size_t nextBrace_;
+  size_t editAt_;  // where the next edit is
+  std::string shape_;
+};
+
+// A stretch of the lines of a long text, indented side by side with the others: first counted,
+// to learn how many blanks it takes and so where it goes, then written there.
+struct Stretch {
+  size_t begin = 0;  // where its first line starts
+  size_t until = 0;  // it holds the lines that start before this
+  size_t next = 0;   // where the line after its last starts
+  // Counted from a depth too great to reach nothing (kDeep): its indented lines, the sum and the
+  // least of their depths less kDeep, and the depth at its end less kDeep. At a start depth d with
+  // d + lowest >= 0 the walk meets no closing line at depth 0, and its blanks are
+  // 4 * (lines * d + depthSum).
+  size_t lines = 0;
+  int64_t depthSum = 0;
+  int64_t lowest = 0;
+  int64_t depthChange = 0;
+  size_t depth = 0;   // the depth at its start, once known
+  size_t blanks = 0;  // and the blanks it takes from there
+  size_t to = 0;      // where its text goes
+};
+
+constexpr size_t kDeep = size_t{1} << 40;
+
+void countStretch(Stretch& stretch, std::string_view text, const ShapeEdits& edits) {
+  Stretch counted{.begin = stretch.begin, .until = stretch.until};
+  WalkEnd end = walkLines(
+      text, EditedShapes(text, edits, counted.begin),
+      [&counted](size_t, size_t, size_t blanks) {
+        // Every indented line has blanks, at a depth of kDeep and more.
+        if (blanks == 0) return;
+        auto depth = static_cast<int64_t>(blanks / kIndent.size() - kDeep);
+        ++counted.lines;
+        counted.depthSum += depth;
+        counted.lowest = std::min(counted.lowest, depth);
+      },
+      counted.begin, counted.until, kDeep);
+  counted.next = end.next;
+  counted.depthChange = static_cast<int64_t>(end.depth - kDeep);
+  stretch = counted;
+}
+
+// The blanks of `stretch` from `depth` on, and the depth it ends at; walked again at that depth
+// where a closing line meets depth 0 in it.
+WalkEnd placeStretch(Stretch& stretch, size_t depth, std::string_view text,
+                     const ShapeEdits& edits) {
+  stretch.depth = depth;
+  if (static_cast<int64_t>(depth) + stretch.lowest >= 0) {
+    stretch.blanks =
+        kIndent.size() * (stretch.lines * depth + static_cast<size_t>(stretch.depthSum));
+    return {stretch.next, static_cast<size_t>(static_cast<int64_t>(depth) + stretch.depthChange)};
+  }
+  size_t blanks = 0;
+  WalkEnd end = walkLines(
+      text, EditedShapes(text, edits, stretch.begin),
+      [&blanks](size_t, size_t, size_t lineBlanks) { blanks += lineBlanks; }, stretch.begin,
+      stretch.until, depth);
+  stretch.blanks = blanks;
+  return end;
+}
+
+// Indents a long `sqf` by its edits in `parts` stretches side by side. A stretch is first counted
+// from the line feed after an even share of the text, as if a line started there; when the stretch
+// before it turns out to end elsewhere (the line feed was inside a string), it is counted again
+// from where that one ends. Once the stretches before each are counted, where its text goes is
+// known, and all are written at once from a copy of the text into `sqf`, which only grows. Returns
+// false, with `sqf` as it was, when a block does not leave the split into lines alone.
+bool indentSideBySide(std::string& sqf, const ShapeEdits& edits, size_t parts) {
+  const size_t size = sqf.size();
+  std::unique_ptr<char[]> copy(new char[size]);
+  preferLargePages(copy.get(), size);
+  const std::string_view original(sqf);
+  const std::string_view text(copy.get(), size);
+  std::vector<Stretch> stretches(parts);
+  for (size_t k = 1; k < parts; ++k) {
+    const void* lineFeed =
+        std::memchr(sqf.data() + size / parts * k, '\n', size - size / parts * k);
+    stretches[k].begin =
+        lineFeed == nullptr
+            ? size
+            : static_cast<size_t>(static_cast<const char*>(lineFeed) - sqf.data()) + 1;
+    stretches[k].begin = std::max(stretches[k].begin, stretches[k - 1].begin);
+    stretches[k - 1].until = stretches[k].begin;
+  }
+  stretches.back().until = size;
+  auto sideBySide = [parts](auto work) {
+    std::atomic<size_t> taken{0};
+    runOnThreads(parts, 0, [&taken, parts, &work] {
+      for (size_t k; (k = taken.fetch_add(1, std::memory_order_relaxed)) < parts;) work(k);
+    });
+  };
+  // The copy is made and the blocks are looked at in even shares beside the counting, which reads
+  // the text where it stands.
+  std::atomic<bool> splitAlone{true};
+  sideBySide([&](size_t k) {
+    size_t from = size / parts * k;
+    size_t to = k + 1 < parts ? size / parts * (k + 1) : size;
+    if (!blocksLeaveSplitAlone(original, edits, from, to)) {
+      splitAlone.store(false, std::memory_order_relaxed);
+      return;
+    }
+    std::memcpy(copy.get() + from, sqf.data() + from, to - from);
+    countStretch(stretches[k], original, edits);
+  });
+  if (!splitAlone.load(std::memory_order_relaxed)) return false;
+  size_t depth = 0;
+  size_t to = 0;
+  for (size_t k = 0; k < parts; ++k) {
+    Stretch& stretch = stretches[k];
+    size_t begin = k == 0 ? 0 : stretches[k - 1].next;
+    if (stretch.begin != begin) {
+      stretch.begin = begin;
+      countStretch(stretch, text, edits);
+    }
+    stretch.to = to;
+    depth = placeStretch(stretch, depth, text, edits).depth;
+    to += stretch.next - stretch.begin + stretch.blanks;
+  }
+  sqf.resize(to);
+  char* const written = sqf.data();
+  sideBySide([&](size_t k) {
+    const Stretch& stretch = stretches[k];
+    char* at = written + stretch.to;
+    walkLines(
+        text, EditedShapes(text, edits, stretch.begin),
+        [&at, &text](size_t begin, size_t end, size_t blanks) {
+          size_t length = std::min(end + 1, text.size()) - begin;
+          std::memset(at, kIndent[0], blanks);
+          std::memcpy(at + blanks, text.data() + begin, length);
+          at += blanks + length;
+        },
+        stretch.begin, stretch.until, stretch.depth);
+  });
+  return true;
+}
+
+// Texts from this long are indented in stretches of at least this much each, side by side.
+constexpr size_t kStretchBytes = size_t{2} << 20;
+
 }  // namespace
 
 void indentInPlace(std::string& sqf, const TokenList& tokens, const TranslateOptions& options) {
@@ -323,48 +544,24 @@ void indentInPlace(std::string& sqf, const TokenList& tokens, const TranslateOpt
 
 void indentInPlace(std::string& sqf, const TokenList& tokens, const TranslateOptions& options,
                    const ShapeEdits& edits) {
+  size_t parts = std::min(sqf.size() / kStretchBytes,
+                          static_cast<size_t>(WorkerThread::availableProcessors()));
+  indentInPlace(sqf, tokens, options, edits, parts);
+}
+
+void indentInPlace(std::string& sqf, const TokenList& tokens, const TranslateOptions& options,
+                   const ShapeEdits& edits, size_t parts) {
   // The marked translation is `sqf` with every block's text taken out (or, for a block over
   // several lines, put as its lines) and every naming brace renamed. Where every block leaves the
   // line split as it found it, the two split into the same lines, and a line's shape is the line
   // with the edits that fall in it made. Otherwise, which is rare, the marked tokens are
   // translated again to give the shapes.
-  // The blocks lie far apart in a long text: their bytes are asked for well before they are read.
-  constexpr size_t kLookAhead = 16;
-  for (size_t k = 0; k < edits.blocks.size(); ++k) {
-    if (k + kLookAhead < edits.blocks.size()) {
-      __builtin_prefetch(sqf.data() + edits.blocks[k + kLookAhead].begin);
-    }
-    if (!leavesSplitAlone(sqf, edits.blocks[k])) return indentInPlace(sqf, tokens, options);
+  if (parts > 1 && !sqf.empty()) {
+    if (!indentSideBySide(sqf, edits, parts)) indentInPlace(sqf, tokens, options);
+    return;
   }
-  std::string shape;
-  indentLines(sqf, [&edits, &shape](std::string_view text) {
-    // Where the next edit is, so that a line without one costs a single compare.
-    auto nextEdit = [&edits](size_t block, size_t brace) {
-      constexpr size_t kNone = std::numeric_limits<size_t>::max();
-      return std::min(block < edits.blocks.size() ? edits.blocks[block].begin : kNone,
-                      brace < edits.namingBraces.size() ? edits.namingBraces[brace] : kNone);
-    };
-    return [&edits, &shape, text, nextEdit, nextBlock = size_t{0}, nextBrace = size_t{0},
-            editAt = nextEdit(0, 0)](size_t at, size_t end) mutable {
-      if (editAt >= end) return text.substr(at, end - at);
-      shape.clear();
-      for (size_t i = at; i < end;) {
-        if (nextBlock < edits.blocks.size() && edits.blocks[nextBlock].begin == i) {
-          i = edits.blocks[nextBlock++].end;
-        } else {
-          if (nextBrace < edits.namingBraces.size() && edits.namingBraces[nextBrace] == i) {
-            shape.append(kRenamedBrace);
-            ++nextBrace;
-          } else {
-            shape.push_back(text[i]);
-          }
-          ++i;
-        }
-      }
-      editAt = nextEdit(nextBlock, nextBrace);
-      return std::string_view(shape);
-    };
-  });
+  if (!blocksLeaveSplitAlone(sqf, edits, 0, sqf.size())) return indentInPlace(sqf, tokens, options);
+  indentLines(sqf, [&edits](std::string_view text) { return EditedShapes(text, edits, 0); });
 }
 
 std::string indentOutput(std::string_view sqf, const TokenList& tokens,
