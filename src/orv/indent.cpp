@@ -533,7 +533,7 @@ bool indentSideBySide(std::string& sqf, const ShapeEdits& edits, size_t parts) {
 }
 
 // Texts from this long are indented in stretches of at least this much each, side by side.
-constexpr size_t kStretchBytes = size_t{2} << 20;
+constexpr size_t kStretchBytes = size_t{512} << 10;
 
 }  // namespace
 
