@@ -55,18 +55,15 @@ out=$(mktemp -d /tmp/orvc-bench-out-XXXXXX)
 trap 'rm -rf "$out"' EXIT
 
 # One run of orvc ($1) with the options that follow: appends its wall time in seconds to
-# $out/times.LABEL and its page faults to $out/faults.LABEL ($2 is the label).
+# $out/times.LABEL ($2 is the label); where perf can count them, a second run under perf stat, not
+# timed, appends its page faults to $out/faults.LABEL. perf takes some 20 ms to start and stop,
+# which would count against every setting alike and flatten the speed-ups.
 once() {
   local program=$1 label=$2 start end faults
   shift 2
   rm -rf "$out/sqf"
   start=$EPOCHREALTIME
-  if [[ -n $perf ]]; then
-    perf stat -x, -e page-faults -o "$out/perf" "$program" "$tree" -o "$out/sqf" "${extra[@]}" "$@" 2>"$out/log" ||
-      fail "$program" "$@"
-  else
-    "$program" "$tree" -o "$out/sqf" "${extra[@]}" "$@" 2>"$out/log" || fail "$program" "$@"
-  fi
+  "$program" "$tree" -o "$out/sqf" "${extra[@]}" "$@" 2>"$out/log" || fail "$program" "$@"
   end=$EPOCHREALTIME
   grep -Eqx "$files files compiled, 0 failed(, [0-9]+ warnings?)?" "$out/log" || {
     echo "run.sh: unexpected summary: $(tail -1 "$out/log")" >&2
@@ -74,6 +71,9 @@ once() {
   }
   awk -v s="$start" -v e="$end" 'BEGIN { printf "%.6f\n", e - s }' >>"$out/times.$label"
   if [[ -n $perf ]]; then
+    rm -rf "$out/sqf"
+    perf stat -x, -e page-faults -o "$out/perf" "$program" "$tree" -o "$out/sqf" "${extra[@]}" "$@" 2>"$out/log" ||
+      fail "$program" "$@"
     faults=$(awk -F, '/page-faults/ { print $1 }' "$out/perf")
     echo "${faults:-0}" >>"$out/faults.$label"
   fi
