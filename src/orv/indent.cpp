@@ -534,6 +534,8 @@ bool indentSideBySide(std::string& sqf, const ShapeEdits& edits, size_t parts) {
 
 // Texts from this long are indented in stretches of at least this much each, side by side.
 constexpr size_t kStretchBytes = size_t{512} << 10;
+// and only with this many processors or more.
+constexpr size_t kSideBySideProcessors = 8;
 
 }  // namespace
 
@@ -544,8 +546,11 @@ void indentInPlace(std::string& sqf, const TokenList& tokens, const TranslateOpt
 
 void indentInPlace(std::string& sqf, const TokenList& tokens, const TranslateOptions& options,
                    const ShapeEdits& edits) {
-  size_t parts = std::min(sqf.size() / kStretchBytes,
-                          static_cast<size_t>(WorkerThread::availableProcessors()));
+  // Side by side, the lines are walked twice and the text copied once: more work in all, which
+  // pays where there are many processors to share it.
+  auto processors = static_cast<size_t>(WorkerThread::availableProcessors());
+  size_t parts =
+      processors < kSideBySideProcessors ? 1 : std::min(sqf.size() / kStretchBytes, processors);
   indentInPlace(sqf, tokens, options, edits, parts);
 }
 

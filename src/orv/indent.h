@@ -36,8 +36,8 @@ void indentInPlace(std::string& sqf, const TokenList& tokens, const TranslateOpt
                    const ShapeEdits& edits);
 // The last, with the lines split into `parts` stretches that are indented side by side, each on a
 // thread of its own (0 or 1: in one walk, where the text stands). The overload above takes one
-// part per processor for a long text, at most one per 512 KiB. Indenting side by side writes from a
-// copy of the text.
+// part per processor for a long text, at most one per 512 KiB, where there are 8 processors or
+// more. Indenting side by side writes from a copy of the text.
 void indentInPlace(std::string& sqf, const TokenList& tokens, const TranslateOptions& options,
                    const ShapeEdits& edits, size_t parts);
 

@@ -38,16 +38,10 @@ std::vector<Diagnostic> chosenWarnings(const Options& options,
   return chosen;
 }
 
-}  // namespace
-
+// A translation that has the machine to itself indents a long text on every processor; a worker of
+// a folder run, whose neighbours have the other processors, on its own thread.
 Translation translate(std::string_view path, const SourceFile& source, const Options& options,
-                      Output& listings) {
-  TokenList tokens;
-  return translate(path, source, options, listings, tokens);
-}
-
-Translation translate(std::string_view path, const SourceFile& source, const Options& options,
-                      Output& listings, TokenList& tokens) {
+                      Output& listings, TokenList& tokens, bool alone) {
   Translation result;
   tokens.clear();
   std::optional<Failure> failure;
@@ -96,7 +90,11 @@ Translation translate(std::string_view path, const SourceFile& source, const Opt
       lexing.finish();
     }
     if (translationFailure) throw *translationFailure;
-    if (options.indent) indentInPlace(result.text, tokens, options.translation, lastShapeEdits());
+    if (options.indent && alone) {
+      indentInPlace(result.text, tokens, options.translation, lastShapeEdits());
+    } else if (options.indent) {
+      indentInPlace(result.text, tokens, options.translation, lastShapeEdits(), 1);
+    }
     // Engine SQF of a source without tokens is empty, and so is the file: a placeholder source
     // must not fail a folder build; the empty warning says so.
     if (!tokens.empty()) result.text.push_back('\n');
@@ -128,6 +126,19 @@ Translation translate(std::string_view path, const SourceFile& source, const Opt
     result.text.clear();  // a warning made an error: no output
   }
   return result;
+}
+
+}  // namespace
+
+Translation translate(std::string_view path, const SourceFile& source, const Options& options,
+                      Output& listings) {
+  TokenList tokens;
+  return translate(path, source, options, listings, tokens, true);
+}
+
+Translation translate(std::string_view path, const SourceFile& source, const Options& options,
+                      Output& listings, TokenList& tokens) {
+  return translate(path, source, options, listings, tokens, false);
 }
 
 }  // namespace orv::orvc

@@ -31,7 +31,9 @@ struct Translation {
 Translation translate(std::string_view path, const SourceFile& source, const Options& options,
                       Output& listings);
 // The same with `tokens` as the token list, cleared first: a worker that translates one file after
-// another keeps its pages. A long source is tokenized on a thread of its own while it translates.
+// another keeps its pages. A long source is tokenized on a thread of its own while it translates;
+// --indent runs on the worker's thread alone, where the first form spreads a long text over the
+// processors.
 Translation translate(std::string_view path, const SourceFile& source, const Options& options,
                       Output& listings, TokenList& tokens);
 
