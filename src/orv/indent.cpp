@@ -331,17 +331,23 @@ bool leavesSplitAlone(std::string_view sqf, ShapeEdits::Range block) {
   return !oddQuotes && !protect;
 }
 
-// Whether every block that begins from `from` to before `to` leaves the split into lines alone.
-bool blocksLeaveSplitAlone(std::string_view sqf, const ShapeEdits& edits, size_t from, size_t to) {
+// The index of the first block of `edits` that begins at `from` or after it.
+size_t firstBlockFrom(const ShapeEdits& edits, size_t from) {
   auto first =
       std::lower_bound(edits.blocks.begin(), edits.blocks.end(), from,
                        [](ShapeEdits::Range block, size_t at) { return block.begin < at; });
+  return static_cast<size_t>(first - edits.blocks.begin());
+}
+
+// Whether every block that begins from `from` to before `to` leaves the split into lines alone.
+bool blocksLeaveSplitAlone(std::string_view sqf, const ShapeEdits& edits, size_t from, size_t to) {
   // The blocks lie far apart in a long text: their bytes are asked for well before they are read.
-  constexpr ptrdiff_t kLookAhead = 16;
-  for (auto block = first; block != edits.blocks.end() && block->begin < to; ++block) {
-    if (edits.blocks.end() - block > kLookAhead)
-      __builtin_prefetch(sqf.data() + block[kLookAhead].begin);
-    if (!leavesSplitAlone(sqf, *block)) return false;
+  constexpr size_t kLookAhead = 16;
+  const std::vector<ShapeEdits::Range>& blocks = edits.blocks;
+  for (size_t k = firstBlockFrom(edits, from); k < blocks.size() && blocks[k].begin < to; ++k) {
+    if (k + kLookAhead < blocks.size())
+      __builtin_prefetch(sqf.data() + blocks[k + kLookAhead].begin);
+    if (!leavesSplitAlone(sqf, blocks[k])) return false;
   }
   return true;
 }
@@ -353,10 +359,7 @@ class EditedShapes {
   EditedShapes(std::string_view text, const ShapeEdits& edits, size_t from)
       : text_(text),
         edits_(edits),
-        nextBlock_(static_cast<size_t>(
-            std::lower_bound(edits.blocks.begin(), edits.blocks.end(), from,
-                             [](ShapeEdits::Range block, size_t at) { return block.begin < at; }) -
-            edits.blocks.begin())),
+        nextBlock_(firstBlockFrom(edits, from)),
         nextBrace_(static_cast<size_t>(
             std::lower_bound(edits.namingBraces.begin(), edits.namingBraces.end(), from) -
             edits.namingBraces.begin())),
@@ -438,15 +441,15 @@ void countStretch(Stretch& stretch, std::string_view text, const ShapeEdits& edi
   stretch = counted;
 }
 
-// The blanks of `stretch` from `depth` on, and the depth it ends at; walked again at that depth
-// where a closing line meets depth 0 in it.
-WalkEnd placeStretch(Stretch& stretch, size_t depth, std::string_view text,
-                     const ShapeEdits& edits) {
+// Starts `stretch` at `depth`: the blanks it takes from there, and the depth it ends at; walked
+// again at that depth where a closing line meets depth 0 in it.
+size_t placeStretch(Stretch& stretch, size_t depth, std::string_view text,
+                    const ShapeEdits& edits) {
   stretch.depth = depth;
   if (static_cast<int64_t>(depth) + stretch.lowest >= 0) {
     stretch.blanks =
         kIndent.size() * (stretch.lines * depth + static_cast<size_t>(stretch.depthSum));
-    return {stretch.next, static_cast<size_t>(static_cast<int64_t>(depth) + stretch.depthChange)};
+    return static_cast<size_t>(static_cast<int64_t>(depth) + stretch.depthChange);
   }
   size_t blanks = 0;
   WalkEnd end = walkLines(
@@ -454,7 +457,7 @@ WalkEnd placeStretch(Stretch& stretch, size_t depth, std::string_view text,
       [&blanks](size_t, size_t, size_t lineBlanks) { blanks += lineBlanks; }, stretch.begin,
       stretch.until, depth);
   stretch.blanks = blanks;
-  return end;
+  return end.depth;
 }
 
 // Indents a long `sqf` by its edits in `parts` stretches side by side. A stretch is first counted
@@ -511,7 +514,7 @@ bool indentSideBySide(std::string& sqf, const ShapeEdits& edits, size_t parts) {
       countStretch(stretch, text, edits);
     }
     stretch.to = to;
-    depth = placeStretch(stretch, depth, text, edits).depth;
+    depth = placeStretch(stretch, depth, text, edits);
     to += stretch.next - stretch.begin + stretch.blanks;
   }
   sqf.resize(to);
@@ -532,9 +535,9 @@ bool indentSideBySide(std::string& sqf, const ShapeEdits& edits, size_t parts) {
   return true;
 }
 
-// Texts from this long are indented in stretches of at least this much each, side by side.
+// A text is indented side by side in stretches of at least this much each, and only with this many
+// processors or more.
 constexpr size_t kStretchBytes = size_t{512} << 10;
-// and only with this many processors or more.
 constexpr size_t kSideBySideProcessors = 8;
 
 }  // namespace
