@@ -6,13 +6,13 @@
 
 #include <string>
 
-#include "orv/indent.h"
-#include "orv/output.h"
+#include "orv/indent/indent.h"
+#include "orv/base/output.h"
 #include "orv/parser.h"
 #include "orv/parserHelper.h"
 #include "orv/tokenizer.h"
-#include "orv/tokenizerThread.h"
-#include "orv/warningCandidates.h"
+#include "orv/threads/tokenizerThread.h"
+#include "orv/warnings/warningCandidates.h"
 #include "programGenerator.h"
 
 namespace {

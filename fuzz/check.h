@@ -5,9 +5,9 @@
 #include <string>
 #include <string_view>
 
-#include "orv/diagnostics.h"
-#include "orv/failure.h"
-#include "orv/indent.h"
+#include "orv/report/failureReport.h"
+#include "orv/base/failure.h"
+#include "orv/indent/indent.h"
 #include "orv/parser.h"
 #include "orv/tokenizer.h"
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "check.h"
-#include "orv/output.h"
-#include "orv/tokenPositions.h"
+#include "orv/base/output.h"
+#include "orv/positionScan.h"
 #include "orv/tokenizer.h"
 
 namespace {

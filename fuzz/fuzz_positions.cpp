@@ -9,8 +9,8 @@
 
 #include "check.h"
 #include "orv/lexicalRules.h"
-#include "orv/output.h"
-#include "orv/tokenPositions.h"
+#include "orv/base/output.h"
+#include "orv/positionScan.h"
 #include "orv/tokenizer.h"
 
 namespace {

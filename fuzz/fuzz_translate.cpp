@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "check.h"
-#include "orv/output.h"
+#include "orv/base/output.h"
 #include "orv/tokenizer.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

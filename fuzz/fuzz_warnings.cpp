@@ -11,13 +11,13 @@
 #include <vector>
 
 #include "check.h"
-#include "orv/diagnostics.h"
-#include "orv/output.h"
-#include "orv/tokenCarets.h"
-#include "orv/tokenPositions.h"
+#include "orv/report/failureReport.h"
+#include "orv/base/output.h"
+#include "orv/warnings/tokenCarets.h"
+#include "orv/positionScan.h"
 #include "orv/tokenizer.h"
-#include "orv/warningCandidates.h"
-#include "orv/warnings.h"
+#include "orv/warnings/warningCandidates.h"
+#include "orv/warnings/warnings.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view source(reinterpret_cast<const char*>(data), size);

@@ -11,13 +11,13 @@
 #include <vector>
 
 #include "bench/programGenerator.h"
-#include "orv/failure.h"
-#include "orv/output.h"
-#include "orv/pagesAhead.h"
+#include "orv/base/failure.h"
+#include "orv/base/output.h"
+#include "orv/base/prefault.h"
 #include "orv/parser.h"
 #include "orv/parserHelper.h"
 #include "orv/tokenizer.h"
-#include "orv/tokenizerThread.h"
+#include "orv/threads/tokenizerThread.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "orv/output.h"
+#include "orv/base/output.h"
 #include "orv/tokenizer.h"
 #include "support/run.h"
 #include "support/text.h"

@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "bench/programGenerator.h"
-#include "orv/diagnostics.h"
-#include "orv/failure.h"
-#include "orv/indent.h"
-#include "orv/output.h"
+#include "orv/report/failureReport.h"
+#include "orv/base/failure.h"
+#include "orv/indent/indent.h"
+#include "orv/base/output.h"
 #include "orv/parser.h"
 #include "orv/tokenizer.h"
 #include "support/run.h"

@@ -10,9 +10,9 @@
 #include <string_view>
 #include <vector>
 
-#include "orv/diagnostics.h"
-#include "orv/failure.h"
-#include "orv/output.h"
+#include "orv/report/failureReport.h"
+#include "orv/base/failure.h"
+#include "orv/base/output.h"
 #include "orv/parser.h"
 #include "orv/tokenizer.h"
 #include "support/run.h"

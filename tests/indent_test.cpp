@@ -1,13 +1,13 @@
 // The --indent pass: four spaces per open body on the lines the translator starts, and not one
 // byte of token text changed.
-#include "orv/indent.h"
+#include "orv/indent/indent.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "orv/output.h"
+#include "orv/base/output.h"
 #include "orv/parser.h"
 #include "orv/tokenizer.h"
 

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "orv/failure.h"
+#include "orv/base/failure.h"
 #include "orv/parser.h"
 #include "orv/parserHelper.h"
 #include "orv/tokenizer.h"

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "orv/tokenPositions.h"
+#include "orv/positionScan.h"
 #include "orv/tokenizer.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "orv/failure.h"
-#include "orv/output.h"
+#include "orv/base/failure.h"
+#include "orv/base/output.h"
 #include "orv/parser.h"
 #include "orv/tokenizer.h"
 #include "support/readme.h"

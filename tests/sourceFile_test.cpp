@@ -10,10 +10,10 @@
 #include <string>
 #include <utility>
 
-#include "orv/output.h"
-#include "orv/sourceFile.h"
+#include "orv/base/output.h"
+#include "orv/base/sourceFile.h"
 #include "orv/tokenizer.h"
-#include "orv/tokenizerThread.h"
+#include "orv/threads/tokenizerThread.h"
 #include "support/run.h"
 
 namespace {

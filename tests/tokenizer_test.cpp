@@ -10,9 +10,9 @@
 #include "bench/programGenerator.h"
 #include "orv/comments.h"
 #include "orv/lexicalRules.h"
-#include "orv/output.h"
+#include "orv/base/output.h"
 #include "orv/scanner.h"
-#include "orv/tokenPositions.h"
+#include "orv/positionScan.h"
 #include "orv/tokenizer.h"
 #include "support/text.h"
 

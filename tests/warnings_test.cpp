@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "bench/programGenerator.h"
-#include "orv/output.h"
+#include "orv/base/output.h"
 #include "orv/tokenizer.h"
-#include "orv/warningCandidates.h"
-#include "orv/warnings.h"
+#include "orv/warnings/warningCandidates.h"
+#include "orv/warnings/warnings.h"
 #include "support/readme.h"
 #include "support/run.h"
 #include "support/text.h"

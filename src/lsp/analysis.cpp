@@ -5,15 +5,15 @@
 #include <thread>
 #include <vector>
 
-#include "orv/diagnostics.h"
-#include "orv/failure.h"
-#include "orv/output.h"
+#include "orv/report/failureReport.h"
+#include "orv/base/failure.h"
+#include "orv/base/output.h"
 #include "orv/parser.h"
 #include "orv/parserHelper.h"
-#include "orv/tokenPositions.h"
+#include "orv/positionScan.h"
 #include "orv/tokenizer.h"
-#include "orv/tokenizerThread.h"
-#include "orv/warnings.h"
+#include "orv/threads/tokenizerThread.h"
+#include "orv/warnings/warnings.h"
 
 namespace orv::lsp {
 

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "orv/sourcePlaces.h"
+#include "orv/report/sourcePlaces.h"
 
 namespace orv::lsp {
 

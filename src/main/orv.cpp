@@ -4,14 +4,14 @@
 #include <optional>
 #include <string>
 
-#include "orv/diagnostics.h"
-#include "orv/failure.h"
-#include "orv/output.h"
+#include "orv/report/failureReport.h"
+#include "orv/base/failure.h"
+#include "orv/base/output.h"
 #include "orv/parser.h"
 #include "orv/parserHelper.h"
-#include "orv/sourceFile.h"
+#include "orv/base/sourceFile.h"
 #include "orv/tokenizer.h"
-#include "orv/tokenizerThread.h"
+#include "orv/threads/tokenizerThread.h"
 
 namespace {
 constexpr const char* kSourcePath = "in/test.orv";

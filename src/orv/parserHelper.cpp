@@ -1,7 +1,7 @@
 #include "orv/parserHelper.h"
 
-#include "orv/failure.h"
-#include "orv/pagesAhead.h"
+#include "orv/base/failure.h"
+#include "orv/base/prefault.h"
 
 namespace orv {
 

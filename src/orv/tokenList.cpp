@@ -5,7 +5,7 @@
 #include <limits>
 #include <utility>
 
-#include "orv/pagesAhead.h"
+#include "orv/base/prefault.h"
 
 namespace orv {
 

@@ -7,7 +7,7 @@
 
 #include "orv/comments.h"
 #include "orv/lexicalRules.h"
-#include "orv/output.h"
+#include "orv/base/output.h"
 #include "orv/scanner.h"
 #include "orv/tokenList.h"
 #include "orv/translateOptions.h"

@@ -122,8 +122,11 @@ CommandLine parseCommandLine(int argc, char** argv) {
       options.listings = true;
     } else if (arg == "--check") {
       options.check = true;
-    } else if (takeWarningOption(arg, options.warnings)) {
-      // a warning option
+    } else if (WarningOption taken = takeWarningOption(arg, options.warnings);
+               taken != WarningOption::NotOne) {
+      if (taken == WarningOption::UnknownName) {
+        throw UsageError{"unknown warning " + inQuotes(namedWarning(arg))};
+      }
     } else if (takes("-o", "--output")) {
       std::string_view path = value();
       if (options.output) throw UsageError{"option " + inQuotes(spelled) + " given twice"};

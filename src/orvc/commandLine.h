@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "orv/translateOptions.h"
-#include "orvc/warningOptions.h"
+#include "orv/warnings/warningOptions.h"
 
 namespace orv::orvc {
 

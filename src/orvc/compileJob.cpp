@@ -2,8 +2,8 @@
 
 #include <utility>
 
-#include "orv/output.h"
-#include "orv/sourceFile.h"
+#include "orv/base/output.h"
+#include "orv/base/sourceFile.h"
 #include "orvc/report.h"
 #include "orvc/translation.h"
 #include "orvc/wholeFile.h"

@@ -7,8 +7,8 @@
 #include <system_error>
 #include <utility>
 
-#include "orv/threadGroup.h"
-#include "orv/workerThread.h"
+#include "orv/threads/threadGroup.h"
+#include "orv/threads/workerThread.h"
 #include "orvc/orderedReports.h"
 #include "orvc/report.h"
 #include "orvc/translation.h"

@@ -6,8 +6,8 @@
 
 #include <optional>
 
-#include "orv/output.h"
-#include "orv/threadGroup.h"
+#include "orv/base/output.h"
+#include "orv/threads/threadGroup.h"
 #include "orvc/commandLine.h"
 #include "orvc/folderRun.h"
 #include "orvc/report.h"

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "orv/output.h"
+#include "orv/base/output.h"
 
 namespace orv::orvc {
 

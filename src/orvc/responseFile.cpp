@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "orv/sourceFile.h"
+#include "orv/base/sourceFile.h"
 
 namespace orv::orvc {
 

@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <filesystem>
 
-#include "orv/workerThread.h"
+#include "orv/threads/workerThread.h"
 #include "orvc/folderWalk.h"
 #include "orvc/inputList.h"
 #include "orvc/report.h"

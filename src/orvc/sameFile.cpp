@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "orv/threadGroup.h"
+#include "orv/threads/threadGroup.h"
 
 namespace orv::orvc {
 

@@ -4,9 +4,9 @@
 #include <string>
 #include <string_view>
 
-#include "orv/failure.h"
-#include "orv/output.h"
-#include "orv/sourceFile.h"
+#include "orv/base/failure.h"
+#include "orv/base/output.h"
+#include "orv/base/sourceFile.h"
 #include "orvc/report.h"
 #include "orvc/translation.h"
 #include "orvc/wholeFile.h"

@@ -4,15 +4,15 @@
 #include <thread>
 #include <vector>
 
-#include "orv/diagnostics.h"
-#include "orv/failure.h"
-#include "orv/indent.h"
+#include "orv/report/failureReport.h"
+#include "orv/base/failure.h"
+#include "orv/indent/indent.h"
 #include "orv/parser.h"
 #include "orv/parserHelper.h"
 #include "orv/tokenizer.h"
-#include "orv/tokenizerThread.h"
-#include "orv/warnings.h"
-#include "orvc/followedFeed.h"
+#include "orv/threads/tokenizerThread.h"
+#include "orv/warnings/warnings.h"
+#include "orv/threads/followedFeed.h"
 
 namespace orv::orvc {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "orv/output.h"
-#include "orv/sourceFile.h"
+#include "orv/base/output.h"
+#include "orv/base/sourceFile.h"
 #include "orv/tokenList.h"
 #include "orvc/commandLine.h"
 

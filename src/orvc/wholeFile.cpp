@@ -12,7 +12,7 @@
 #include <optional>
 #include <system_error>
 
-#include "orv/output.h"
+#include "orv/base/output.h"
 #include "orvc/temporaryFiles.h"
 #include "orvc/unchangedOutput.h"
 

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "orv/sourceFile.h"
+#include "orv/base/sourceFile.h"
 #include "orv/tokenList.h"
 
 namespace orv::orvc {

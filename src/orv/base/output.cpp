@@ -1,4 +1,4 @@
-#include "orv/output.h"
+#include "orv/base/output.h"
 
 #include <poll.h>
 #include <sys/uio.h>
@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "orv/failure.h"
+#include "orv/base/failure.h"
 
 namespace orv {
 

@@ -1,4 +1,4 @@
-#include "orv/warningCandidates.h"
+#include "orv/warnings/warningCandidates.h"
 
 #include <algorithm>
 #include <array>

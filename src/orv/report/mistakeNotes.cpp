@@ -1,6 +1,6 @@
-#include "orv/mistakeNotes.h"
+#include "orv/report/mistakeNotes.h"
 
-#include "orv/tokenPositions.h"
+#include "orv/positionScan.h"
 
 namespace orv {
 

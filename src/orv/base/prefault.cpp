@@ -1,4 +1,4 @@
-#include "orv/pagesAhead.h"
+#include "orv/base/prefault.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -8,22 +8,12 @@
 #include <string_view>
 #include <vector>
 
-#include "orv/diagnostic.h"
+#include "orv/report/diagnostic.h"
 #include "orv/tokenList.h"
 #include "orv/translateOptions.h"
+#include "orv/warnings/warningNames.h"
 
 namespace orv {
-
-inline constexpr std::array<std::string_view, 10> kWarningNames = {
-    "joined-words",   "dropped-text",   "keyword-case",    "global-variable",   "command-call",
-    "keyword-prefix", "engine-rejects", "carriage-return", "inline-sqf-joined", "empty"};
-
-constexpr bool isWarningName(std::string_view name) {
-  for (std::string_view known : kWarningNames) {
-    if (known == name) return true;
-  }
-  return false;
-}
 
 // The warnings of `source`, read from `path` and lexed in `mode` into `tokens`, in the order of
 // their places; each occurrence once, at its first character. Finding them changes nothing: the

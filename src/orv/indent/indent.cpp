@@ -1,4 +1,4 @@
-#include "orv/indent.h"
+#include "orv/indent/indent.h"
 
 #include <algorithm>
 #include <atomic>
@@ -14,10 +14,10 @@
 #endif
 
 #include "orv/lexicalRules.h"
-#include "orv/pagesAhead.h"
+#include "orv/base/prefault.h"
 #include "orv/parser.h"
-#include "orv/threadGroup.h"
-#include "orv/workerThread.h"
+#include "orv/threads/threadGroup.h"
+#include "orv/threads/workerThread.h"
 
 namespace orv {
 

@@ -1,9 +1,9 @@
-#include "orv/threadGroup.h"
+#include "orv/threads/threadGroup.h"
 
 #include <memory>
 #include <vector>
 
-#include "orv/workerThread.h"
+#include "orv/threads/workerThread.h"
 
 namespace orv {
 

@@ -1,4 +1,4 @@
-#include "orv/sourceFile.h"
+#include "orv/base/sourceFile.h"
 
 #include <fcntl.h>
 #include <sys/mman.h>

@@ -1,10 +1,10 @@
-#include "orvc/followedFeed.h"
+#include "orv/threads/followedFeed.h"
 
 #include <chrono>
 #include <limits>
 #include <thread>
 
-namespace orv::orvc {
+namespace orv {
 
 namespace {
 
@@ -40,4 +40,4 @@ size_t FollowedFeed::Follower::waitForTokens(size_t known) {
   }
 }
 
-}  // namespace orv::orvc
+}  // namespace orv

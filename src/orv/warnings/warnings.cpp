@@ -1,4 +1,4 @@
-#include "orv/warnings.h"
+#include "orv/warnings/warnings.h"
 
 #include <algorithm>
 #include <array>
@@ -7,11 +7,11 @@
 #include <utility>
 
 #include "orv/lexicalRules.h"
-#include "orv/sourcePlaces.h"
-#include "orv/sqfCommands.h"
-#include "orv/tokenCarets.h"
-#include "orv/tokenPositions.h"
-#include "orv/warningCandidates.h"
+#include "orv/positionScan.h"
+#include "orv/report/sourcePlaces.h"
+#include "orv/warnings/sqfCommands.h"
+#include "orv/warnings/tokenCarets.h"
+#include "orv/warnings/warningCandidates.h"
 
 namespace orv {
 

@@ -1,4 +1,4 @@
-#include "orv/workerThread.h"
+#include "orv/threads/workerThread.h"
 
 #include <algorithm>
 #include <thread>

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "orv/failure.h"
+#include "orv/base/failure.h"
 #include "orv/translateOptions.h"
 
 namespace orv {

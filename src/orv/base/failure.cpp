@@ -1,4 +1,4 @@
-#include "orv/failure.h"
+#include "orv/base/failure.h"
 
 #include <utility>
 

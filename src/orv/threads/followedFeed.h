@@ -10,7 +10,7 @@
 
 #include "orv/tokenList.h"
 
-namespace orv::orvc {
+namespace orv {
 
 class FollowedFeed final : public TokenFeed {
  public:
@@ -41,4 +41,4 @@ class FollowedFeed final : public TokenFeed {
   Follower follower_{told_};
 };
 
-}  // namespace orv::orvc
+}  // namespace orv

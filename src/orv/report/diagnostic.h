@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "orv/tokenPositions.h"
+#include "orv/positionScan.h"
 
 namespace orv {
 

@@ -1,4 +1,4 @@
-#include "orv/sourcePlaces.h"
+#include "orv/report/sourcePlaces.h"
 
 namespace orv {
 

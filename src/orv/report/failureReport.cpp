@@ -1,4 +1,4 @@
-#include "orv/diagnostics.h"
+#include "orv/report/failureReport.h"
 
 #include <array>
 #include <cstring>
@@ -6,10 +6,10 @@
 #include <optional>
 #include <string>
 
-#include "orv/mistakeNotes.h"
+#include "orv/report/mistakeNotes.h"
 #include "orv/parser.h"
-#include "orv/sourcePlaces.h"
-#include "orv/tokenPositions.h"
+#include "orv/report/sourcePlaces.h"
+#include "orv/positionScan.h"
 
 namespace orv {
 

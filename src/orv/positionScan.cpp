@@ -1,4 +1,4 @@
-#include "orv/tokenPositions.h"
+#include "orv/positionScan.h"
 
 #include "orv/lexicalRules.h"
 

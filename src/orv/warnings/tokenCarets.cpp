@@ -1,4 +1,4 @@
-#include "orv/tokenCarets.h"
+#include "orv/warnings/tokenCarets.h"
 
 #include <algorithm>
 #include <array>

@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "orv/diagnostic.h"
-#include "orv/failure.h"
+#include "orv/report/diagnostic.h"
+#include "orv/base/failure.h"
 #include "orv/translateOptions.h"
 
 namespace orv {

@@ -10,12 +10,12 @@
 #include <future>
 #include <string_view>
 
-#include "orv/output.h"
-#include "orv/pagesAhead.h"
+#include "orv/base/output.h"
+#include "orv/base/prefault.h"
 #include "orv/scanner.h"
 #include "orv/tokenList.h"
 #include "orv/translateOptions.h"
-#include "orv/workerThread.h"
+#include "orv/threads/workerThread.h"
 
 namespace orv {
 

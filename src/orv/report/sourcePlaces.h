@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <string_view>
 
-#include "orv/diagnostic.h"
+#include "orv/report/diagnostic.h"
 
 namespace orv {
 

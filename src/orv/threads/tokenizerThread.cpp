@@ -1,4 +1,4 @@
-#include "orv/tokenizerThread.h"
+#include "orv/threads/tokenizerThread.h"
 
 #include <algorithm>
 #include <chrono>
