@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "orv/sourceTokens.h"
+
 namespace orv::lsp {
 
 // Which SQF a translation writes: engine SQF, the form orvc writes by default, or the literal
@@ -55,28 +57,7 @@ Translation translate(std::string_view source, const CheckOptions& options);
 // the next translation on the thread writes over its memory instead of taking fresh pages.
 void recycleSqf(std::string&& sqf);
 
-// The tokens of a source, each with the bytes of the source it was made from: from its first
-// character to its last, whitespace and comments inside it included.
-class SourceTokens {
- public:
-  size_t size() const { return begins_.size(); }
-  std::string_view text(size_t i) const {
-    return std::string_view(texts_).substr(textStarts_[i], textStarts_[i + 1] - textStarts_[i]);
-  }
-  size_t begin(size_t i) const { return begins_[i]; }  // offset of its first byte
-  size_t end(size_t i) const { return ends_[i]; }      // offset just past its last byte
-  // The token as `source` (the text it was made from) writes it, for showing and inserting. The
-  // token text differs from it where whitespace or comments were dropped, and where bytes from
-  // 0x80 were converted, each into the character of its value.
-  std::string spelling(std::string_view source, size_t i) const;
-
- private:
-  friend SourceTokens tokenize(std::string_view source, Mode mode);
-  std::string texts_;               // every token's text, one after another
-  std::vector<size_t> textStarts_;  // where each starts in texts_, and one past the last
-  std::vector<size_t> begins_;
-  std::vector<size_t> ends_;
-};
+using orv::SourceTokens;
 
 // The tokens as a translation in `mode` reads them.
 SourceTokens tokenize(std::string_view source, Mode mode);

@@ -3,22 +3,16 @@
 #include <algorithm>
 
 #include "lsp/log.h"
+#include "orv/compile.h"
 
 namespace orv::lsp {
-
-namespace {
-
-// The translator recurses once per nested body, thousands deep for a deeply nested document; the
-// checker's thread gets the stack that a main thread usually has, and more.
-constexpr size_t kStackBytes = size_t{64} << 20;
-
-}  // namespace
 
 Checker::Checker(MessageWriter& writer, Render render)
     : writer_(writer), render_(std::move(render)) {
   pthread_attr_t attributes;
   if (pthread_attr_init(&attributes) != 0) return;
-  pthread_attr_setstacksize(&attributes, kStackBytes);
+  // The translator recurses once per nested body, thousands deep for a deeply nested document.
+  pthread_attr_setstacksize(&attributes, kTranslationStack);
   running_ = pthread_create(&thread_, &attributes, start, this) == 0;
   pthread_attr_destroy(&attributes);
   if (!running_) logLine("cannot start the checking thread; no diagnostics will be published");

@@ -22,10 +22,10 @@ JobResult compileJob(const Options& options, const Job& job, WorkerMemory& memor
   Translation translation;
   if (options.listings) {
     listings.text = "==> " + job.source + " <==\n";
-    translation = translate(job.source, source, options, listings, memory.tokens());
+    translation = translate(job.source, source, options, listings, memory.compileMemory());
     result.report = std::move(listings.text);
   } else {
-    translation = translate(job.source, source, options, noListings, memory.tokens());
+    translation = translate(job.source, source, options, noListings, memory.compileMemory());
   }
   result.report += translation.warning;
   result.warnings = translation.warnings;

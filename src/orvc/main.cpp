@@ -50,7 +50,7 @@ int main(int argc, char** argv) {
   if (options.watch) return watch(options, *plan);
   if (plan->mode == RunPlan::Mode::kMany) return compileMany(options, *plan);
   int status = kTrouble;
-  orv::runOnThreads(1, kTranslationStack, [&] {
+  orv::runOnThreads(1, orv::kTranslationStack, [&] {
     status = compileSingleInput(options, plan->jobs.front(),
                                 plan->mode == RunPlan::Mode::kStandardInput);
   });

@@ -1,4 +1,5 @@
-// orvc's step for one source: its SQF, or the report of why it failed, and its warnings.
+// orvc's step for one source: its SQF, or the report of why it failed, and its warnings, as the
+// text orvc writes.
 #pragma once
 
 #include <cstddef>
@@ -7,15 +8,10 @@
 
 #include "orv/base/output.h"
 #include "orv/base/sourceFile.h"
-#include "orv/tokenList.h"
+#include "orv/compile.h"
 #include "orvc/commandLine.h"
 
 namespace orv::orvc {
-
-// A translation recurses once per open body, and bodies may nest 10,000 deep: translations run on
-// threads with a stack well above the usual 8 MiB of the main thread, so that neither a small
-// stack limit nor a sanitizer's larger frames end the run.
-constexpr size_t kTranslationStack = size_t{64} << 20;
 
 struct Translation {
   bool translated = false;
@@ -30,11 +26,9 @@ struct Translation {
 // source: its Failure is thrown (in a folder the listings are collected in memory and cannot fail).
 Translation translate(std::string_view path, const SourceFile& source, const Options& options,
                       Output& listings);
-// The same with `tokens` as the token list, cleared first: a worker that translates one file after
-// another keeps its pages. A long source is tokenized on a thread of its own while it translates;
-// --indent runs on the worker's thread alone, where the first form spreads a long text over the
-// processors.
+// The same for a worker of a folder build, which translates one file after another in `memory`
+// and leaves the other processors to its neighbours.
 Translation translate(std::string_view path, const SourceFile& source, const Options& options,
-                      Output& listings, TokenList& tokens);
+                      Output& listings, CompileMemory& memory);
 
 }  // namespace orv::orvc

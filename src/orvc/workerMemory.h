@@ -7,7 +7,7 @@
 #include <string>
 
 #include "orv/base/sourceFile.h"
-#include "orv/tokenList.h"
+#include "orv/compile.h"
 
 namespace orv::orvc {
 
@@ -16,15 +16,15 @@ class WorkerMemory {
  public:
   // Reads `path` into the memory of the source before; what the source before held is gone.
   const SourceFile& read(const char* path);
-  // The token list for the next translation, to be cleared by it.
-  TokenList& tokens() { return tokens_; }
+  // What the next compilation reuses.
+  CompileMemory& compileMemory() { return compileMemory_; }
   // Gives back the SQF text of a translation that is written out, for the next translation on
   // this thread to write over.
-  void recycle(std::string&& sqf);
+  void recycle(std::string&& sqf) { recycleSqf(std::move(sqf)); }
 
  private:
   SourceFile source_;
-  TokenList tokens_;
+  CompileMemory compileMemory_;
 };
 
 }  // namespace orv::orvc

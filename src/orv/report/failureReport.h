@@ -1,15 +1,12 @@
-// Failure reports and the GNU text of diagnostics: where a failure happened in the original source
-// and why, as a Diagnostic; and any diagnostics as `PATH:LINE:COLUMN: error: MESSAGE` lines, each
-// with the source line and a caret under the place, and their notes.
+// Failure reports: where a failure happened in the original source and why, as a Diagnostic.
 #pragma once
 
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
 
-#include "orv/report/diagnostic.h"
 #include "orv/base/failure.h"
+#include "orv/report/diagnostic.h"
 #include "orv/translateOptions.h"
 
 namespace orv {
@@ -30,11 +27,6 @@ struct FailureContext {
 // text the tokens were made from. A failed write to an output belongs to no place in the source:
 // it has none.
 std::optional<Diagnostic> diagnoseFailure(const Failure& failure, const FailureContext& context);
-
-// The GNU text of `diagnostics`, as complete lines, each ended by a line feed; `source` is the
-// text their places are in. A warning's name follows its message as ` [-WNAME]`, and as
-// ` [-Werror=NAME]` once it is an error.
-std::string renderDiagnostics(std::span<const Diagnostic> diagnostics, std::string_view source);
 
 // The report for `failure`: its diagnostic rendered. It does not repeat orv's "panic: " line;
 // front ends print that themselves where they want it. A failed write's report is empty.

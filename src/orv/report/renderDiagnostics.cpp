@@ -1,0 +1,143 @@
+#include "orv/report/renderDiagnostics.h"
+
+#include <array>
+#include <string>
+
+#include "orv/report/sourcePlaces.h"
+
+namespace orv {
+
+namespace {
+
+// A shown line longer than this many characters is clipped around the caret.
+constexpr size_t kLongLine = 300;
+// Characters shown before the caret on a clipped line, and the width of the clipped window.
+constexpr size_t kClipBefore = 80;
+constexpr size_t kClipWidth = 160;
+constexpr std::string_view kEllipsis = "...";
+
+// The character as the shown line holds it: control characters and bytes that are no UTF-8
+// become '?', which keeps every character one column wide.
+void appendShown(std::string& out, std::string_view character) {
+  auto lead = static_cast<unsigned char>(character[0]);
+  bool control =
+      lead < 0x20 || lead == 0x7F ||
+      (lead == 0xC2 && character.size() > 1 && static_cast<unsigned char>(character[1]) < 0xA0);
+  if (character == "\t") {
+    out.push_back('\t');
+  } else if (control || (character.size() == 1 && lead >= 0x80)) {
+    out.push_back('?');
+  } else {
+    out.append(character);
+  }
+}
+
+// The excerpts of one report, which shows many places of few lines, mostly in order: how many
+// characters each of the two lines shown last has, and the character reached on it, so that many
+// places on one long line cost the window around each, not the whole line each time.
+class Excerpts {
+ public:
+  // Appends the shown line and the caret line under it. Tabs before the caret are copied so that
+  // the caret stays under its character whatever the tab width.
+  void append(std::string& out, const LinePlace& place) {
+    Line& line = lineOf(place.text);
+    size_t characters = line.characters;
+    size_t first = 1;  // the first and the last column shown
+    size_t last = characters;
+    if (characters > kLongLine) {
+      first = place.column > kClipBefore ? place.column - kClipBefore : 1;
+      last = first + kClipWidth - 1;
+      if (last < place.column) last = place.column;
+      if (last > characters) last = characters;
+    }
+    std::string shown;
+    std::string caret;
+    if (first > 1) {
+      shown.append(kEllipsis);
+      caret.append(kEllipsis.size(), ' ');
+    }
+    if (line.column > first) {
+      line.column = 1;
+      line.at = 0;
+    }
+    std::string_view text = place.text;
+    for (; line.column < first; ++line.column) line.at += characterLength(text, line.at);
+    size_t column = line.column;
+    for (size_t i = line.at; i < text.size() && column <= last; ++column) {
+      size_t length = characterLength(text, i);
+      std::string_view character = text.substr(i, length);
+      appendShown(shown, character);
+      if (column < place.column) caret.push_back(character == "\t" ? '\t' : ' ');
+      i += length;
+    }
+    if (last < characters) shown.append(kEllipsis);
+    // A caret past the shown text (at the line's end) stands after it.
+    for (; column < place.column; ++column) caret.push_back(' ');
+    out.append(shown).append("\n").append(caret).append("^\n");
+  }
+
+ private:
+  struct Line {
+    const char* text = nullptr;
+    size_t size = 0;
+    size_t characters = 0;
+    size_t column = 1;  // the character reached, which begins `at` bytes into the line
+    size_t at = 0;
+  };
+
+  Line& lineOf(std::string_view text) {
+    for (size_t k = 0; k < lines_.size(); ++k) {
+      if (lines_[k].text == text.data() && lines_[k].size == text.size()) {
+        older_ = 1 - k;
+        return lines_[k];
+      }
+    }
+    Line& line = lines_[older_];
+    older_ = 1 - older_;
+    line = {text.data(), text.size(), 0, 1, 0};
+    for (size_t i = 0; i < text.size(); i += characterLength(text, i)) ++line.characters;
+    return line;
+  }
+
+  std::array<Line, 2> lines_;
+  size_t older_ = 0;  // the line to forget next
+};
+
+}  // namespace
+
+std::string renderDiagnostics(std::span<const Diagnostic> diagnostics, std::string_view source) {
+  std::string text;
+  // About what a warning with its line and a note take, so that the text of many seldom moves.
+  text.reserve(diagnostics.size() * 256);
+  PlaceFinder places(source);
+  Excerpts excerpts;
+  auto line = [&](std::string_view file, const SourcePlace& place, std::string_view kind,
+                  std::string_view message, std::string_view name, bool excerpt) {
+    text.append(file);
+    if (place.offset != kNoOffset) {
+      text.append(":")
+          .append(std::to_string(place.line))
+          .append(":")
+          .append(std::to_string(place.column));
+    }
+    text.append(": ").append(kind).append(": ").append(message);
+    if (!name.empty()) text.append(name);
+    text.append("\n");
+    if (excerpt && place.offset != kNoOffset) excerpts.append(text, places.at(place.offset));
+  };
+  for (const Diagnostic& diagnostic : diagnostics) {
+    bool warning = diagnostic.severity == Severity::Warning;
+    std::string name;
+    if (!diagnostic.name.empty()) {
+      name.append(warning ? " [-W" : " [-Werror=").append(diagnostic.name).append("]");
+    }
+    line(diagnostic.file, diagnostic.place, warning ? "warning" : "error", diagnostic.message, name,
+         true);
+    for (const DiagnosticNote& note : diagnostic.notes) {
+      line(diagnostic.file, note.place, "note", note.message, {}, note.excerpt);
+    }
+  }
+  return text;
+}
+
+}  // namespace orv
