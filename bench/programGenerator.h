@@ -12,7 +12,7 @@
 #include <string_view>
 #include <utility>
 
-#include "orv/tokenizer.h"
+#include "orv/lexicalRules.h"
 
 namespace orvbench {
 
@@ -41,14 +41,8 @@ class Random {
 // Whether the lexer would split a keyword off the front of `name`: a prefix that spells a keyword
 // (any case) ends as soon as the next character arrives.
 bool startsWithKeyword(std::string_view name) {
-  for (size_t length = 2; length < name.size() && length <= 7; ++length) {
-    std::string lowered(name.substr(0, length));
-    for (char& c : lowered) {
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    for (std::string_view keyword : orv::keywords) {
-      if (lowered == keyword) return true;
-    }
+  for (size_t length = 2; length < name.size() && length <= orv::kLongestKeyword; ++length) {
+    if (orv::isKeyword(name.substr(0, length))) return true;
   }
   return false;
 }

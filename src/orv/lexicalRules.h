@@ -154,6 +154,8 @@ class QuoteRule {
   }
   // Inside a string literal, after the characters taken so far.
   bool inString() const { return isstring_; }
+  // Whether the last character taken was a backslash that protects the next.
+  bool protectsNext() const { return mask_; }
 
  private:
   bool mask_ = false;
@@ -169,6 +171,9 @@ class QuoteRule {
 // reads as outside a block: delimiters, strings, protection, keywords. Literal mode drops that
 // whitespace as everywhere else.
 //
+// Engine SQF writes a block's text without the blanks and line ends around it.
+inline constexpr std::string_view sqfBlockBlanks = " \t\n\r";
+
 // A case label runs from a token `case` to the first of "," ":" ";" "{" "}", or to a ")" that
 // closes no "(" of the label, as the translator reads a label's value.
 inline constexpr std::string_view endsCaseLabel = ",:;{}";

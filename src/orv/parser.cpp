@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "orv/commandForms.h"
+#include "orv/lexicalRules.h"
 #include "orv/parserHelper.h"
 
 namespace orv {
@@ -324,12 +325,12 @@ void parseSqf() {
   if (engineMode) {
     // The text as written between the markers, without the blanks around it.
     std::string& text = outBuffer();
-    constexpr std::string_view kBlanks = " \t\n\r";
-    while (text.size() > start && kBlanks.find(text.back()) != std::string_view::npos) {
+    while (text.size() > start && sqfBlockBlanks.find(text.back()) != std::string_view::npos) {
       text.pop_back();
     }
     size_t first = start;
-    while (first < text.size() && kBlanks.find(text[first]) != std::string_view::npos) ++first;
+    while (first < text.size() && sqfBlockBlanks.find(text[first]) != std::string_view::npos)
+      ++first;
     text.erase(start, first - start);
   }
   if (outBuffer().size() > start) shapeEdits.blocks.push_back({start, outBuffer().size()});

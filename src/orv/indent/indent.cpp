@@ -13,8 +13,8 @@
 #include <emmintrin.h>
 #endif
 
-#include "orv/lexicalRules.h"
 #include "orv/base/prefault.h"
+#include "orv/lexicalRules.h"
 #include "orv/parser.h"
 #include "orv/threads/threadGroup.h"
 #include "orv/threads/workerThread.h"
@@ -47,10 +47,9 @@ constexpr std::string_view kBlockNextLine = "\x03";
 // once the blanks around the text are gone.
 std::string blockLines(std::string_view text, const TranslateOptions& options) {
   if (options.mode != SqfMode::Engine) return {};
-  constexpr std::string_view kBlanks = " \t\n\r";
-  size_t first = text.find_first_not_of(kBlanks);
+  size_t first = text.find_first_not_of(sqfBlockBlanks);
   if (first == std::string_view::npos) return {};
-  text = text.substr(first, text.find_last_not_of(kBlanks) + 1 - first);
+  text = text.substr(first, text.find_last_not_of(sqfBlockBlanks) + 1 - first);
   std::string lines;
   QuoteRule quotes;
   for (char c : text) {
@@ -264,7 +263,7 @@ void indentLines(std::string& sqf, MakeShapes makeShapes) {
   // A line and its blanks are written with wide stores that may run past them, over the gap,
   // while the gap is that wide.
   constexpr size_t kWide = 32;
-  static constexpr char kBlanks[kWide + 1] = "                                ";
+  static constexpr char kSpaces[kWide + 1] = "                                ";
   walkLines(moved, makeShapes(moved), [&](size_t at, size_t end, size_t blanks) {
     const char* from = moved.data() + at;
     size_t length = std::min(end + 1, size) - at;
@@ -276,7 +275,7 @@ void indentLines(std::string& sqf, MakeShapes makeShapes) {
     }
     size_t left = static_cast<size_t>(from - to) - blanks;  // the gap after this line's blanks
     if (blanks <= kWide && left >= kWide) {
-      copyWide(to, kBlanks);
+      copyWide(to, kSpaces);
     } else {
       std::memset(to, kIndent[0], blanks);
     }
@@ -314,21 +313,15 @@ auto pairedShapes(std::string_view shapes) {
 // quotes, one inside a string where the other is outside: so a line feed anywhere ends a line in
 // one of them, and both end as they started when the quotes that count are even in number.
 bool leavesSplitAlone(std::string_view sqf, ShapeEdits::Range block) {
-  if (block.begin > 0 && sqf[block.begin - 1] == '\\') return false;
-  bool protect = false;  // the byte is protected by the backslash before it
+  if (block.begin > 0 && sqf[block.begin - 1] == kBackslash) return false;
+  QuoteRule quotes;
   bool oddQuotes = false;
   for (size_t i = block.begin; i < block.end; ++i) {
     char c = sqf[i];
     if (c == '\n') return false;
-    if (protect) {
-      protect = false;
-    } else if (c == kBackslash) {
-      protect = true;
-    } else if (c == kQuote) {
-      oddQuotes = !oddQuotes;
-    }
+    if (quotes.take(c) == QuoteRole::Quote) oddQuotes = !oddQuotes;
   }
-  return !oddQuotes && !protect;
+  return !oddQuotes && !quotes.protectsNext();
 }
 
 // The index of the first block of `edits` that begins at `from` or after it.

@@ -73,9 +73,31 @@ void noteDropped(Report& report, const ScanEnd& end) {
   }
 }
 
-ScanEnd scanAll(const FailureContext& context) {
-  return scanTokenPositions(
-      context.source, false, [](const PositionedToken&) { return true; }, context.mode);
+// The one position scan of a report: up to the token a failure is about, or to the end of the
+// source where the tokens ran out, taking the clues for the mistake notes on its way.
+struct FailureScan {
+  ScanEnd end;
+  size_t caret = kNoOffset;  // where the failing token stands
+  std::string text;          // its first bytes: a closing token comes whole
+};
+
+FailureScan scanForFailure(const Failure& failure, const FailureContext& context,
+                           MistakeClues* clues) {
+  FailureScan scan;
+  bool atToken =
+      failure.kind() != FailureKind::NoTokens && failure.kind() != FailureKind::NoMoreTokens;
+  auto wanted = static_cast<size_t>(failure.tokenIndex());
+  scan.end = scanTokenPositions(
+      context.source, false,
+      [&](const PositionedToken& token) {
+        if (clues != nullptr) clues->take(token);
+        if (!atToken || token.index < wanted) return true;
+        scan.caret = token.caret;
+        scan.text = token.text;
+        return false;
+      },
+      context.mode);
+  return scan;
 }
 
 void describeNoTokens(Report& report, const Failure& failure, const FailureContext& context) {
@@ -89,7 +111,7 @@ void describeNoTokens(Report& report, const Failure& failure, const FailureConte
     }
     return;
   }
-  ScanEnd end = scanAll(context);
+  ScanEnd end = scanForFailure(failure, context, nullptr).end;
   if (end.droppedCaret == kNoOffset) {
     report.onFile("note", end.sawComment ? "the file holds only whitespace and comments"
                                          : "the file holds only whitespace");
@@ -97,8 +119,7 @@ void describeNoTokens(Report& report, const Failure& failure, const FailureConte
   noteDropped(report, end);
 }
 
-void describeRunOut(Report& report, const Failure& failure, const FailureContext& context) {
-  ScanEnd end = scanAll(context);
+void describeRunOut(Report& report, const Failure& failure, const ScanEnd& end) {
   if (end.tokenCount == 0) {
     report.onFile("error", failure.message());
     return;
@@ -111,24 +132,10 @@ void describeRunOut(Report& report, const Failure& failure, const FailureContext
   noteDropped(report, end);
 }
 
-void describeAtToken(Report& report, const Failure& failure, const FailureContext& context) {
-  size_t wanted = static_cast<size_t>(failure.tokenIndex());
-  size_t offset = kNoOffset;
-  std::string text;
-  bool startsWithCarriageReturn = false;
-  if (failure.tokenIndex() >= 0) {
-    // Only a closing token's text is shown, and it is short enough to come whole.
-    scanTokenPositions(
-        context.source, false,
-        [&](const PositionedToken& token) {
-          if (token.index < wanted) return true;
-          offset = token.caret;
-          startsWithCarriageReturn = !token.text.empty() && token.text[0] == '\r';
-          text = token.text;
-          return false;
-        },
-        context.mode);
-  }
+void describeAtToken(Report& report, const Failure& failure, const FailureScan& scan) {
+  size_t offset = scan.caret;
+  const std::string& text = scan.text;
+  bool startsWithCarriageReturn = !text.empty() && text[0] == '\r';
   if (offset == kNoOffset) {
     report.onFile("error", failure.message());
     return;
@@ -156,6 +163,9 @@ void describeAtToken(Report& report, const Failure& failure, const FailureContex
 
 std::optional<Diagnostic> diagnoseFailure(const Failure& failure, const FailureContext& context) {
   Report report(context);
+  bool noted = context.mistakeNotes && (failure.kind() == FailureKind::Expected ||
+                                        failure.kind() == FailureKind::NoMoreTokens);
+  MistakeClues clues(static_cast<size_t>(failure.tokenIndex()));
   switch (failure.kind()) {
     case FailureKind::WriteFailed:
       return std::nullopt;  // the message says everything; no place in the source is involved
@@ -163,16 +173,22 @@ std::optional<Diagnostic> diagnoseFailure(const Failure& failure, const FailureC
       describeNoTokens(report, failure, context);
       break;
     case FailureKind::NoMoreTokens:
-      describeRunOut(report, failure, context);
+      describeRunOut(report, failure,
+                     scanForFailure(failure, context, noted ? &clues : nullptr).end);
       break;
     case FailureKind::Expected:
     case FailureKind::Unexpected:
     case FailureKind::NestingTooDeep:
-      describeAtToken(report, failure, context);
+      if (failure.tokenIndex() >= 0) {
+        describeAtToken(report, failure,
+                        scanForFailure(failure, context, noted ? &clues : nullptr));
+      } else {
+        describeAtToken(report, failure, FailureScan{});
+      }
       break;
   }
-  if (context.mistakeNotes) {
-    for (const MistakeNote& note : mistakeNotes(failure, context.source, context.mode)) {
+  if (noted) {
+    for (const MistakeNote& note : mistakeNotes(failure, context.source, clues)) {
       report.at(note.offset, "note", note.message, note.excerpt);
     }
   }

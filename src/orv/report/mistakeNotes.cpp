@@ -1,64 +1,10 @@
 #include "orv/report/mistakeNotes.h"
 
-#include "orv/positionScan.h"
-
 namespace orv {
 
 namespace {
 
 constexpr std::string_view kElseIf = "elseif";
-
-// What the tokens before the failing one (or before the end) tell.
-struct Before {
-  PositionedToken previous;  // the token before the failing one; its text is not kept
-  bool hasPrevious = false;
-  std::string head;  // the first bytes of the statement's first token
-  size_t headAt = kNoOffset;
-  int64_t parentheses = 0;  // open since the statement began
-  struct Open {
-    size_t brace;
-    size_t head;  // the statement that the body belongs to, when it is a switch
-  };
-  std::vector<Open> open;   // the bodies open, innermost last
-  PositionedToken failing;  // its text is not kept
-  std::string failingText;
-  bool hasFailing = false;
-};
-
-Before scanBefore(std::string_view source, size_t failing, SqfMode mode) {
-  Before before;
-  bool atStatementStart = true;
-  bool headIsSwitch = false;
-  scanTokenPositions(
-      source, false,
-      [&](const PositionedToken& token) {
-        if (token.index == failing) {
-          before.failing = token;
-          before.failingText = std::string(token.text);
-          before.hasFailing = true;
-          return false;
-        }
-        std::string_view text = token.text;
-        if (atStatementStart) {
-          before.head = std::string(text);
-          before.headAt = token.caret;
-          before.parentheses = 0;
-          headIsSwitch = text == "switch";
-        }
-        atStatementStart = text == ";" || text == "{" || text == "}" || text == ":";
-        if (text == "(") ++before.parentheses;
-        if (text == ")") --before.parentheses;
-        if (text == "{")
-          before.open.push_back({token.caret, headIsSwitch ? before.headAt : kNoOffset});
-        if (text == "}" && !before.open.empty()) before.open.pop_back();
-        before.previous = token;
-        before.previous.text = {};
-        before.hasPrevious = true;
-        return true;
-      },
-      mode);
-  return before;
-}
 
 // Just past the last character that the token starting at `first` has on its first line.
 size_t endOnFirstLine(std::string_view source, size_t first, size_t last) {
@@ -99,16 +45,41 @@ size_t lineOf(std::string_view source, size_t offset) {
 
 }  // namespace
 
+bool MistakeClues::take(const PositionedToken& token) {
+  if (token.index == failing_) {
+    failingToken_ = token;
+    failingText_ = std::string(token.text);
+    failingToken_.text = {};
+    hasFailing_ = true;
+    return false;
+  }
+  std::string_view text = token.text;
+  if (atStatementStart_) {
+    head_ = std::string(text);
+    headAt_ = token.caret;
+    parentheses_ = 0;
+    headIsSwitch_ = text == "switch";
+  }
+  atStatementStart_ = text == ";" || text == "{" || text == "}" || text == ":";
+  if (text == "(") ++parentheses_;
+  if (text == ")") --parentheses_;
+  if (text == "{") open_.push_back({token.caret, headIsSwitch_ ? headAt_ : kNoOffset});
+  if (text == "}" && !open_.empty()) open_.pop_back();
+  previous_ = token;
+  previous_.text = {};
+  hasPrevious_ = true;
+  return true;
+}
+
 std::vector<MistakeNote> mistakeNotes(const Failure& failure, std::string_view source,
-                                      SqfMode mode) {
+                                      const MistakeClues& clues) {
   std::vector<MistakeNote> notes;
   bool runOut = failure.kind() == FailureKind::NoMoreTokens;
   if (failure.kind() != FailureKind::Expected && !runOut) return notes;
-  Before before = scanBefore(source, static_cast<size_t>(failure.tokenIndex()), mode);
   const std::string& expected = failure.expected();
   if (runOut) {
-    if (expected == "}" && !before.open.empty()) {
-      const Before::Open& open = before.open.back();
+    if (expected == "}" && !clues.open_.empty()) {
+      const MistakeClues::Open& open = clues.open_.back();
       notes.push_back({open.brace, "the body opened here is still open", true});
       if (open.head != kNoOffset) notes.push_back({open.head, "in this switch", false});
       size_t comment = lineCommentHolding(source, open.brace, source.size(), '}');
@@ -120,32 +91,32 @@ std::vector<MistakeNote> mistakeNotes(const Failure& failure, std::string_view s
     }
     return notes;
   }
-  if (!before.hasFailing) return notes;
-  if (before.headAt != kNoOffset && std::string_view(before.head).starts_with(kElseIf)) {
-    notes.push_back({before.headAt,
-                     "'else if' is read as one name, '" + before.head +
+  if (!clues.hasFailing_) return notes;
+  if (clues.headAt_ != kNoOffset && std::string_view(clues.head_).starts_with(kElseIf)) {
+    notes.push_back({clues.headAt_,
+                     "'else if' is read as one name, '" + clues.head_ +
                          "…': write the 'if' inside the braces of the 'else'",
                      true});
   }
-  if (expected == ";" && before.failingText == "," && before.parentheses > 0) {
-    notes.push_back({before.failing.caret,
+  if (expected == ";" && clues.failingText_ == "," && clues.parentheses_ > 0) {
+    notes.push_back({clues.failingToken_.caret,
                      "the first ',' ended the expression: inside an expression a call takes one "
                      "argument; a call with more works in an inline block, such as "
                      "'sqf: sum = [1, 2] call add; sqf'",
                      false});
   }
-  if ((expected == ";" || expected == "}") && before.hasPrevious) {
+  if ((expected == ";" || expected == "}") && clues.hasPrevious_) {
     // The comment may also stand inside the previous token, which it joined to the next line.
     size_t comment =
-        lineCommentHolding(source, before.previous.first, before.failing.first, expected[0]);
+        lineCommentHolding(source, clues.previous_.first, clues.failingToken_.first, expected[0]);
     if (comment != kNoOffset) {
       notes.push_back(
           {comment,
            "this comment holds a '" + expected + "': a '//' comment runs to the end of its line",
            true});
     } else if (expected == ";" &&
-               lineOf(source, before.failing.caret) > lineOf(source, before.previous.first)) {
-      notes.push_back({endOnFirstLine(source, before.previous.first, before.previous.last),
+               lineOf(source, clues.failingToken_.caret) > lineOf(source, clues.previous_.first)) {
+      notes.push_back({endOnFirstLine(source, clues.previous_.first, clues.previous_.last),
                        "a ';' may be missing here", true});
     }
   }

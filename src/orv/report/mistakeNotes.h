@@ -3,12 +3,13 @@
 // or ';', `else if` read as one name, a call with two arguments inside an expression.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "orv/base/failure.h"
-#include "orv/translateOptions.h"
+#include "orv/positionScan.h"
 
 namespace orv {
 
@@ -18,8 +19,40 @@ struct MistakeNote {
   bool excerpt;  // shown with its line and a caret
 };
 
-// The notes for `failure` of a translation of `source`, in the order a report shows them.
+// What the tokens up to a failing one tell of the mistake behind the failure, gathered while the
+// report's position scan goes over them, so that a report scans the source once.
+class MistakeClues {
+ public:
+  // The clues for a failure at token `failing` (the list's size when the tokens ran out).
+  explicit MistakeClues(size_t failing) : failing_(failing) {}
+  // Takes the scan's next token; false once it is the failing one, where the scan may stop.
+  bool take(const PositionedToken& token);
+
+ private:
+  friend std::vector<MistakeNote> mistakeNotes(const Failure& failure, std::string_view source,
+                                               const MistakeClues& clues);
+  struct Open {
+    size_t brace;
+    size_t head;  // the statement that the body belongs to, when it is a switch
+  };
+
+  size_t failing_;
+  bool atStatementStart_ = true;
+  bool headIsSwitch_ = false;
+  PositionedToken previous_;  // the token before the failing one; its text is not kept
+  bool hasPrevious_ = false;
+  std::string head_;  // the first bytes of the statement's first token
+  size_t headAt_ = kNoOffset;
+  int64_t parentheses_ = 0;       // open since the statement began
+  std::vector<Open> open_;        // the bodies open, innermost last
+  PositionedToken failingToken_;  // its text is not kept
+  std::string failingText_;
+  bool hasFailing_ = false;
+};
+
+// The notes for `failure` of a translation of `source`, in the order a report shows them, from
+// the clues of a scan up to the failing token.
 std::vector<MistakeNote> mistakeNotes(const Failure& failure, std::string_view source,
-                                      SqfMode mode = SqfMode::Literal);
+                                      const MistakeClues& clues);
 
 }  // namespace orv

@@ -34,13 +34,9 @@ std::string quoted(std::string_view text) {
   return shown.append("'");
 }
 
-bool isNameCharacter(unsigned char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
-         c >= 0x80;
-}
 // Characters that join into one word when the blanks between them are dropped.
 bool isWordCharacter(unsigned char c) {
-  return isNameCharacter(c) || c == kQuote;
+  return continuesName(c) || c == kQuote;
 }
 
 bool hasCapital(std::string_view text) {
@@ -159,7 +155,7 @@ class TokenFinder {
 
   void variable(size_t i, std::string_view what) {
     std::string_view name = at(i);
-    if (name.empty() || name[0] == '_' || (name.size() == 1 && !isNameCharacter(name[0]))) return;
+    if (name.empty() || name[0] == '_' || (name.size() == 1 && !continuesName(name[0]))) return;
     add(i, "global-variable",
         std::string(what) + " " + quoted(name) + " is a global variable in SQF",
         "name it " + quoted("_" + std::string(name)) + " to keep it local");
@@ -416,10 +412,10 @@ class TextFinder {
 
   void inlineBlock(const PositionedToken& token) {
     SpanFacts facts = walkSpan(source_, token.first, token.last, false,
-                               [](unsigned char c) { return isNameCharacter(c); });
+                               [](unsigned char c) { return continuesName(c); });
     bool joined = facts.joined;
-    if (!joined && !previous_.text.empty() && isNameCharacter(source_[token.first]) &&
-        isNameCharacter(source_[previous_.last])) {
+    if (!joined && !previous_.text.empty() && continuesName(source_[token.first]) &&
+        continuesName(source_[previous_.last])) {
       joined = blanksBetween(source_, previous_.last + 1, token.first);
     }
     if (!joined) return;
@@ -430,7 +426,7 @@ class TextFinder {
 
   void keywordPrefix(const PositionedToken& token) {
     if (!previous_.keyword || token.first != previous_.last + 1 ||
-        !isNameCharacter(static_cast<unsigned char>(source_[token.first]))) {
+        !continuesName(static_cast<unsigned char>(source_[token.first]))) {
       return;
     }
     add(previous_.first, "keyword-prefix",
