@@ -11,7 +11,7 @@
 #include "orv/output.h"
 #include "orv/parser.h"
 #include "orv/tokenizer.h"
-#include "support/languageGuide.h"
+#include "support/readme.h"
 
 namespace {
 

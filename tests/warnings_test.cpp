@@ -14,7 +14,7 @@
 #include "orv/tokenizer.h"
 #include "orv/warningCandidates.h"
 #include "orv/warnings.h"
-#include "support/languageGuide.h"
+#include "support/readme.h"
 #include "support/run.h"
 #include "support/text.h"
 
