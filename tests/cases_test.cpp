@@ -108,12 +108,12 @@ std::string fencedBlock(const std::string& text, size_t from, const std::string&
   return end == std::string::npos ? std::string() : text.substr(begin, end - begin);
 }
 
-TEST(Cases, ReadmeDiagnosticsExampleIsWhatOrvReports) {
-  std::string readme = orvtest::readFile(fs::path(ORV_SOURCE_DIR) / "README.md");
-  size_t section = readme.find("<!-- section: diagnostics -->");
+TEST(Cases, LanguageGuideDiagnosticsExampleIsWhatOrvReports) {
+  std::string page = orvtest::readFile(fs::path(ORV_SOURCE_DIR) / "docs/language.md");
+  size_t section = page.find("<!-- section: diagnostics -->");
   ASSERT_NE(section, std::string::npos);
-  std::string source = fencedBlock(readme, section, "orv");
-  std::string err = fencedBlock(readme, section, "text");
+  std::string source = fencedBlock(page, section, "orv");
+  std::string err = fencedBlock(page, section, "text");
   ASSERT_FALSE(source.empty());
   orvtest::ScratchDir dir;
   orvtest::RunResult result = orvtest::runOrv(dir, source);

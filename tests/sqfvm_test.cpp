@@ -1,6 +1,6 @@
 // Engine SQF run in a real SQF engine: Orv programs are compiled with the built orvc and run in
 // SQF-VM, and what they log (`$diag_log()(str(x));`) is held to what the Orv source means. Every
-// example of the README's language guide runs there too.
+// example of the language guide (docs/language.md) runs there too.
 //
 // SQF-VM is a test tool from beside the checkout, not part of the build. It is found through the
 // environment variable ORV_SQFVM, else the CMake cache variable of the same name, else built (once
@@ -419,21 +419,22 @@ TEST(SqfVm, AnEmptySourceGivesSqfThatRuns) {
   EXPECT_EQ(run.trouble, std::vector<std::string>{}) << run.output;
 }
 
-// Every engine translation in the README runs, with values for the names its example leaves open.
-// A `for` loop is only parsed (see above).
-TEST(SqfVm, EveryReadmeExampleRunsInEngineMode) {
+// Every engine translation in the language guide runs, with values for the names its example leaves
+// open. A `for` loop is only parsed (see above).
+TEST(SqfVm, EveryLanguageGuideExampleRunsInEngineMode) {
   REQUIRE_VM();
   const std::string prelude =
       "enemy = \"enemy\"; points = 0; bonus = 2; m = \"marker\"; base = player;\n"
       "weather = \"rain\"; health = 70; n = 3; baseprice = 5; a = 1; target = 0;\n"
       "greet = {}; placeMarker = {}; heal = {}; report = {}; tick = {}; spawnUnit = {};\n"
       "stayInside = {}; goOut = {}; rest = {};\n";
-  orvtest::ReadmeGuide guide = orvtest::readmeGuide();
+  orvtest::LanguageGuide guide = orvtest::languageGuide();
   ASSERT_EQ(guide.problem, "");
   size_t ran = 0;
-  for (const orvtest::ReadmeExample& example : guide.examples) {
+  for (const orvtest::GuideExample& example : guide.examples) {
     if (example.results.empty() || example.results[0].info == "error") continue;
-    SCOPED_TRACE("README.md line " + std::to_string(example.source.line));
+    SCOPED_TRACE(std::string(orvtest::kLanguageGuide) + " line " +
+                 std::to_string(example.source.line));
     std::string sqf = compile(example.source.text);
     EXPECT_EQ(sqf, example.results[0].text + "\n");
     bool parseOnly = sqf.find("for [{") != std::string::npos;

@@ -95,27 +95,28 @@ TEST(NoFalseAlarms, TheBundledExampleGivesNoWarning) {
 }
 
 // The pitfalls show the slips that the warnings are for; every other example is meant as written.
-TEST(NoFalseAlarms, TheReadmeExamplesOutsideThePitfallsGiveNoWarning) {
-  orvtest::ReadmeGuide guide = orvtest::readmeGuide();
+TEST(NoFalseAlarms, TheLanguageGuideExamplesOutsideThePitfallsGiveNoWarning) {
+  orvtest::LanguageGuide guide = orvtest::languageGuide();
   ASSERT_EQ(guide.problem, "");
-  std::string readme = orvtest::readFile(fs::path(ORV_SOURCE_DIR) / "README.md");
-  size_t pitfalls = readme.find("\n### Pitfalls\n");
-  size_t pitfallsEnd = pitfalls == std::string::npos ? pitfalls : readme.find("\n#", pitfalls + 1);
+  std::string page = orvtest::readFile(fs::path(ORV_SOURCE_DIR) / orvtest::kLanguageGuide);
+  size_t pitfalls = page.find("\n### Pitfalls\n");
+  size_t pitfallsEnd = pitfalls == std::string::npos ? pitfalls : page.find("\n#", pitfalls + 1);
   auto lineOf = [&](size_t offset) {
     return offset == std::string::npos
                ? offset
-               : static_cast<size_t>(std::count(readme.begin(), readme.begin() + offset, '\n')) + 2;
+               : static_cast<size_t>(std::count(page.begin(), page.begin() + offset, '\n')) + 2;
   };
   size_t firstPitfall = lineOf(pitfalls);
   size_t afterPitfalls = lineOf(pitfallsEnd);
   size_t checked = 0;
-  for (const orvtest::ReadmeExample& example : guide.examples) {
+  for (const orvtest::GuideExample& example : guide.examples) {
     bool isPitfall = example.source.line >= firstPitfall && example.source.line < afterPitfalls;
     bool fails =
         std::any_of(example.results.begin(), example.results.end(),
                     [](const orvtest::FencedBlock& block) { return block.info == "error"; });
     if (isPitfall || fails) continue;
-    SCOPED_TRACE("README.md line " + std::to_string(example.source.line));
+    SCOPED_TRACE(std::string(orvtest::kLanguageGuide) + " line " +
+                 std::to_string(example.source.line));
     std::string warnings = check(example.source.text).err;
     EXPECT_EQ(warnings, "") << example.source.text;
     ++checked;

@@ -1,7 +1,7 @@
-// The README's language guide shows Orv next to what the translator makes of it, in the mode each
-// block names: ```sqf for what both modes write, ```sqf engine and ```sqf literal where they
-// differ, ```error for the panic line a source fails with (in both modes alike). This test reads
-// and translates each example in both modes, so the guide cannot drift from the program.
+// The language guide (docs/language.md) shows Orv next to what the translator makes of it, in the
+// mode each block names: ```sqf for what both modes write, ```sqf engine and ```sqf literal where
+// they differ, ```error for the panic line a source fails with (in both modes alike). This test
+// reads and translates each example in both modes, so the guide cannot drift from the program.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -26,12 +26,13 @@ std::string translate(const std::string& source, orv::SqfMode mode) {
   }
 }
 
-TEST(Readme, EveryLanguageExampleTranslatesAsShownInEachMode) {
-  orvtest::ReadmeGuide guide = orvtest::readmeGuide();
+TEST(LanguageGuide, EveryExampleTranslatesAsShownInEachMode) {
+  orvtest::LanguageGuide guide = orvtest::languageGuide();
   ASSERT_EQ(guide.problem, "");
   bool sawBoth = false, sawDifferent = false, sawFailure = false;
-  for (const orvtest::ReadmeExample& example : guide.examples) {
-    SCOPED_TRACE("README.md line " + std::to_string(example.source.line));
+  for (const orvtest::GuideExample& example : guide.examples) {
+    SCOPED_TRACE(std::string(orvtest::kLanguageGuide) + " line " +
+                 std::to_string(example.source.line));
     std::string engine = translate(example.source.text, orv::SqfMode::Engine);
     std::string literal = translate(example.source.text, orv::SqfMode::Literal);
     std::vector<std::string> infos;
