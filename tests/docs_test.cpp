@@ -20,10 +20,6 @@ namespace fs = std::filesystem;
 
 const fs::path kSource = ORV_SOURCE_DIR;
 
-// Linked from the README's index but written apart from the rest of the documentation: a link to
-// it is accepted while the file is not in the tree yet, and checked like any other once it is.
-const std::set<std::string> kWrittenApart = {"docs/architecture.md"};
-
 // The text with its fenced blocks blanked out, line feeds kept, so that offsets and lines stay.
 std::string withoutBlocks(const std::string& markdown) {
   std::string text = markdown;
@@ -116,10 +112,7 @@ std::string brokenLink(const fs::path& from, const std::string& target) {
   std::string path = target.substr(0, hash);
   fs::path file = path.empty() ? from : (from.parent_path() / path).lexically_normal();
   if (file.empty() || *file.begin() == "..") return "leads out of the repository";
-  if (!fs::exists(kSource / file)) {
-    return kWrittenApart.contains(file.generic_string()) ? ""
-                                                         : file.generic_string() + " is missing";
-  }
+  if (!fs::exists(kSource / file)) return file.generic_string() + " is missing";
   if (hash == std::string::npos) return "";
   std::string anchor = target.substr(hash + 1);
   if (file.extension() != ".md") return "an anchor into " + file.generic_string() + ", not a page";

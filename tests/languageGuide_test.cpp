@@ -11,7 +11,7 @@
 #include "orv/base/output.h"
 #include "orv/parser.h"
 #include "orv/tokenizer.h"
-#include "support/readme.h"
+#include "support/languageGuide.h"
 
 namespace {
 

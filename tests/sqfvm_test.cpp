@@ -18,7 +18,7 @@
 #include <string_view>
 #include <vector>
 
-#include "support/readme.h"
+#include "support/languageGuide.h"
 #include "support/run.h"
 
 namespace {

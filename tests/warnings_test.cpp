@@ -14,7 +14,7 @@
 #include "orv/tokenizer.h"
 #include "orv/warnings/warningCandidates.h"
 #include "orv/warnings/warnings.h"
-#include "support/readme.h"
+#include "support/languageGuide.h"
 #include "support/run.h"
 #include "support/text.h"
 
