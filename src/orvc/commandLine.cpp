@@ -85,9 +85,8 @@ CommandLine parseCommandLine(int argc, char** argv) {
       options.inputs.push_back({std::string(responseFile ? arg.substr(1) : arg), responseFile});
       continue;
     }
-    // The option's name as it was spelled, for messages, and whether it is the option with the
-    // short name `shortName` ("-o PATH", "-oPATH") or the long one `longName` ("--output PATH",
-    // "--output=PATH"), which takes a value.
+    // Matches an option with a value, short ("-o PATH", "-oPATH") or long ("--output PATH",
+    // "--output=PATH"); `spelled` keeps the name as written, for messages.
     std::string_view spelled;
     auto takes = [&](std::string_view shortName, std::string_view longName) {
       if (!shortName.empty() && arg.starts_with(shortName)) {

@@ -1,4 +1,4 @@
-// orvc's command line: what the arguments ask for, or a usage error.
+// orvc's command-line parser: the options and inputs asked for, or a usage error.
 #pragma once
 
 #include <optional>
@@ -11,8 +11,7 @@
 
 namespace orv::orvc {
 
-// An input as the command line names it: a file, a folder, "-" for standard input, or a response
-// file ("@FILE") whose lines name further inputs.
+// An input as given: a file, a folder, "-" (standard input) or "@FILE" (a response file).
 struct InputArgument {
   std::string path;
   bool responseFile = false;
@@ -26,14 +25,14 @@ struct Options {
   bool listings = false;
   bool quiet = false;                             // no summary line
   bool watch = false;                             // keep compiling what changes
-  std::string stdinName = "<stdin>";              // the path reports give standard input
+  std::string stdinName = "<stdin>";              // standard input's name in reports
   TranslateOptions translation{SqfMode::Engine};  // --literal: SqfMode::Literal
   WarningOptions warnings;                        // -w, -W…
   bool check = false;                             // --check: no output written
 };
 
 struct CommandLine {
-  Options options;  // inputs are set unless help or version is asked for
+  Options options;  // inputs set unless --help or --version
   bool help = false;
   bool version = false;
 };
@@ -42,9 +41,9 @@ struct UsageError {
   std::string message;
 };
 
-// Reads the arguments or throws a UsageError. Options and inputs may come in any order; "--" ends
-// the options, and an argument after it is an input even when it starts with '-' or '@'. Without
-// an input, standard input is read unless it is a terminal.
+// Parses the arguments or throws UsageError. Options and inputs may be mixed; after "--" every
+// argument is an input, even one starting with '-' or '@'. With no input, standard input is read
+// unless it is a terminal.
 CommandLine parseCommandLine(int argc, char** argv);
 
 // The text of --help.

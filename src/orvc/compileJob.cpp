@@ -35,7 +35,7 @@ JobResult compileJob(const Options& options, const Job& job, WorkerMemory& memor
     return result;
   }
   if (options.check) {
-    // Translated and reported; --check writes nothing.
+    // --check: report only, write nothing.
     result.outcome = JobOutcome::kUnchanged;
     return result;
   }

@@ -1,5 +1,4 @@
-// One source of a run of many: read, translated and written to its .sqf, with what there is to
-// say about it.
+// One job of a multi-file run: read the source, translate it, write the .sqf, collect the report.
 #pragma once
 
 #include <string>
@@ -11,20 +10,20 @@
 namespace orv::orvc {
 
 enum class JobOutcome {
-  kWritten,    // the output now holds the new SQF
-  kUnchanged,  // the output already held it and was left alone
-  kFailed,     // the source did not translate; the output was left alone
+  kWritten,    // the output holds the new SQF
+  kUnchanged,  // the output already held it; not touched
+  kFailed,     // translation failed; output not touched
   kTrouble,    // the source could not be read or the output not written
 };
 
 struct JobResult {
   JobOutcome outcome = JobOutcome::kTrouble;
-  std::string report;   // listings, failure reports and errors, for standard error; may be empty
-  size_t warnings = 0;  // how many warnings the report holds
+  std::string report;   // listings, failure reports and errors for stderr; may be empty
+  size_t warnings = 0;  // warnings in `report`
 };
 
-// Compiles `job` in the worker's `memory`. Only this source and its SQF are in it meanwhile. Run it
-// on a thread with a stack of kTranslationStack.
+// Compiles `job` in the worker's reused `memory`, which meanwhile holds only this source and its
+// SQF. Needs a thread with a kTranslationStack stack.
 JobResult compileJob(const Options& options, const Job& job, WorkerMemory& memory);
 
 }  // namespace orv::orvc

@@ -32,7 +32,7 @@ struct JobRun {
   const Options& options;
   const std::vector<Job>& jobs;
   const StatusLine& statusLine;
-  const std::vector<size_t> order;  // the jobs in the order the workers take them
+  const std::vector<size_t> order;  // job indexes in the order the workers take them
   OrderedReports reports;
   std::atomic<size_t> nextJob{0};
   std::atomic<size_t> compiled{0};
@@ -40,7 +40,7 @@ struct JobRun {
   std::atomic<size_t> warnings{0};
   std::atomic<bool> trouble{false};
 
-  // A worker's part: the next job until none is left, all in the one worker's memory.
+  // One worker: takes the next job until none is left, reusing one WorkerMemory.
   void work() {
     WorkerMemory memory;
     for (size_t next; (next = nextJob++) < jobs.size();) {

@@ -17,8 +17,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A name the walk takes as a source: it ends in ".orv" after a stem of its own (".orv" alone is a
-// hidden file without an extension).
+// Ends in ".orv" after a non-empty stem (".orv" alone is a hidden file with no extension).
 bool isSourceName(std::string_view name) {
   return name.size() > 4 && name.substr(name.size() - 4) == ".orv";
 }
@@ -38,9 +37,9 @@ struct Walk {
     trouble = true;
   }
 
-  // The files of the folder `relative` (open as `folder`, which this closes) first, then those of
-  // its folders, one folder after the other. The kind of an entry comes with its name; only a link
-  // is looked up, from the folder's descriptor.
+  // Lists the files of `relative` (open as `folder`, closed here), then recurses into its
+  // subfolders one by one. d_type gives each entry's kind, so only a symlink (or a file system
+  // without d_type) costs an fstatat.
   void list(int folder, const std::string& relative) {
     DIR* entries = ::fdopendir(folder);
     if (!entries) {
@@ -64,7 +63,7 @@ struct Walk {
                  (type == DT_REG ||
                   (type == DT_LNK && ::fstatat(folder, entry->d_name, &info, 0) == 0 &&
                    S_ISREG(info.st_mode)))) {
-        // A link counts when it leads to a file.
+        // A symlink counts if it leads to a regular file.
         files.push_back(below(relative, entry->d_name));
       }
       errno = 0;
@@ -74,8 +73,7 @@ struct Walk {
     std::sort(folders.begin(), folders.end());
     ::closedir(entries);
     for (std::string& file : files) found.push_back(std::move(file));
-    // The folder is closed before those below are walked, so that a deep tree holds no more than
-    // one descriptor open.
+    // Closed before recursing, so a deep tree holds one descriptor open at a time.
     for (const std::string& name : folders) {
       if (beforeListing) beforeListing(name);
       open(name);

@@ -1,5 +1,4 @@
-// The inputs of a run: the command line's, with every response file replaced by the paths it
-// lists.
+// A run's inputs: the command line's, with each response file expanded to the paths it lists.
 #pragma once
 
 #include <optional>
@@ -11,15 +10,14 @@
 namespace orv::orvc {
 
 struct InputList {
-  std::vector<std::string> paths;  // files, folders, or "-" alone for standard input
-  // More than one input, or a response file: the outputs then go into a folder (or next to the
-  // sources) even when only one path is listed, so that what -o means does not depend on how long
-  // a list happens to be.
+  std::vector<std::string> paths;  // files, folders, or a lone "-" for standard input
+  // More than one input, or a response file: outputs then go to a folder (or beside the sources)
+  // even for a single path, so that -o's meaning does not depend on a list's length.
   bool several = false;
 };
 
-// The inputs that `options` names; nothing when a response file cannot be read or standard input
-// is named among other inputs (reported on standard error).
+// The inputs `options` names; nullopt if a response file cannot be read or "-" is one of several
+// inputs (reported on stderr).
 std::optional<InputList> listInputs(const Options& options);
 
 }  // namespace orv::orvc

@@ -1,7 +1,6 @@
-// orvc: compiles Orv source files into SQF, for real projects. A file goes to standard output or
-// to the file named by -o; folders and lists of inputs are compiled file by file into .sqf files,
-// on every core, and --watch keeps compiling what changes. Failure reports go to standard error;
-// the exit status says how the run went.
+// orvc: compiles Orv sources to SQF for real projects. One file goes to stdout or to -o; folders
+// and input lists compile file by file to .sqf files, in parallel on every core, and --watch
+// recompiles what changes. Failure reports go to stderr; the exit status says how the run went.
 #include <signal.h>
 
 #include <optional>
@@ -23,8 +22,8 @@
 
 int main(int argc, char** argv) {
   using namespace orv::orvc;
-  // A write past the file-size limit (ulimit -f) then fails with EFBIG, which is reported like a
-  // full disk, instead of killing the run and leaving its temporary files behind.
+  // Past the file-size limit (ulimit -f) a write then fails with EFBIG, reported like a full disk,
+  // instead of the signal killing the run and leaving temporary files behind.
   ::signal(SIGXFSZ, SIG_IGN);
   CommandLine commandLine;
   try {
@@ -45,7 +44,7 @@ int main(int argc, char** argv) {
   const Options& options = commandLine.options;
   std::optional<RunPlan> plan = planRun(options);
   if (!plan) return kTrouble;
-  // Only a run that writes files makes temporary ones to remove.
+  // Only a run that writes files has temporary files to clean up on a signal.
   if (plan->mode == RunPlan::Mode::kMany || options.output) watchSignals(options.watch);
   if (options.watch) return watch(options, *plan);
   if (plan->mode == RunPlan::Mode::kMany) return compileMany(options, *plan);

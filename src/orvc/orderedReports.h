@@ -1,5 +1,5 @@
-// What the workers of a folder run have to say about each file, written out in the order of the
-// files whatever order they finish in, so that a run's messages do not depend on its timing.
+// The per-file reports of a folder run's workers, written in file order whatever order the workers
+// finish in, so a run's output does not depend on timing.
 #pragma once
 
 #include <cstddef>
@@ -13,9 +13,9 @@ class OrderedReports {
  public:
   explicit OrderedReports(size_t files) : texts_(files), done_(files, false) {}
 
-  // Takes the report of file number `file` (empty when there is nothing to say) and writes out
-  // every report whose turn has come. One worker at a time writes, outside the lock: the others
-  // leave their reports for it and go on to their next file instead of waiting for the write.
+  // Stores the report of file `file` (empty: nothing to say) and writes every report that is now
+  // next in order. One worker writes at a time, outside the lock; the others hand it their reports
+  // and go on to their next file instead of waiting on the write.
   void finish(size_t file, std::string text);
 
  private:
@@ -23,7 +23,7 @@ class OrderedReports {
   std::vector<std::string> texts_;
   std::vector<bool> done_;
   size_t next_ = 0;
-  bool writing_ = false;  // a worker is writing reports out
+  bool writing_ = false;  // a worker is writing reports
 };
 
 }  // namespace orv::orvc

@@ -11,22 +11,21 @@
 
 namespace orv::orvc {
 
-// Many outputs share a folder: a folder is resolved once, and the file's name added. A name that
-// is itself a link is caught by its identity instead.
+// Many outputs share a folder: each folder is resolved once (cached) and the file name appended. A
+// file name that is itself a symlink is caught by its identity instead.
 std::string OutputCheck::resolvedFile(const std::string& path) {
   size_t slash = path.rfind('/');
   std::string_view folderPart =
       slash == std::string::npos ? std::string_view() : std::string_view(path).substr(0, slash + 1);
-  // The name after the last '/' is the path's file name.
   std::string_view name = std::string_view(path).substr(folderPart.size());
   std::string resolved = resolvedFolder(folderPart);
   if (!resolved.empty() && resolved.back() != '/') resolved.push_back('/');
   return resolved.append(name);
 }
 
-// `folderPart` is a path up to and with its last '/' ("" for the working folder). A folder below
-// one already resolved is its parent's resolved path and its name, unless the name is a link or
-// "." or "..": one lookup instead of one per step of the path. Anything else is resolved whole.
+// `folderPart` is a path up to and including its last '/' ("" for the working folder). A folder
+// below a cached one is its parent's resolved path plus its name, unless the name is a symlink, "."
+// or "..": one lstat instead of one per path component. Anything else is resolved whole.
 const std::string& OutputCheck::resolvedFolder(std::string_view folderPart) {
   if (auto found = resolvedFolders_.find(folderPart); found != resolvedFolders_.end())
     return found->second;

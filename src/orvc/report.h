@@ -1,4 +1,4 @@
-// How orvc tells how a run went: its exit statuses and its messages on standard error.
+// How orvc reports a run: its exit statuses and its messages on stderr.
 #pragma once
 
 #include <string>
@@ -8,18 +8,18 @@ namespace orv::orvc {
 
 constexpr int kAllTranslated = 0;
 constexpr int kTranslationFailed = 1;
-constexpr int kTrouble = 2;  // a usage error, an unreadable input or an unwritable output
+constexpr int kTrouble = 2;  // usage error, unreadable input or unwritable output
 
 // Writes `text` to standard error.
 void say(std::string_view text);
 
-// 'path', as messages name files.
+// 'path', quoted as messages quote files.
 std::string inQuotes(std::string_view path);
 
-// "orvc: MESSAGE; try 'orvc --help'" and a line feed: the report of a usage error.
+// A usage error: "orvc: MESSAGE; try 'orvc --help'" and a newline.
 std::string usageMessage(std::string_view message);
 
-// "orvc: cannot WHAT 'PATH': REASON" and a line feed.
+// "orvc: cannot WHAT 'PATH': REASON" (strerror) and a newline.
 std::string cannot(std::string_view what, std::string_view path, int error);
 
 }  // namespace orv::orvc

@@ -20,14 +20,14 @@ std::string sqfPath(fs::path path) {
   return path.replace_extension(".sqf").string();
 }
 
-// `folder` / `relative` as std::filesystem joins them, without taking either apart.
+// `folder` / `relative` as std::filesystem joins them, on the strings, without parsing either.
 std::string joined(const std::string& folder, const std::string& relative) {
   if (folder.empty() || folder.back() == '/') return folder + relative;
   return folder + '/' + relative;
 }
 
-// The inputs and jobs of a run of several outputs. An input that cannot be read is reported and
-// left out, so that the others still compile.
+// The inputs and jobs of a multi-output run. An unreadable input is reported and skipped, so the
+// others still compile.
 void planMany(const Options& options, const std::vector<std::string>& paths, RunPlan& plan) {
   for (const std::string& path : paths) {
     struct stat info {};
@@ -50,9 +50,8 @@ void planMany(const Options& options, const std::vector<std::string>& paths, Run
   }
 }
 
-// Claims every job's output, drops the second of two equal jobs, and reports every output that
-// may not be written. False when there is one. `outputIdentities`, when given, holds what each
-// job's output is now.
+// Claims every job's output, drops repeated jobs, and reports each output that may not be written;
+// false if there is one. `outputIdentities`, if given, holds each job's current output identity.
 bool claimOutputs(RunPlan& plan,
                   const std::vector<std::optional<FileIdentity>>& outputIdentities = {}) {
   bool refused = false;
@@ -82,7 +81,7 @@ bool claimOutputs(RunPlan& plan,
 }  // namespace
 
 std::string folderOutput(const Input& input, const std::string& relative) {
-  // A walk's source ends in ".orv" after a name: its extension is those four bytes.
+  // A source from the walk ends in ".orv" after a stem: swap the extension on the string.
   if (relative.size() > 4 && relative.ends_with(".orv") && relative[relative.size() - 5] != '/')
     return joined(input.output, relative.substr(0, relative.size() - 4) + ".sqf");
   return sqfPath(fs::path(input.output) / relative);
@@ -124,11 +123,9 @@ std::optional<RunPlan> planRun(const Options& options) {
   }
   plan.mode = RunPlan::Mode::kMany;
   planMany(options, list->paths, plan);
-  // A watch compiles what it can read from the start; an input that is not there is a mistake to
-  // correct first.
+  // A watch starts only when every input can be read: a missing input is a mistake to fix first.
   if (options.watch && plan.trouble) return std::nullopt;
-  // Every source and every output is looked up at once, on several threads: thousands of lookups
-  // would otherwise hold up the start of the run.
+  // Stat every source and output in one parallel batch: thousands of serial stats delay the start.
   std::vector<const std::string*> paths;
   paths.reserve(2 * plan.jobs.size());
   for (const Job& job : plan.jobs) paths.push_back(&job.source);

@@ -13,7 +13,7 @@ namespace orv::orvc {
 
 namespace {
 
-// A lookup needs little stack.
+// A stat thread needs little stack.
 constexpr size_t kLookupStack = 256 * 1024;
 
 std::optional<FileIdentity> identity(int result, const struct stat& info) {
@@ -31,7 +31,7 @@ std::optional<FileIdentity> identifyFile(const std::string& path) {
 std::vector<std::optional<FileIdentity>> identifyFiles(const std::vector<const std::string*>& paths,
                                                        size_t threads) {
   std::vector<std::optional<FileIdentity>> identities(paths.size());
-  // Taken in runs, so that the threads seldom touch the counter or each other's results.
+  // Claimed in chunks, so threads seldom contend on the counter or share cache lines.
   constexpr size_t kRun = 64;
   std::atomic<size_t> next{0};
   auto work = [&] {

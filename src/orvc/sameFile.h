@@ -1,5 +1,5 @@
-// Telling whether two paths name one file: by device and inode, or by where they lead once every
-// link on the way is resolved.
+// Whether two paths name one file: same device and inode, or same resolved path (symlinks
+// followed).
 #pragma once
 
 #include <sys/types.h>
@@ -17,20 +17,20 @@ struct FileIdentity {
   friend auto operator<=>(const FileIdentity&, const FileIdentity&) = default;
 };
 
-// The file that `path` leads to (links followed); nothing when there is none.
+// The file that `path` leads to (symlinks followed); nullopt if none.
 std::optional<FileIdentity> identifyFile(const std::string& path);
 
-// The files that `paths` lead to, looked up side by side on up to `threads` threads: a run checks
-// thousands of sources and outputs before it writes anything, and the lookups wait on the disk
-// and the kernel rather than on each other.
+// identifyFile for each of `paths`, in parallel on up to `threads` threads: a run checks thousands
+// of sources and outputs before writing anything, and the lookups wait on the disk and the kernel,
+// not on each other.
 std::vector<std::optional<FileIdentity>> identifyFiles(const std::vector<const std::string*>& paths,
                                                        size_t threads);
 
 // The same for an open descriptor.
 std::optional<FileIdentity> identifyDescriptor(int fd);
 
-// `path` as an absolute path with every link and "." or ".." resolved as far as the path exists:
-// two paths that lead to one place have the same resolved path, whether the place exists or not.
+// `path` made absolute, with symlinks, "." and ".." resolved as far as it exists: two paths to one
+// place get the same resolved path, whether or not the place exists.
 std::string resolvedPath(const std::string& path);
 
 }  // namespace orv::orvc

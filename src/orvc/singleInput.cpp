@@ -14,8 +14,8 @@
 namespace orv::orvc {
 
 int compileSingleInput(const Options& options, const Job& job, bool fromStdin) {
-  // A file is mapped, as orv maps its source: no copy, and no fresh pages to fill. One that
-  // shrinks while it is read ends the run as trouble, before any output is written.
+  // mmap the file, as orv does: no copy and no fresh pages to fault in. A file that shrinks while
+  // being read ends the run as trouble, before any output is written.
   SourceFile source = fromStdin ? readSourceFd(0)
                                 : mapSourceFile(job.source.c_str(),
                                                 "orvc: cannot read " + inQuotes(job.source) +

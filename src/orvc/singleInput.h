@@ -6,8 +6,8 @@
 
 namespace orv::orvc {
 
-// Compiles `job`, the one job of a plan of one file or of standard input, and returns the exit
-// status. Run it on a thread with a stack of kTranslationStack.
+// Compiles `job`, the only job of a one-file or standard-input plan, and returns the exit status.
+// Needs a thread with a kTranslationStack stack.
 int compileSingleInput(const Options& options, const Job& job, bool fromStdin);
 
 }  // namespace orv::orvc

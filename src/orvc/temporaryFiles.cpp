@@ -22,10 +22,9 @@ namespace orv::orvc {
 
 namespace {
 
-// Each file is made and listed while its maker shares `creating`; removeTemporariesForGood holds
-// it alone from the removal to the end of the process, so no file is made after the removal and
-// none is missed. The list has a lock of its own, held only for a moment, so that workers create
-// files at once.
+// Each file is created and tracked under a shared lock on `creating`; removeTemporariesForGood
+// holds it exclusively from the cleanup until exit, so no file is created after the cleanup and
+// none is missed. The list has its own lock, held briefly, so workers create files in parallel.
 std::shared_mutex creating;
 std::mutex temporariesLock;
 std::vector<std::string> temporaries;
@@ -36,8 +35,8 @@ std::set<std::string> sweptFolders;
 
 constexpr std::string_view kMarker = ".orvc-";
 
-// This machine's name up to its first dot and at most 32 characters: a process id only means
-// something on the machine that gave it, and a folder may be shared by several.
+// This machine's name up to its first dot, at most 32 characters: a pid means something only on the
+// machine that issued it, and a folder may be shared by several.
 const std::string& hostName() {
   static const std::string name = [] {
     char buffer[HOST_NAME_MAX + 1] = {};
@@ -54,8 +53,7 @@ bool allDigits(std::string_view text) {
          std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-// The process that made the temporary file `name` on this machine, or 0 when `name` is not the
-// name of one.
+// The pid that made the temporary file `name` on this machine, or 0 if `name` is not one.
 pid_t makerOf(std::string_view name) {
   size_t marker = name.rfind(kMarker);
   if (!name.starts_with('.') || marker == std::string_view::npos || marker < 2) return 0;
@@ -100,7 +98,7 @@ void forgetTemporary(const std::string& temporary, bool remove) {
 }
 
 void removeTemporariesForGood() {
-  creating.lock();  // held until the end: no temporary file is made from now on
+  creating.lock();  // held until exit: no temporary file is created after this
   temporariesLock.lock();
   for (const std::string& temporary : temporaries) ::unlink(temporary.c_str());
 }
@@ -117,7 +115,7 @@ void removeStaleTemporaries(const std::string& folder) {
   while (const dirent* entry = ::readdir(entries)) {
     pid_t maker = makerOf(entry->d_name);
     if (maker <= 0 || maker == self) continue;
-    // kill with no signal only asks whether the process exists; EPERM means it does.
+    // kill with signal 0 only checks whether the process exists; EPERM means it does.
     if (::kill(maker, 0) == 0 || errno != ESRCH) continue;
     struct stat info {};
     if (::fstatat(folderFd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&

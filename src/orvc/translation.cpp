@@ -29,8 +29,8 @@ Translation translation(Compilation&& compilation, std::string_view source) {
     result.text = renderDiagnostics({&*compilation.failureReport, 1}, source);
   } else if (compilation.translated) {
     result.text = std::move(compilation.sqf);
-    // Engine SQF of a source without tokens is empty, and so is the file: a placeholder source
-    // must not fail a folder build; the empty warning says so.
+    // A source without tokens gives empty engine SQF and an empty file (no newline), so a
+    // placeholder source does not fail a folder build; the `empty` warning flags it.
     if (compilation.hadTokens) result.text.push_back('\n');
   }
   return result;

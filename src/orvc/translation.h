@@ -1,5 +1,4 @@
-// orvc's step for one source: its SQF, or the report of why it failed, and its warnings, as the
-// text orvc writes.
+// One source to the text orvc writes: its SQF or failure report, and its warnings.
 #pragma once
 
 #include <cstddef>
@@ -15,19 +14,19 @@ namespace orv::orvc {
 
 struct Translation {
   bool translated = false;
-  std::string text;     // the SQF with its final line feed, or the failure report
-  std::string warning;  // the warnings for standard error, before the text of a failure
-  size_t warnings = 0;  // how many warnings `warning` reports as warnings
+  std::string text;     // the SQF with its final newline, or the failure report
+  std::string warning;  // the warnings for stderr, written before a failure report
+  size_t warnings = 0;  // how many diagnostics in `warning` are warnings, not errors
 };
 
-// Translates `source`, read from `path`, and writes its listings to `listings`. A translation that
-// fails, also by a warning that -Werror makes an error, is reported in the result, so that the run
-// can go on with the next file. A listing that cannot be written is trouble of the run, not of the
-// source: its Failure is thrown (in a folder the listings are collected in memory and cannot fail).
+// Translates `source`, read from `path`, writing its listings to `listings`. A failed translation
+// (also by a warning -Werror makes an error) is returned, so the run goes on with the next file. An
+// unwritable listing is the run's trouble, not the source's: its Failure is thrown (a folder run
+// buffers listings in memory, which cannot fail).
 Translation translate(std::string_view path, const SourceFile& source, const Options& options,
                       Output& listings);
-// The same for a worker of a folder build, which translates one file after another in `memory`
-// and leaves the other processors to its neighbours.
+// The same for a folder-run worker: reuses `memory` across files, and indents on one thread,
+// leaving the other cores to the other workers.
 Translation translate(std::string_view path, const SourceFile& source, const Options& options,
                       Output& listings, CompileMemory& memory);
 

@@ -1,5 +1,5 @@
-// Whether an output file already holds the text it is to be given, so that it can be left alone:
-// its modification time then stays, and build tools that go by it redo no work.
+// Whether an output already holds its new text, so it can be left alone: its mtime then stays, and
+// build tools that go by mtime redo no work.
 #pragma once
 
 #include <string>
@@ -7,8 +7,7 @@
 
 namespace orv::orvc {
 
-// True when the file `path` holds exactly the bytes of `text`; false when it differs or cannot be
-// read.
+// True if the file `path` holds exactly the bytes of `text`; false if it differs or cannot be read.
 bool holdsExactly(const std::string& path, std::string_view text);
 
 }  // namespace orv::orvc

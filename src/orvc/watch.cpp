@@ -22,9 +22,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// An editor's save may come as several events (a write, a rename, a removal of its backup): a
-// round starts once no event has come for this long, or this long after its first event at the
-// latest, so that a folder that never stops changing is still compiled.
+// Debounce: one editor save can be several events (a write, a rename, a backup's removal). A round
+// starts after kQuietPeriod without events, or kLongestRound after its first event at the latest,
+// so a folder that never stops changing still gets compiled.
 constexpr auto kQuietPeriod = std::chrono::milliseconds(50);
 constexpr auto kLongestRound = std::chrono::seconds(1);
 
@@ -60,11 +60,10 @@ class Watch {
   const Options& options_;
   RunPlan& plan_;
   WatchedFolders folders_;
-  std::set<Key> known_;  // the jobs whose sources were there when last seen
+  std::set<Key> known_;  // jobs whose sources existed when last seen
 };
 
-// Watches every input and lists the sources found on the way, which may be more than the plan
-// found a moment before.
+// Watches every input; collects the sources found meanwhile, maybe more than the plan found.
 bool Watch::startWatching(std::vector<Job>& found) {
   if (folders_.descriptor() < 0) return false;
   bool trouble = false;
@@ -79,13 +78,13 @@ bool Watch::startWatching(std::vector<Job>& found) {
   return !trouble;
 }
 
-// Adds to `admitted` each job of `jobs` that may be compiled: a known one, or a new one whose
-// output is its own. A new source may not have an output that is an input or that another input
-// writes; that is reported, and the source is left out until it changes again.
+// Appends to `admitted` each job of `jobs` that may compile: a known one, or a new one whose output
+// is its own. A new source whose output is an input, or another input's output, is reported and
+// skipped until it changes again.
 void Watch::admit(const std::vector<Job>& jobs, std::vector<Job>& admitted) {
   std::vector<const Job*> fresh;
   for (const Job& job : jobs) {
-    // Noted again each time: a source saved by renaming is a new file.
+    // Recorded again each time: a save by rename gives the source a new inode.
     plan_.outputs.addSource(job.source);
     if (known_.count(keyOf(job))) {
       admitted.push_back(job);
@@ -105,14 +104,13 @@ void Watch::admit(const std::vector<Job>& jobs, std::vector<Job>& admitted) {
   }
 }
 
-// Waits, without a timeout, for the first event, then for the rest of its round. False when the
-// events cannot be read (reported).
+// Blocks for the first event, then collects the rest of its round. False if events cannot be read.
 bool Watch::waitForChanges(Changes& changes) {
   pollfd events{folders_.descriptor(), POLLIN, 0};
   auto noChanges = [&] {
     return changes.touched.empty() && changes.goneFolders.empty() && !changes.overflow;
   };
-  // Waits at most `timeout` milliseconds (-1: for ever); false on an error.
+  // Waits up to `timeout` ms (-1: no limit); false on an error.
   auto waitAndRead = [&](int timeout, bool& timedOut) {
     int ready = ::poll(&events, 1, timeout);
     timedOut = ready == 0;
@@ -133,8 +131,8 @@ bool Watch::waitForChanges(Changes& changes) {
   }
 }
 
-// Compiles what a round changed. Whether a source is there is asked once the round is over, so
-// that a save that removes a file and writes it again is one rebuild, not a removal.
+// Compiles what a round changed. Whether each source exists is checked after the round, so a save
+// that deletes and rewrites a file is one rebuild, not a deletion.
 void Watch::compileChanges(Changes& changes) {
   std::vector<Job> touched = std::move(changes.touched);
   if (changes.overflow) {

@@ -1,5 +1,4 @@
-// --watch: after a first full run, compiles again every source that changes or appears, until the
-// process is interrupted.
+// --watch: after a full first run, recompiles each changed or new source until interrupted.
 #pragma once
 
 #include "orvc/commandLine.h"
@@ -7,13 +6,11 @@
 
 namespace orv::orvc {
 
-// Watches the inputs of `plan` (a file's folder, every folder of a folder input, new ones too),
-// compiles every source once, and from then on each source that is written, created or moved in,
-// once per burst of changes, reporting each on standard error: its failure reports, then
-// "rebuilt OUT", "unchanged OUT" or "failed SOURCE"; a source that goes away is reported as
-// "deleted SOURCE; kept OUT", and its output is left alone. Waits without using the processor
-// between changes. Returns only when the watch cannot start (status 2); SIGINT ends it with
-// status 0 (see watchSignals).
+// Watches `plan`'s inputs (a file's folder; every folder of a folder input, new ones too), compiles
+// every source, then each one written, created or moved in, once per burst of events. Reports on
+// stderr: failure reports, then "rebuilt OUT", "unchanged OUT" or "failed SOURCE"; a source that
+// goes away gives "deleted SOURCE; kept OUT" and keeps its output. Sleeps in poll between changes.
+// Returns only if the watch cannot start (status 2); SIGINT exits with status 0 (see watchSignals).
 int watch(const Options& options, RunPlan& plan);
 
 }  // namespace orv::orvc

@@ -19,14 +19,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// What happens in a watched folder that can change its sources: a file written and closed,
-// created, moved in or out, deleted, and the folder itself moved away. Events of files that are
-// already unlinked are left out.
+// Events that can change a folder's sources: a file closed after writing, created, moved in or out,
+// or deleted; the folder itself moved away. Already-unlinked files are skipped.
 constexpr uint32_t kFolderEvents = IN_CLOSE_WRITE | IN_CREATE | IN_MOVED_TO | IN_MOVED_FROM |
                                    IN_DELETE | IN_MOVE_SELF | IN_ONLYDIR | IN_EXCL_UNLINK;
 constexpr size_t kNoFileInput = SIZE_MAX;
 
-// `a` and `b` joined, without the trailing separator that appending an empty path gives.
+// `a` / `b`, without the trailing separator that appending an empty path adds.
 fs::path join(const fs::path& a, const fs::path& b) {
   if (b.empty()) return a;
   if (a.empty()) return b;
@@ -45,7 +44,7 @@ std::string cannotWatch(const std::string& path, int error) {
 
 bool isWithinFolder(const fs::path& path, const fs::path& folder) {
   auto [end, pathAt] = std::mismatch(folder.begin(), folder.end(), path.begin(), path.end());
-  // "src/" ends in an empty component, which "src/a.orv" does not have.
+  // "src/" has a trailing empty component, which "src/a.orv" lacks.
   return end == folder.end() || (std::next(end) == folder.end() && end->empty());
 }
 
@@ -64,7 +63,7 @@ bool WatchedFolders::watch(const std::string& path, const TreeInterest* tree, si
     say(cannotWatch(path, errno));
     return false;
   }
-  // One folder may be watched for several inputs: the system gives it one descriptor.
+  // Several inputs may watch one folder: inotify gives it a single watch descriptor.
   Folder& folder = folders_[wd];
   folder.path = path;
   if (tree && std::find(folder.trees.begin(), folder.trees.end(), *tree) == folder.trees.end())
@@ -116,10 +115,10 @@ void WatchedFolders::forgetFoldersBelow(const std::string& path) {
 void WatchedFolders::handle(int wd, uint32_t mask, const std::string& name, Changes& changes) {
   auto found = folders_.find(wd);
   if (found == folders_.end()) return;
-  // A copy: watching a new folder below adds to the map.
+  // Copied: watching a new subfolder adds to the map.
   const Folder folder = found->second;
   if (mask & IN_MOVE_SELF) {
-    // Moved away: what was below it is no longer where it was, and is no longer watched there.
+    // Moved away: nothing below it is where it was, nor watched there any more.
     for (const TreeInterest& tree : folder.trees) {
       std::string path = join(inputs_[tree.input].path, tree.relative).string();
       changes.goneFolders.push_back(path);
@@ -146,8 +145,7 @@ void WatchedFolders::handle(int wd, uint32_t mask, const std::string& name, Chan
     return;
   }
   if (mask & IN_CREATE) {
-    // A new file is compiled once it is written and closed; a link to a file, or a second name
-    // of one, is complete as soon as it is made.
+    // A new file compiles on IN_CLOSE_WRITE; a symlink or hard link is complete once made.
     struct stat info {};
     std::string path = join(folder.path, name).string();
     if (::lstat(path.c_str(), &info) != 0 || (!S_ISLNK(info.st_mode) && info.st_nlink < 2)) return;
@@ -170,7 +168,7 @@ bool WatchedFolders::readEvents(Changes& changes) {
   for (;;) {
     ssize_t got = ::read(fd_, buffer, sizeof buffer);
     if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return errno == EAGAIN;  // EAGAIN: nothing more waits
+    if (got < 0) return errno == EAGAIN;  // EAGAIN: no more events queued
     if (got == 0) return true;
     for (char* at = buffer; at < buffer + got;) {
       inotify_event event;

@@ -20,8 +20,8 @@ namespace orv::orvc {
 
 namespace {
 
-// `create()` (a descriptor, or -errno), tried once more after making the folders of `target` when
-// they are what is missing.
+// `create()` (a descriptor or -errno), retried once after creating `target`'s folders if they are
+// missing.
 int createWithFolders(const std::string& target, const std::function<int()>& create) {
   int fd = create();
   std::filesystem::path folder = std::filesystem::path(target).parent_path();
@@ -32,12 +32,11 @@ int createWithFolders(const std::string& target, const std::function<int()>& cre
   return create();
 }
 
-// Writes a file that does not exist yet: the text goes to a file without a name in the folder,
-// which is then given `path` as its name. A named temporary file and its rename change the folder
-// twice, and the kernel lets one change of a folder happen at a time: a whole build into one folder
-// queues on it. This changes the folder once, and leaves nothing behind if the run is killed.
-// Nothing when that cannot be done here (no such file system support, no /proc, or `path` was
-// made meanwhile): then the named temporary file does it.
+// Writes a file that does not exist yet: into an unnamed O_TMPFILE file in the folder, then linked
+// in as `path`. The kernel serializes changes to one folder, and a named temporary plus rename
+// changes it twice, so a whole build into one folder queues on it; this changes it once and leaves
+// nothing behind if the run is killed. nullopt if that cannot be done here (no file system support,
+// no /proc, or `path` appeared meanwhile): the caller then uses a named temporary file.
 std::optional<WriteOutcome> writeFresh(const std::string& path, std::string_view text) {
   std::filesystem::path folder = std::filesystem::path(path).parent_path();
   const char* folderName = folder.empty() ? "." : folder.c_str();
@@ -64,13 +63,12 @@ std::optional<WriteOutcome> writeFresh(const std::string& path, std::string_view
 WriteOutcome writeWhole(const std::string& path, std::string_view text, bool missing) {
   std::string target = path;
   struct stat info {};
-  // Looking a missing name up in a folder that others are adding to waits for them: skipped when
-  // the caller knows.
+  // Looking up a missing name waits on others adding to the folder: skipped if the caller knows.
   bool exists = !missing && ::stat(path.c_str(), &info) == 0;
   if (!exists && (missing || errno == ENOENT)) {
     removeStaleTemporaries(std::filesystem::path(path).parent_path().string());
     if (std::optional<WriteOutcome> written = writeFresh(path, text)) return *written;
-    // The name may have been taken meanwhile: then it is written as any other.
+    // The name may have been created meanwhile: then it is written like any other.
     if (missing) exists = ::stat(path.c_str(), &info) == 0;
   }
   if (exists) {

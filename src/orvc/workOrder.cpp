@@ -15,7 +15,7 @@ std::string_view folderOf(const std::string& path) {
 }  // namespace
 
 std::vector<size_t> alternateFolders(const std::vector<Job>& jobs) {
-  // Where each folder's files begin; a folder's files stand together.
+  // Where each folder's files begin; a folder's files are contiguous.
   std::vector<size_t> folderStarts;
   for (size_t i = 0; i < jobs.size(); ++i) {
     if (i == 0 || folderOf(jobs[i].source) != folderOf(jobs[i - 1].source))

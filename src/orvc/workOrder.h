@@ -1,4 +1,4 @@
-// The order in which the workers of a folder run take its files.
+// The order in which a folder run's workers take its files.
 #pragma once
 
 #include <cstddef>
@@ -9,11 +9,10 @@
 
 namespace orv::orvc {
 
-// The indexes of `jobs` (in folder order, as findSources gives them) taken a folder at a time in
-// turn: the first file of every folder, then the second of every folder, and so on. Files taken
-// one after another are then in different folders, so that workers that run side by side seldom
-// create and rename files in the same folder at once; the kernel lets only one at a time change a
-// folder, and its lookups wait meanwhile.
+// The indexes of `jobs` (in findSources' folder order), interleaved by folder: the first file of
+// every folder, then the second of every folder, and so on. Consecutive files are then in different
+// folders, so parallel workers seldom create and rename files in one folder at once: the kernel
+// serializes changes to a folder, and lookups in it wait meanwhile.
 std::vector<size_t> alternateFolders(const std::vector<Job>& jobs);
 
 }  // namespace orv::orvc

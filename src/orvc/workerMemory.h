@@ -1,7 +1,7 @@
-// The memory a folder worker keeps from one file to the next: the source bytes, the token list and
-// the SQF text of one file are written over by the next instead of being freed and taken afresh.
-// Taking fresh memory per file costs page faults and changes to the address space, and those take
-// the process's one memory-map lock: with every core at work, the workers would queue on it.
+// The buffers a folder worker reuses from file to file: the source bytes, token list and SQF text
+// of one file are overwritten by the next instead of freed and reallocated. Fresh memory per file
+// costs page faults and mmap/munmap calls, which take the process's single mmap lock: with every
+// core busy, the workers would contend on it.
 #pragma once
 
 #include <string>
@@ -14,12 +14,12 @@ namespace orv::orvc {
 // One per worker thread, used on that thread only.
 class WorkerMemory {
  public:
-  // Reads `path` into the memory of the source before; what the source before held is gone.
+  // Reads `path` into the previous source's buffer, overwriting it.
   const SourceFile& read(const char* path);
-  // What the next compilation reuses.
+  // The buffers the next compilation reuses.
   CompileMemory& compileMemory() { return compileMemory_; }
-  // Gives back the SQF text of a translation that is written out, for the next translation on
-  // this thread to write over.
+  // Hands back the SQF text of a translation already written out, for the next translation on this
+  // thread to overwrite.
   void recycle(std::string&& sqf) { recycleSqf(std::move(sqf)); }
 
  private:
