@@ -37,14 +37,14 @@ constexpr bool sameLabelEnds() {
 }
 static_assert(sameLabelEnds());
 
-// An `sqf:` block whose text spans lines in engine mode stands for as many lines: its first,
-// indented as the translator started it, and the lines after it, kept as written.
+// Markers for an engine-mode `sqf:` block whose text spans lines: its first line, indented like a
+// line the translator starts, and each line after it, kept as written.
 constexpr char kBlockFirstLine = '\x02';
 constexpr std::string_view kBlockNextLine = "\x03";
 
-// What stands for a block's text: nothing for text on one line, else a first line and one line
-// more for each line feed that the translation keeps (SqfBlockRule): outside string literals,
-// once the blanks around the text are gone.
+// The stand-in for a block's text: nothing for one line, else a first-line marker and one line
+// more per line feed that the translation keeps (SqfBlockRule): those outside string literals,
+// once the whitespace around the text is trimmed.
 std::string blockLines(std::string_view text, const TranslateOptions& options) {
   if (options.mode != SqfMode::Engine) return {};
   size_t first = text.find_first_not_of(sqfBlockBlanks);
@@ -62,15 +62,13 @@ std::string blockLines(std::string_view text, const TranslateOptions& options) {
   return lines;
 }
 
-// The token list as the translator will see it, with the text of every `sqf:` block replaced by
-// the lines it stands for and every "}" that names a variable renamed. Translated, it writes the
-// same lines in the same order, but a block's lines hold nothing of its text and the lines left
-// are told apart by their text alone.
+// The token list with every `sqf:` block's text replaced by its stand-in lines and every "}" that
+// names a variable renamed. Its translation has the same lines in the same order, but a block's
+// lines hold none of its text, so every other line can be classified by its text alone.
 //
-// The blocks are where the lexer finds them (SqfBlockRule): the translator reads a block where
-// "sqf" ":" stands at the start of a statement, and in a list that translates "sqf" ":" stands
-// anywhere else only at the end of a case label. A "}" straight after "var" can only be that
-// variable's name.
+// Blocks are found as the lexer finds them (SqfBlockRule): the translator reads a block where
+// "sqf" ":" starts a statement, and in a list that translates, "sqf" ":" appears elsewhere only at
+// the end of a case label. A "}" right after "var" can only be that variable's name.
 TokenList markedTokens(const TokenList& tokens, const TranslateOptions& options) {
   SqfBlockRule blocks;
   std::string blockText;
@@ -95,18 +93,17 @@ TokenList markedTokens(const TokenList& tokens, const TranslateOptions& options)
   return marked;
 }
 
-// The ends of the lines of a text, front to back: each line feed outside a string literal, by the
-// lexer's quote and backslash rule (QuoteRule), then the end of the text. Every line the translator
-// starts begins outside a string, and the rule's state after such a line feed is its state at the
-// start, so one scan over the whole text splits it as scans that start afresh at each line would.
-// The text is read 64 bytes at a time into masks of its line feeds, quotes and backslashes; which
-// quotes count and which bytes lie inside a string follow from them with a few operations per
-// block, so that a line costs about as little as finding its bit.
+// The line ends of a text, in order: each line feed outside a string literal by the lexer's quote
+// and backslash rule (QuoteRule), then the end of the text. Every line the translator starts
+// begins outside a string, where the rule is in its initial state, so one scan of the whole text
+// splits it as a fresh scan per line would. The text is read 64 bytes at a time into bitmasks of
+// line feeds, quotes and backslashes; escapes and in-string bytes follow with a few bit operations
+// per block, so a line costs little more than finding its bit.
 class LineEnds {
  public:
   explicit LineEnds(std::string_view text) : text_(text) {}
 
-  // The end of the next line: where its line feed is, or the length of the text for the last.
+  // The end of the next line: its line feed's offset, or the text's length for the last line.
   size_t next() {
     while (ends_ == 0) {
       if (blockAt_ >= text_.size()) return text_.size();
@@ -156,15 +153,14 @@ class LineEnds {
     const char* p = text_.data() + blockAt_;
     char last[kBlock];
     if (text_.size() - blockAt_ < kBlock) {
-      // The last block, padded with bytes that mean nothing to the rule.
+      // The last block, padded with zeros, which mean nothing to the quote rule.
       std::memset(last, 0, kBlock);
       std::memcpy(last, p, text_.size() - blockAt_);
       p = last;
     }
     blockAt_ += kBlock;
     auto [lineFeeds, quotes, backslashes] = masksOf(p);
-    // A backslash that is not itself protected protects the byte after it, the first byte of the
-    // next block included.
+    // An unescaped backslash escapes the next byte, which may be the next block's first.
     uint64_t protectedBytes = protectNext_;
     protectNext_ = 0;
     for (uint64_t rest = backslashes; rest != 0; rest &= rest - 1) {
@@ -176,8 +172,8 @@ class LineEnds {
         protectedBytes |= bit << 1;
       }
     }
-    // Every quote left opens or closes a string: a byte lies inside one (or is its opening quote)
-    // when an odd number of them stand at or before it.
+    // Each unescaped quote opens or closes a string: a byte is inside one (or is its opening
+    // quote) when an odd number of them are at or before it, a prefix XOR.
     uint64_t inString = quotes & ~protectedBytes;
     for (int shift = 1; shift < 64; shift *= 2) inString ^= inString << shift;
     inString ^= inStringBefore_;
@@ -187,13 +183,13 @@ class LineEnds {
 
   std::string_view text_;
   size_t blockAt_ = 0;           // where the next block starts
-  uint64_t ends_ = 0;            // the line ends of the current block not yet told
-  uint64_t protectNext_ = 0;     // 1 when the next block's first byte is protected
+  uint64_t ends_ = 0;            // the line ends of the current block not yet returned
+  uint64_t protectNext_ = 0;     // 1 when the next block's first byte is escaped
   uint64_t inStringBefore_ = 0;  // all ones when the next block starts inside a string
 };
 
-// The lines that close a body: the end of one ("};"), the turn to an else branch, the end of an
-// each loop. A line that opens a body ends in "{".
+// A line that closes a body: "};", "} else {", or the end of a forEach loop. A line that opens
+// one ends in "{".
 bool closesBody(std::string_view line) {
   return !line.empty() && line[0] == '}' &&
          (line == "};" || line == "} else {" || line.starts_with("} forEach ("));
@@ -203,17 +199,17 @@ bool opensBody(std::string_view line) {
   return !line.empty() && line.back() == '{';
 }
 
-// Where a walk over lines ended: the start of the line after the last it took, and the depth there.
+// Where a pass over lines stopped: the start of the line after its last, and the depth there.
 struct WalkEnd {
   size_t next;
   size_t depth;
 };
 
-// Goes through the lines of `sqf` by their shapes, the lines as the translation of the marked
-// tokens writes them, which `shapeOf(begin, end)` gives for the line from `begin` to `end` in turn;
-// tells `take(begin, end, blanks)` of each line and the blanks that go in front of it. The walk
-// starts at `from`, which must start a line the translator wrote, at `depth`, and takes each line
-// that starts before `until`, the last of them whole.
+// One pass over the lines of `sqf`, classified by their shapes (the lines as the translation of
+// the marked tokens writes them), which `shapeOf(begin, end)` returns for each line in turn; calls
+// `take(begin, end, blanks)` with each line and the whitespace to put in front of it. Starts at
+// `from`, which must start a line the translator wrote, at `depth`, and takes every line that
+// starts before `until`, the last one whole.
 template <typename ShapeOf, typename Take>
 WalkEnd walkLines(std::string_view sqf, ShapeOf shapeOf, Take take, size_t from = 0,
                   size_t until = std::string_view::npos, size_t depth = 0) {
@@ -223,11 +219,10 @@ WalkEnd walkLines(std::string_view sqf, ShapeOf shapeOf, Take take, size_t from 
   while (at < sqf.size() && at < until) {
     size_t end = from + lineEnds.next();
     std::string_view shape = shapeOf(at, end);
-    // All that the shape tells is read before `take`, which may write over the line.
+    // Read the shape before `take`, which may overwrite the line.
     bool opens = opensBody(shape);
     if (closesBody(shape) && depth > 0) --depth;
-    // A block's lines after its first keep the indentation they were written with; empty lines
-    // stay empty.
+    // A block's lines after its first keep their own indentation; empty lines stay empty.
     bool indented = end > at && shape != kBlockNextLine;
     take(at, end, indented ? depth * kIndent.size() : 0);
     if (opens) ++depth;
@@ -243,12 +238,12 @@ inline void copyWide(char* to, const char* from) {
   std::memcpy(to, words, sizeof words);
 }
 
-// Indents `sqf` where it stands, in one walk over its lines with shapes from `makeShapes(text)`.
-// The text first moves towards the end of the string's room, by as much as half its length; each
-// line is then written with its blanks in front of what is still to be read, so that no line is
-// overwritten before it is read, as long as the blanks so far fit in the gap. Should they not, the
-// rest goes to a string of its own and joins the text at the end. Only the room the blanks take,
-// or that gap, is memory the string did not use before.
+// Indents `sqf` in place in one pass, with shapes from `makeShapes(text)`. The text first moves
+// towards the end of the string's capacity, by at most half its length; each line is then written
+// with its whitespace ahead of the unread text, so no line is overwritten before it is read while
+// the whitespace so far fits in the gap. Once it does not, the rest goes to a separate string
+// appended at the end. The only memory the string did not use before is the gap, or the room the
+// whitespace takes.
 template <typename MakeShapes>
 void indentLines(std::string& sqf, MakeShapes makeShapes) {
   const size_t size = sqf.size();
@@ -258,10 +253,10 @@ void indentLines(std::string& sqf, MakeShapes makeShapes) {
   std::memmove(data + gap, data, size);
   const std::string_view moved(data + gap, size);
   char* to = data;
-  std::string rest;  // the lines that did not fit in front of the text, once one did not
+  std::string rest;  // the lines from the first that did not fit ahead of the unread text
   bool spilled = false;
-  // A line and its blanks are written with wide stores that may run past them, over the gap,
-  // while the gap is that wide.
+  // Short lines and their whitespace are written with 32-byte stores that may overrun into the
+  // gap, while the gap is that wide.
   constexpr size_t kWide = 32;
   static constexpr char kSpaces[kWide + 1] = "                                ";
   walkLines(moved, makeShapes(moved), [&](size_t at, size_t end, size_t blanks) {
@@ -273,7 +268,7 @@ void indentLines(std::string& sqf, MakeShapes makeShapes) {
       rest.append(from, length);
       return;
     }
-    size_t left = static_cast<size_t>(from - to) - blanks;  // the gap after this line's blanks
+    size_t left = static_cast<size_t>(from - to) - blanks;  // the gap after this line's indent
     if (blanks <= kWide && left >= kWide) {
       copyWide(to, kSpaces);
     } else {
@@ -291,8 +286,8 @@ void indentLines(std::string& sqf, MakeShapes makeShapes) {
   if (spilled) sqf.append(rest);
 }
 
-// Pairs each line of the text indented with the next line of `shapes`, the translation of the
-// marked tokens.
+// Shapes from `shapes`, the translation of the marked tokens: its lines pair one to one with the
+// text's.
 auto pairedShapes(std::string_view shapes) {
   return [shapes](std::string_view sqf) {
     return [sqf, shapes, shapeEnds = LineEnds(shapes), shapeAt = size_t{0}](size_t at,
@@ -306,12 +301,12 @@ auto pairedShapes(std::string_view shapes) {
   };
 }
 
-// Whether taking `block` out of `sqf` leaves the split into lines as it is: no backslash stands
-// before it (a block starts a line), and scanned from inside a string or from outside one, it
-// holds no line end and ends as it started, with no backslash pending. The bytes around it then
-// split the same with it or without it. The two scans protect the same bytes and turn at the same
-// quotes, one inside a string where the other is outside: so a line feed anywhere ends a line in
-// one of them, and both end as they started when the quotes that count are even in number.
+// Whether removing `block` from `sqf` leaves the line split unchanged: no backslash right before
+// it (a block starts a line), and, scanned from inside or outside a string, it holds no line end
+// and ends in its start state with no escape pending. Then the bytes around it split the same with
+// or without it. The two scans escape the same bytes and toggle at the same quotes, each inside a
+// string where the other is outside: so any line feed ends a line in one of them, and both end as
+// they started when the unescaped quotes are even in number.
 bool leavesSplitAlone(std::string_view sqf, ShapeEdits::Range block) {
   if (block.begin > 0 && sqf[block.begin - 1] == kBackslash) return false;
   QuoteRule quotes;
@@ -324,7 +319,7 @@ bool leavesSplitAlone(std::string_view sqf, ShapeEdits::Range block) {
   return !oddQuotes && !quotes.protectsNext();
 }
 
-// The index of the first block of `edits` that begins at `from` or after it.
+// The index of the first block of `edits` that begins at or after `from`.
 size_t firstBlockFrom(const ShapeEdits& edits, size_t from) {
   auto first =
       std::lower_bound(edits.blocks.begin(), edits.blocks.end(), from,
@@ -332,9 +327,9 @@ size_t firstBlockFrom(const ShapeEdits& edits, size_t from) {
   return static_cast<size_t>(first - edits.blocks.begin());
 }
 
-// Whether every block that begins from `from` to before `to` leaves the split into lines alone.
+// Whether every block that begins in [from, to) leaves the line split unchanged.
 bool blocksLeaveSplitAlone(std::string_view sqf, const ShapeEdits& edits, size_t from, size_t to) {
-  // The blocks lie far apart in a long text: their bytes are asked for well before they are read.
+  // Blocks lie far apart in a long text: prefetch each well before it is read.
   constexpr size_t kLookAhead = 16;
   const std::vector<ShapeEdits::Range>& blocks = edits.blocks;
   for (size_t k = firstBlockFrom(edits, from); k < blocks.size() && blocks[k].begin < to; ++k) {
@@ -345,8 +340,8 @@ bool blocksLeaveSplitAlone(std::string_view sqf, const ShapeEdits& edits, size_t
   return true;
 }
 
-// The shapes of the lines of `text` from `from` on, by the edits that the translation noted: a
-// line's shape is the line with the edits that fall in it made.
+// The line shapes of `text` from `from` on, from the edits the translation noted: a line's shape
+// is the line with its edits applied.
 class EditedShapes {
  public:
   EditedShapes(std::string_view text, const ShapeEdits& edits, size_t from)
@@ -359,7 +354,7 @@ class EditedShapes {
         editAt_(nextEdit()) {}
 
   std::string_view operator()(size_t at, size_t end) {
-    // A line without an edit, most of them, costs a single compare.
+    // Most lines have no edit and cost a single compare.
     if (editAt_ >= end) return text_.substr(at, end - at);
     shape_.clear();
     for (size_t i = at; i < end;) {
@@ -395,23 +390,23 @@ class EditedShapes {
   std::string shape_;
 };
 
-// A stretch of the lines of a long text, indented side by side with the others: first counted,
-// to learn how many blanks it takes and so where it goes, then written there.
+// A chunk of the lines of a long text, indented in parallel with the others: first counted, to
+// learn how much whitespace it adds and so where its output goes, then written there.
 struct Stretch {
   size_t begin = 0;  // where its first line starts
   size_t until = 0;  // it holds the lines that start before this
   size_t next = 0;   // where the line after its last starts
-  // Counted from a depth too great to reach nothing (kDeep): its indented lines, the sum and the
-  // least of their depths less kDeep, and the depth at its end less kDeep. At a start depth d with
-  // d + lowest >= 0 the walk meets no closing line at depth 0, and its blanks are
+  // Counted from a start depth so large (kDeep) that it never reaches 0: the indented lines, the
+  // sum and the minimum of their depths minus kDeep, and the end depth minus kDeep. From a real
+  // start depth d with d + lowest >= 0 no closing line meets depth 0, so the whitespace it adds is
   // 4 * (lines * d + depthSum).
   size_t lines = 0;
   int64_t depthSum = 0;
   int64_t lowest = 0;
   int64_t depthChange = 0;
   size_t depth = 0;   // the depth at its start, once known
-  size_t blanks = 0;  // and the blanks it takes from there
-  size_t to = 0;      // where its text goes
+  size_t blanks = 0;  // and the whitespace it adds from there
+  size_t to = 0;      // where its output goes
 };
 
 constexpr size_t kDeep = size_t{1} << 40;
@@ -421,7 +416,7 @@ void countStretch(Stretch& stretch, std::string_view text, const ShapeEdits& edi
   WalkEnd end = walkLines(
       text, EditedShapes(text, edits, counted.begin),
       [&counted](size_t, size_t, size_t blanks) {
-        // Every indented line has blanks, at a depth of kDeep and more.
+        // A line with no whitespace is not indented: from kDeep, every indented line gets some.
         if (blanks == 0) return;
         auto depth = static_cast<int64_t>(blanks / kIndent.size() - kDeep);
         ++counted.lines;
@@ -434,8 +429,8 @@ void countStretch(Stretch& stretch, std::string_view text, const ShapeEdits& edi
   stretch = counted;
 }
 
-// Starts `stretch` at `depth`: the blanks it takes from there, and the depth it ends at; walked
-// again at that depth where a closing line meets depth 0 in it.
+// Starts `stretch` at `depth`: sets the whitespace it adds and returns the depth it ends at. If a
+// closing line meets depth 0 in it, the chunk is passed over again from `depth`.
 size_t placeStretch(Stretch& stretch, size_t depth, std::string_view text,
                     const ShapeEdits& edits) {
   stretch.depth = depth;
@@ -453,12 +448,12 @@ size_t placeStretch(Stretch& stretch, size_t depth, std::string_view text,
   return end.depth;
 }
 
-// Indents a long `sqf` by its edits in `parts` stretches side by side. A stretch is first counted
-// from the line feed after an even share of the text, as if a line started there; when the stretch
-// before it turns out to end elsewhere (the line feed was inside a string), it is counted again
-// from where that one ends. Once the stretches before each are counted, where its text goes is
-// known, and all are written at once from a copy of the text into `sqf`, which only grows. Returns
-// false, with `sqf` as it was, when a block does not leave the split into lines alone.
+// Indents a long `sqf` by its edits in `parts` chunks in parallel. Each chunk is first counted from
+// the first line feed after an even share of the text, as if a line started there; if the chunk
+// before it ends elsewhere (the line feed was inside a string), it is counted again from there.
+// The counts before each chunk give its output offset, and all chunks are then written in parallel
+// from a copy of the text into `sqf`, which only grows. Returns false, with `sqf` unchanged, when
+// a block would change the line split.
 bool indentSideBySide(std::string& sqf, const ShapeEdits& edits, size_t parts) {
   const size_t size = sqf.size();
   std::unique_ptr<char[]> copy(new char[size]);
@@ -483,8 +478,8 @@ bool indentSideBySide(std::string& sqf, const ShapeEdits& edits, size_t parts) {
       for (size_t k; (k = taken.fetch_add(1, std::memory_order_relaxed)) < parts;) work(k);
     });
   };
-  // The copy is made and the blocks are looked at in even shares beside the counting, which reads
-  // the text where it stands.
+  // The copy and the block check run in even shares in the same parallel pass as the counting,
+  // which reads the original text.
   std::atomic<bool> splitAlone{true};
   sideBySide([&](size_t k) {
     size_t from = size / parts * k;
@@ -528,8 +523,8 @@ bool indentSideBySide(std::string& sqf, const ShapeEdits& edits, size_t parts) {
   return true;
 }
 
-// A text is indented side by side in stretches of at least this much each, and only with this many
-// processors or more.
+// Parallel indenting uses chunks of at least this size, and only with this many processors or
+// more.
 constexpr size_t kStretchBytes = size_t{512} << 10;
 constexpr size_t kSideBySideProcessors = 8;
 
@@ -542,8 +537,8 @@ void indentInPlace(std::string& sqf, const TokenList& tokens, const TranslateOpt
 
 void indentInPlace(std::string& sqf, const TokenList& tokens, const TranslateOptions& options,
                    const ShapeEdits& edits) {
-  // Side by side, the lines are walked twice and the text copied once: more work in all, which
-  // pays where there are many processors to share it.
+  // The parallel path passes over the lines twice and copies the text once: more work in all,
+  // which pays only with many processors to share it.
   auto processors = static_cast<size_t>(WorkerThread::availableProcessors());
   size_t parts =
       processors < kSideBySideProcessors ? 1 : std::min(sqf.size() / kStretchBytes, processors);
@@ -552,11 +547,10 @@ void indentInPlace(std::string& sqf, const TokenList& tokens, const TranslateOpt
 
 void indentInPlace(std::string& sqf, const TokenList& tokens, const TranslateOptions& options,
                    const ShapeEdits& edits, size_t parts) {
-  // The marked translation is `sqf` with every block's text taken out (or, for a block over
-  // several lines, put as its lines) and every naming brace renamed. Where every block leaves the
-  // line split as it found it, the two split into the same lines, and a line's shape is the line
-  // with the edits that fall in it made. Otherwise, which is rare, the marked tokens are
-  // translated again to give the shapes.
+  // The marked translation is `sqf` with each block's text removed (or, for a block over several
+  // lines, replaced by its stand-in lines) and each naming brace renamed. If no block changes the
+  // line split, both split into the same lines and a line's shape is the line with its edits
+  // applied. Otherwise (rare) the marked tokens are translated again for the shapes.
   if (parts > 1 && !sqf.empty()) {
     if (!indentSideBySide(sqf, edits, parts)) indentInPlace(sqf, tokens, options);
     return;

@@ -1,6 +1,5 @@
-// A diagnostic: one error or warning about a source, with the notes that explain it. Failure
-// reports, orvc's warnings and the language server all use this one value; the GNU text is made
-// from it by renderDiagnostics (diagnostics.h).
+// One error or warning about a source, with its notes. Failure reports, orvc's warnings and the
+// language server share this one value, so one function (renderDiagnostics.h) formats them all.
 #pragma once
 
 #include <cstddef>
@@ -13,8 +12,8 @@ namespace orv {
 
 enum class Severity { Error, Warning };
 
-// A place in the source: its offset in the text as read, and where a reader finds it. A note or
-// diagnostic about the file as a whole has no place (offset kNoOffset, line and column 0).
+// An offset in the source as read, with its line and column. A diagnostic or note about the
+// whole file has none: offset kNoOffset, line and column 0.
 struct SourcePlace {
   size_t offset = kNoOffset;
   size_t line = 0;    // 1-based
@@ -24,13 +23,13 @@ struct SourcePlace {
 struct DiagnosticNote {
   SourcePlace place;
   std::string message;
-  bool excerpt = false;  // the source line and a caret follow the note's line
+  bool excerpt = false;  // followed by the source line and a caret
 };
 
 struct Diagnostic {
   Severity severity = Severity::Error;
-  // A warning's name, as in -Wno-NAME; empty for a failure of the translation. An error with a
-  // name is a warning that -Werror made fail.
+  // The warning's name, as in -Wno-NAME; empty for a translation failure. An error with a name
+  // is a warning that -Werror promoted.
   std::string name;
   std::string file;
   SourcePlace place;

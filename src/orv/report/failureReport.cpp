@@ -22,13 +22,12 @@ class Report {
     diagnostic_.file = std::string(context.path);
   }
 
-  // The error at `offset`, shown with its line and a caret; or a note, with them when `excerpt`
-  // is set.
+  // The error at `offset`, always with an excerpt; or a note, with one if `excerpt`.
   void at(size_t offset, std::string_view kind, std::string_view message, bool excerpt = true) {
     add(places_.sourcePlace(offset), kind, message, excerpt);
   }
 
-  // What belongs to no place in the file.
+  // An error or note about the whole file.
   void onFile(std::string_view kind, std::string_view message) {
     add(SourcePlace{}, kind, message, false);
   }
@@ -49,7 +48,6 @@ class Report {
   Diagnostic diagnostic_;
 };
 
-// The pieces joined into one text.
 std::string concat(std::initializer_list<std::string_view> pieces) {
   std::string text;
   for (std::string_view piece : pieces) text.append(piece);
@@ -73,8 +71,8 @@ void noteDropped(Report& report, const ScanEnd& end) {
   }
 }
 
-// The one position scan of a report: up to the token a failure is about, or to the end of the
-// source where the tokens ran out, taking the clues for the mistake notes on its way.
+// The report's one position scan: up to the failing token, or to the end of the source when the
+// tokens ran out, collecting the mistake notes' clues on the way.
 struct FailureScan {
   ScanEnd end;
   size_t caret = kNoOffset;  // where the failing token stands
@@ -168,7 +166,7 @@ std::optional<Diagnostic> diagnoseFailure(const Failure& failure, const FailureC
   MistakeClues clues(static_cast<size_t>(failure.tokenIndex()));
   switch (failure.kind()) {
     case FailureKind::WriteFailed:
-      return std::nullopt;  // the message says everything; no place in the source is involved
+      return std::nullopt;  // no place in the source: the message says it all
     case FailureKind::NoTokens:
       describeNoTokens(report, failure, context);
       break;

@@ -16,20 +16,19 @@ struct FailureContext {
   std::string_view path;    // the source file's name as the user should see it
   std::string_view source;  // the source text as read, comments included
   int readError = 0;        // errno of a read that failed, 0 when the file was read whole
-  // The lexical rules the tokens were made by.
+  // The mode the tokens were lexed in.
   SqfMode mode = SqfMode::Literal;
-  // Notes on the common mistakes behind a failure (a missing ';', an open '{', …). orv's reports
-  // stay as they have always been, without them.
+  // Notes on the likely mistake (a missing ';', an open '{', …). Off for orv, whose reports
+  // never change.
   bool mistakeNotes = false;
 };
 
-// The diagnostic of `failure`. Positions are recomputed from `context.source`, which must be the
-// text the tokens were made from. A failed write to an output belongs to no place in the source:
-// it has none.
+// The diagnostic of `failure`, with positions recomputed from `context.source`, which must be the
+// text the tokens were lexed from. None for a failed write: it has no place in the source.
 std::optional<Diagnostic> diagnoseFailure(const Failure& failure, const FailureContext& context);
 
-// The report for `failure`: its diagnostic rendered. It does not repeat orv's "panic: " line;
-// front ends print that themselves where they want it. A failed write's report is empty.
+// The diagnostic of `failure`, rendered; empty for a failed write. Without orv's "panic: " line,
+// which front ends print where they want it.
 std::string describeFailure(const Failure& failure, const FailureContext& context);
 
 }  // namespace orv

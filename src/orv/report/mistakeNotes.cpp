@@ -106,7 +106,7 @@ std::vector<MistakeNote> mistakeNotes(const Failure& failure, std::string_view s
                      false});
   }
   if ((expected == ";" || expected == "}") && clues.hasPrevious_) {
-    // The comment may also stand inside the previous token, which it joined to the next line.
+    // The comment may also lie inside the previous token, which it joined to the next line.
     size_t comment =
         lineCommentHolding(source, clues.previous_.first, clues.failingToken_.first, expected[0]);
     if (comment != kNoOffset) {

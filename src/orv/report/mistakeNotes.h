@@ -16,11 +16,11 @@ namespace orv {
 struct MistakeNote {
   size_t offset;  // where in the source
   std::string message;
-  bool excerpt;  // shown with its line and a caret
+  bool excerpt;  // shown with an excerpt
 };
 
-// What the tokens up to a failing one tell of the mistake behind the failure, gathered while the
-// report's position scan goes over them, so that a report scans the source once.
+// Clues to the mistake behind a failure, gathered from the tokens before the failing one during
+// the report's position scan, so that a report scans the source once.
 class MistakeClues {
  public:
   // The clues for a failure at token `failing` (the list's size when the tokens ran out).
@@ -33,7 +33,7 @@ class MistakeClues {
                                                const MistakeClues& clues);
   struct Open {
     size_t brace;
-    size_t head;  // the statement that the body belongs to, when it is a switch
+    size_t head;  // the body's statement, if it is a switch
   };
 
   size_t failing_;
@@ -44,14 +44,14 @@ class MistakeClues {
   std::string head_;  // the first bytes of the statement's first token
   size_t headAt_ = kNoOffset;
   int64_t parentheses_ = 0;       // open since the statement began
-  std::vector<Open> open_;        // the bodies open, innermost last
+  std::vector<Open> open_;        // open bodies, innermost last
   PositionedToken failingToken_;  // its text is not kept
   std::string failingText_;
   bool hasFailing_ = false;
 };
 
-// The notes for `failure` of a translation of `source`, in the order a report shows them, from
-// the clues of a scan up to the failing token.
+// The notes for `failure` of `source`, in report order, from the clues of a scan up to the
+// failing token.
 std::vector<MistakeNote> mistakeNotes(const Failure& failure, std::string_view source,
                                       const MistakeClues& clues);
 

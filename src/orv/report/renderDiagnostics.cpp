@@ -16,8 +16,8 @@ constexpr size_t kClipBefore = 80;
 constexpr size_t kClipWidth = 160;
 constexpr std::string_view kEllipsis = "...";
 
-// The character as the shown line holds it: control characters and bytes that are no UTF-8
-// become '?', which keeps every character one column wide.
+// Appends a character to the excerpt: control characters and invalid UTF-8 become '?' (tabs are
+// kept), so that every character is one column wide.
 void appendShown(std::string& out, std::string_view character) {
   auto lead = static_cast<unsigned char>(character[0]);
   bool control =
@@ -32,13 +32,13 @@ void appendShown(std::string& out, std::string_view character) {
   }
 }
 
-// The excerpts of one report, which shows many places of few lines, mostly in order: how many
-// characters each of the two lines shown last has, and the character reached on it, so that many
-// places on one long line cost the window around each, not the whole line each time.
+// The excerpts of one report. A report shows many places on few lines, mostly in order, so the
+// last two lines shown are cached with their character count and the column reached: many places
+// on one long line cost the window around each, not a walk of the whole line each time.
 class Excerpts {
  public:
-  // Appends the shown line and the caret line under it. Tabs before the caret are copied so that
-  // the caret stays under its character whatever the tab width.
+  // Appends the source line and the caret line under it. Tabs before the caret are copied, so the
+  // caret stays under its character whatever the tab width.
   void append(std::string& out, const LinePlace& place) {
     Line& line = lineOf(place.text);
     size_t characters = line.characters;
@@ -81,7 +81,7 @@ class Excerpts {
     const char* text = nullptr;
     size_t size = 0;
     size_t characters = 0;
-    size_t column = 1;  // the character reached, which begins `at` bytes into the line
+    size_t column = 1;  // the column reached; its character begins `at` bytes into the line
     size_t at = 0;
   };
 
@@ -100,14 +100,14 @@ class Excerpts {
   }
 
   std::array<Line, 2> lines_;
-  size_t older_ = 0;  // the line to forget next
+  size_t older_ = 0;  // the cache slot to evict next
 };
 
 }  // namespace
 
 std::string renderDiagnostics(std::span<const Diagnostic> diagnostics, std::string_view source) {
   std::string text;
-  // About what a warning with its line and a note take, so that the text of many seldom moves.
+  // About one warning with its excerpt and a note, so that the buffer seldom reallocates.
   text.reserve(diagnostics.size() * 256);
   PlaceFinder places(source);
   Excerpts excerpts;

@@ -10,9 +10,9 @@
 
 namespace orv {
 
-// The GNU text of `diagnostics`, as complete lines, each ended by a line feed; `source` is the
-// text their places are in. A warning's name follows its message as ` [-WNAME]`, and as
-// ` [-Werror=NAME]` once it is an error.
+// The GNU text of `diagnostics`, whole lines ending in a line feed; `source` is the text their
+// places refer to. A warning's name follows its message as ` [-WNAME]`, or ` [-Werror=NAME]` once
+// promoted to an error.
 std::string renderDiagnostics(std::span<const Diagnostic> diagnostics, std::string_view source);
 
 }  // namespace orv

@@ -37,7 +37,7 @@ LinePlace PlaceFinder::at(size_t offset) {
     lineBegin_ = begin;
     lineEnd_ = source_.npos;
   }
-  // Forward line by line; each line's end is looked for once, however many places it holds.
+  // Forward line by line; each line's end is found once, however many places it holds.
   for (;;) {
     if (lineEnd_ == source_.npos) {
       lineEnd_ = source_.find('\n', lineBegin_);
@@ -51,7 +51,7 @@ LinePlace PlaceFinder::at(size_t offset) {
   LinePlace place;
   place.line = line_;
   std::string_view line = source_.substr(lineBegin_, lineEnd_ - lineBegin_);
-  // Places further along the same line go on from the one found last.
+  // Further along the same line, go on from the last column found.
   size_t i = 0;
   if (columnLine_ == lineBegin_ && columnAt_ <= offset - lineBegin_) {
     i = columnAt_;

@@ -1,6 +1,6 @@
-// Where an offset of the source stands for a reader: its line, its column in characters and the
-// text of its line. Reports show many places of one source in order, so a finder goes on from the
-// place it found last instead of counting lines from the start each time.
+// An offset of the source as a reader finds it: line, column in characters, and the line's text.
+// Reports ask for many places of one source, mostly in order, so a finder goes on from the last
+// place found instead of counting lines from the start each time.
 #pragma once
 
 #include <cstddef>
@@ -34,9 +34,9 @@ class PlaceFinder {
   std::string_view source_;
   size_t line_ = 1;                          // the line that begins at lineBegin_
   size_t lineBegin_ = 0;                     // where the line of the place found last begins
-  size_t lineEnd_ = std::string_view::npos;  // where it ends, once looked for
-  // The column found last: in the line that begins at columnLine_, the character that begins
-  // columnAt_ bytes into it is in column column_.
+  size_t lineEnd_ = std::string_view::npos;  // where it ends, once found
+  // Cache of the last column found: in the line at columnLine_, the character columnAt_ bytes in
+  // is in column column_.
   size_t columnLine_ = std::string_view::npos;
   size_t columnAt_ = 0;
   size_t column_ = 1;

@@ -1,6 +1,6 @@
-// SQF commands that people write as statements, by their name as SQF spells it. Orv's call
-// statement `name(…)` runs a function held in a variable; one of these names there is a command
-// meant, which Orv writes as `$name()(…)`. The command-call warning looks names up here.
+// SQF commands often written as statements, spelled as SQF spells them. Orv's call statement
+// `name(…)` calls a function held in a variable, so one of these names there most likely means
+// the command, which Orv writes `$name()(…)`. The command-call warning looks names up here.
 #pragma once
 
 #include <array>

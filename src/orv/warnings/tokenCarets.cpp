@@ -14,9 +14,9 @@ namespace orv {
 
 namespace {
 
-// Bytes of token text that may stand for something else in the source: bytes from 0x80 (converted),
-// those that may open a comment, a string or a protection, and a carriage return, which the caret
-// passes over. A text without them is written in the source as it stands in the list.
+// Token bytes that may be spelled otherwise in the source: bytes from 0x80 (converted), '/' (may
+// open a comment), quote and backslash (strings, escapes), and '\r', which the caret skips. A text
+// without them stands in the source byte for byte.
 constexpr std::array<bool, 256> notAsIs() {
   std::array<bool, 256> table{};
   for (int c = 0; c < 256; ++c) {
@@ -26,8 +26,9 @@ constexpr std::array<bool, 256> notAsIs() {
 }
 constexpr std::array<bool, 256> kNotAsIs = notAsIs();
 
-// What a byte outside a string adds to the kept text: blanks nothing, a byte from 0x80 two;
-// kSpecial for a slash, a quote and a backslash, which the rest of the text depends on.
+// The bytes a source byte outside a string adds to the token text: 0 for whitespace, 2 for a byte
+// from 0x80 (converted to UTF-8), else 1; kSpecial for '/', quote and backslash, which change how
+// the bytes after them count.
 constexpr uint8_t kSpecial = 3;
 constexpr std::array<uint8_t, 256> weights(SqfMode mode) {
   std::array<uint8_t, 256> table{};
@@ -43,16 +44,16 @@ constexpr std::array<uint8_t, 256> weights(SqfMode mode) {
 constexpr std::array<uint8_t, 256> kWeight = weights(SqfMode::Literal);
 constexpr std::array<uint8_t, 256> kEngineWeight = weights(SqfMode::Engine);
 
+// Follows the token texts through the source, keeping the lexer's quote state.
 class Follower {
  public:
   Follower(std::string_view source, SqfMode mode) : source_(source), mode_(mode) {}
 
-  // Goes over token `text`, which starts at the next character that the lexer keeps; false when
-  // the source does not hold it. Sets caret().
+  // Matches token `text` at the next byte the lexer keeps and sets caret(); false on a mismatch.
   bool take(std::string_view text) {
     if (text.empty()) return false;
     bool blanks = isWhitespace(static_cast<unsigned char>(text[0]), mode_);
-    // To the token's first character.
+    // Skip to the token's first byte.
     bool skipped = false;
     for (;;) {
       if (!skipComment()) return false;
@@ -60,7 +61,7 @@ class Follower {
       skipped = true;
       ++at_;
     }
-    // Blanks outside a string only end a protection.
+    // Whitespace outside a string only ends an escape.
     if (skipped) quotes_.take(' ');
     caret_ = at_;
     if (blanks) return isBlank(static_cast<unsigned char>(source_[at_])) && takeBlanks();
@@ -77,8 +78,8 @@ class Follower {
       quotes_.take(text.back());
       return true;
     }
-    // Character by character: comments left out, blanks outside strings dropped, bytes from
-    // 0x80 converted.
+    // Slow path, byte by byte: skip comments, drop whitespace outside strings, convert bytes from
+    // 0x80.
     bool caretFound = false;
     size_t taken = 0;
     while (taken < text.size()) {
@@ -100,16 +101,16 @@ class Follower {
     return true;
   }
 
-  // Goes over `bytes` bytes of token text, as the lexer keeps and converts them, that start at the
-  // next character it keeps: the texts of tokens that need no caret, none of them blanks that an
-  // sqf block keeps. False when the source does not hold that many.
+  // Skips the source that makes `bytes` bytes of token text (as the lexer keeps and converts them),
+  // from the next byte it keeps: tokens that need no caret, none of them whitespace that an sqf
+  // block keeps. False when the source does not hold exactly that many.
   bool skipKept(size_t bytes) {
     const auto* text = reinterpret_cast<const unsigned char*>(source_.data());
     const size_t size = source_.size();
     const std::array<uint8_t, 256>& weights = mode_ == SqfMode::Engine ? kEngineWeight : kWeight;
     size_t at = at_;
     size_t kept = 0;
-    bool protect = false;  // the last character was a backslash that protects the next one
+    bool protect = false;  // the previous byte is a backslash that escapes the next one
     while (kept < bytes) {
       if (at >= size) return false;
       uint8_t weight = weights[text[at]];
@@ -125,8 +126,8 @@ class Follower {
         at = at_;
         continue;
       }
-      // A slash that opens no comment, or a protected quote or backslash, is a character like
-      // any other; a backslash protects the next one.
+      // A slash that opens no comment, or an escaped quote or backslash, is an ordinary byte; a
+      // backslash escapes the next one.
       bool backslash = text[at] == kBackslash;
       if (text[at] == '/' || protect || backslash) {
         ++kept;
@@ -134,7 +135,7 @@ class Follower {
         protect = backslash && !protect;
         continue;
       }
-      // A string, to its closing quote.
+      // A string: skip to its closing quote.
       ++kept;
       at_ = at + 1;
       for (bool inString = true; inString;) {
@@ -163,7 +164,7 @@ class Follower {
  private:
   bool isBlank(unsigned char c) { return !quotes_.inString() && isWhitespace(c, mode_); }
 
-  // Past any comments at the current place; false when the source ends there.
+  // Skips any comments here; false at the end of the source.
   bool skipComment() {
     while (at_ < source_.size()) {
       if (source_[at_] != '/' || at_ + 1 == source_.size()) return true;
@@ -180,7 +181,7 @@ class Follower {
     return false;
   }
 
-  // A run of blanks that an sqf block keeps as a token, up to the next character that is none.
+  // A whitespace run that an sqf block keeps as a token.
   bool takeBlanks() {
     while (skipComment() && isBlank(static_cast<unsigned char>(source_[at_]))) {
       quotes_.take(source_[at_]);
@@ -196,16 +197,15 @@ class Follower {
   size_t caret_ = 0;
 };
 
-// The first token of `tokens` from `from` to before `to` that may start with a blank, as the runs
-// of blanks that an sqf block of engine SQF keeps do; `to` when none does. In the listing such a
-// token follows a line feed with a blank; a line feed inside a string may look the same, which
-// costs only speed.
+// The first token in [from, to) that may start with whitespace, as the whitespace runs kept by an
+// engine-mode sqf block do; `to` if none. In the token list's buffer such a token is a line feed
+// followed by whitespace; a line feed inside a string looks the same, which costs only speed.
 size_t firstBlankToken(const TokenList& tokens, size_t from, size_t to) {
   const char* begin = tokens[from].token.data();
   const char* end = tokens[to].token.data() - 1;  // the line feed before token `to`
   auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n'; };
   if (blank(*begin)) return from;
-  // Each line feed from `begin` to before `end`, with the byte after it.
+  // Scan [begin, end) for a line feed followed by whitespace, 16 bytes at a time.
   const char* at = begin;
   const char* found = nullptr;
 #if defined(__SSE2__)
@@ -227,7 +227,7 @@ size_t firstBlankToken(const TokenList& tokens, size_t from, size_t to) {
     if (*at == '\n' && blank(at[1])) found = at;
   }
   if (found == nullptr) return to;
-  // The token that starts just after it, or the one that holds it.
+  // Binary search: the token that starts just after it, or the one that holds it.
   size_t low = from;
   size_t high = to;
   while (high - low > 1) {
@@ -241,7 +241,7 @@ size_t firstBlankToken(const TokenList& tokens, size_t from, size_t to) {
   return low;
 }
 
-// Tokens gone over by their texts' lengths alone rather than one by one, from this many on.
+// From this many tokens on, skip them by their total text length instead of one by one.
 constexpr size_t kCountedFrom = 8;
 
 }  // namespace
@@ -251,11 +251,11 @@ std::optional<std::vector<size_t>> findTokenCarets(std::string_view source, cons
   std::vector<size_t> carets;
   carets.reserve(wanted.size());
   Follower follower(source, mode);
-  size_t next = 0;  // the tokens gone over
+  size_t next = 0;  // tokens matched so far
   for (size_t index : wanted) {
     if (index >= tokens.size() || index + 1 < next) return std::nullopt;
-    // The tokens before the one wanted need no caret: only the length of their texts counts, as
-    // long as the source holds them by the rules that drop blanks.
+    // Tokens before the wanted one need no caret, so they are skipped by length, up to the first
+    // that may be whitespace kept by an sqf block, which the length skip cannot follow.
     while (next < index) {
       size_t blank = mode == SqfMode::Literal ? index : firstBlankToken(tokens, next, index);
       if (blank - next >= kCountedFrom) {

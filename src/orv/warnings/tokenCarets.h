@@ -1,6 +1,6 @@
-// Where some tokens of a list stand in the source they were made from, found by following the
-// tokens' texts through it: much quicker than the position scan, which makes each text anew, for
-// a report that places warnings of tokens alone.
+// Where some tokens stand in their source, found by matching the tokens' texts against it: much
+// faster than the position scan, which rebuilds every text. Used when only warnings found in the
+// tokens need places.
 #pragma once
 
 #include <cstddef>
@@ -14,9 +14,9 @@
 
 namespace orv {
 
-// The carets (as PositionedToken::caret) of the tokens `wanted`, given in rising order, of
-// `tokens`, the complete list that `source` gave by the rules of `mode`. Nothing when the texts
-// do not follow the source as they should: the caller then asks the position scan.
+// The carets (as PositionedToken::caret) of the tokens `wanted` (ascending indices) of `tokens`,
+// the complete list lexed from `source` in `mode`. nullopt when the texts do not match the source;
+// the caller then falls back to the position scan.
 std::optional<std::vector<size_t>> findTokenCarets(std::string_view source, const TokenList& tokens,
                                                    SqfMode mode, std::span<const size_t> wanted);
 

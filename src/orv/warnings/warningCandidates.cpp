@@ -11,15 +11,14 @@ namespace orv {
 
 namespace {
 
-// The pass is a table-driven automaton over the bytes: one look-up per byte, no branch that
-// depends on the text but for the rare bytes whose meaning the table cannot hold alone (a slash
-// that may open a comment, the colon of an inline block, a candidate found). Its states are what
-// the text kept so far says about the next byte: whether a token has just ended ("fresh"), whether
-// the last kept character continues a word and blanks followed it, the keyword a fresh word may
-// still spell, a string under way and a backslash that protects.
+// The pass is a table-driven DFA over the bytes: one table look-up per byte, and a data-dependent
+// branch only on the rare bytes the table cannot decide alone (a slash that may open a comment,
+// the colon of an inline block, a candidate). A state is what the text so far means for the next
+// byte: a token has just ended ("fresh"), a word followed by whitespace, the keyword prefix a fresh
+// word spells, inside a string, after an escaping backslash.
 
-// The letters that keywords are spelled with; each has a class of its own in either case, so that
-// the automaton can follow a fresh word through the keywords it may spell.
+// The letters used in keywords; each has its own class in either case, so that the DFA can track
+// which keywords a fresh word may still spell.
 constexpr std::array<char, 26> keywordLetters() {
   std::array<char, 26> letters{};
   size_t count = 0;
@@ -37,7 +36,7 @@ constexpr size_t kLetterCount = [] {
   return count;
 }();
 
-// Byte classes: the bytes of one class lead every state to the same state.
+// Byte classes: the bytes of one class have the same transitions.
 enum Class : uint8_t {
   kOtherName,  // continues a name, spells no keyword
   kFirstLower,
@@ -51,7 +50,7 @@ enum Class : uint8_t {
   kOther,
   kClasses
 };
-// Rows are this wide, so that a state is the offset of its row.
+// The row width: a state is stored as the offset of its row.
 constexpr size_t kStride = 64;
 static_assert(kClasses <= kStride);
 
@@ -85,7 +84,7 @@ constexpr std::array<uint8_t, 256> classes() {
 }
 constexpr std::array<uint8_t, 256> kClassOf = classes();
 
-// Every beginning of a keyword, as a fresh word may spell it so far.
+// Every prefix of every keyword.
 struct Prefixes {
   std::array<std::string_view, 64> texts{};
   size_t count = 0;
@@ -109,25 +108,25 @@ constexpr Prefixes keywordPrefixes() {
 constexpr Prefixes kPrefixes = keywordPrefixes();
 
 enum State : uint8_t {
-  kFresh,              // the last token has ended: nothing is pending
-  kNotFresh,           // text is pending that continues no word
-  kProtected,          // the same, just after a backslash that protects the next character
-  kAfterWord,          // blanks after a word that did not end as a keyword of its own
-  kAfterSqf,           // after the keyword `sqf`, blanks aside: a colon opens an inline block
+  kFresh,              // a token has just ended: nothing pending
+  kNotFresh,           // pending text that continues no word
+  kProtected,          // the same, right after an escaping backslash
+  kAfterWord,          // whitespace after a word that did not end as a keyword
+  kAfterSqf,           // after the keyword `sqf`, whitespace aside: a colon opens an inline block
   kInWord,             // in a word that spells no keyword
-  kInString,           // in a string literal (which is part of a word)
+  kInString,           // in a string literal (part of a word)
   kInStringProtected,  // the same, after a backslash
-  kFirstPrefix,        // a fresh word of letters alone, spelling kPrefixes.texts[k] so far: in
-                       // small letters at kFirstPrefix + 2k, with capitals at kFirstPrefix + 2k + 1
+  kFirstPrefix,        // a fresh all-letter word spelling kPrefixes.texts[k] so far: lower case
+                       // at kFirstPrefix + 2k, with capitals at kFirstPrefix + 2k + 1
   kOrdinary = kFirstPrefix + 2 * kPrefixes.count,
-  // What step() may lead to beside the ordinary states, which have no row.
+  // Results of step() besides the ordinary states; they have no row.
   kAccept = kOrdinary,  // a candidate: the answer is yes
   kBlock,               // the colon of `sqf:`, which opens an inline block
 };
 
-// The table holds the offset of the next state's row, or one of these values, which alone have
-// kSpecial set: a candidate; the colon of an inline block; a slash, which may open a comment, with
-// the number of the state before it in the low bits.
+// A table entry is the next state's row offset, or one of these values, the only ones with
+// kSpecial set: a candidate; the colon of an inline block; a slash (may open a comment), with the
+// previous state's number in the low bits.
 constexpr uint16_t kSpecial = 1 << 13;
 constexpr uint16_t kCandidate = kSpecial;
 constexpr uint16_t kInlineBlock = kSpecial | 1 << 12;
@@ -140,18 +139,18 @@ constexpr uint8_t prefixState(size_t prefix, bool capitals) {
 }
 
 struct Automaton {
-  // The next state of each state for each class, as the offset of its row.
+  // For each state and class, the next state's row offset.
   std::array<uint16_t, kOrdinary * kStride> next{};
 };
 
-// The state after `state` takes a byte of class `cls`, a slash taken as no comment.
+// The transition from `state` on a byte of class `cls`, a slash read as opening no comment.
 constexpr uint8_t step(uint8_t state, uint8_t cls, bool literal) {
   if (state == kInString) {
     return cls == kBackslashClass ? kInStringProtected : cls == kQuoteClass ? kInWord : kInString;
   }
   if (state == kInStringProtected) return kInString;
   if (state == kProtected) {
-    // A protected quote opens nothing and a protected backslash protects nothing.
+    // An escaped quote opens no string; an escaped backslash escapes nothing.
     if (cls == kQuoteClass) return kInWord;
     if (cls == kBackslashClass) return kNotFresh;
     return step(kNotFresh, cls, literal);
@@ -159,7 +158,7 @@ constexpr uint8_t step(uint8_t state, uint8_t cls, bool literal) {
   bool spelling = state >= kFirstPrefix && state < kOrdinary;
   size_t prefix = spelling ? (state - kFirstPrefix) / 2 : 0;
   bool capitals = spelling && (state - kFirstPrefix) % 2 == 1;
-  // A word that ends here as a keyword of its own (in small letters), and whether it is `sqf`.
+  // Whether the word so far is a whole keyword (in lower case), and whether it is `sqf`.
   bool keyword = spelling && !capitals && stringArrayContains(keywords, kPrefixes.texts[prefix]);
   bool sqf = keyword && kPrefixes.texts[prefix] == "sqf";
   switch (cls) {
@@ -182,14 +181,14 @@ constexpr uint8_t step(uint8_t state, uint8_t cls, bool literal) {
     default:
       break;
   }
-  // A character that continues a name.
-  if (state == kAfterWord) return kAccept;  // blanks between two words
+  // A byte that continues a name.
+  if (state == kAfterWord) return kAccept;  // whitespace between two words
   if (state == kInWord || state == kNotFresh) return kInWord;
-  // Literal SQF splits a keyword off the name it begins.
+  // Literal mode splits a keyword off the front of a name.
   if (spelling && literal && isKeyword(kPrefixes.texts[prefix])) return kAccept;
   if (cls == kOtherName) return kInWord;
   bool capital = cls >= kFirstUpper;
-  if (capital && !literal) return kInWord;  // only a keyword in small letters ends a word
+  if (capital && !literal) return kInWord;  // only a lower-case keyword ends a word
   char letter = kKeywordLetters[cls - (capital ? kFirstUpper : kFirstLower)];
   char spelled[kLongestKeyword + 1] = {};
   size_t length = 0;
@@ -226,7 +225,7 @@ const Automaton& automaton(SqfMode mode) {
   return mode == SqfMode::Literal ? literal : engine;
 }
 
-// Where the comment that starts at `i` ends, past its last character.
+// Just past the end of the comment that starts at `i`.
 size_t commentEnd(std::string_view source, size_t i) {
   if (source[i + 1] == '/') {
     size_t lineFeed = source.find('\n', i + 2);
@@ -241,15 +240,16 @@ bool startsComment(std::string_view source, size_t i) {
          (source[i + 1] == '/' || source[i + 1] == '*');
 }
 
-// Past the `sqf` that closes an inline block whose text starts at `i`, or npos when none does.
-// Engine SQF keeps the block's whitespace, so nothing in it is joined. Only a `sqf` right after a
-// delimiter (blanks aside) counts: after other text, a lexer that drops the blanks would join the
-// two, and one that splits keywords off names would end the block inside a word that begins with
-// `sqf`. One at the very end of the text may be dropped.
+// Just past the `sqf` that closes an inline block whose text starts at `i`; npos when none does
+// or the end is unclear, which makes the source a candidate. Engine mode keeps the block's
+// whitespace, so nothing in it is joined. Only a `sqf` right after a delimiter (whitespace aside)
+// counts: after other text, a lexer that drops whitespace would join the two, and one that splits
+// keywords off names would end the block inside a word that begins with `sqf`. One at the very
+// end of the text may be dropped.
 size_t inlineBlockEnd(std::string_view source, size_t i) {
   QuoteRule quotes;
-  size_t word = 0;             // name characters just before `i`
-  bool afterDelimiter = true;  // the text kept before the word under way ends with a delimiter
+  size_t word = 0;             // name bytes just before `i`
+  bool afterDelimiter = true;  // the kept text before the current word ends in a delimiter
   bool wordAfterDelimiter = false;
   auto spellsSqf = [&](size_t from) {
     return foldKeywordCase(source[from]) == 's' && isKeyword(source.substr(from, 3));
@@ -266,8 +266,8 @@ size_t inlineBlockEnd(std::string_view source, size_t i) {
       if (word == 0) wordAfterDelimiter = afterDelimiter;
       ++word;
       if (word == 4 && spellsSqf(i - 3)) return std::string_view::npos;
-      // A `sqf` at the end of a longer word ends the block for a lexer that splits keywords off
-      // the front of names (`varsqf`).
+      // A `sqf` ending a longer word ends the block for a lexer that splits keywords off the
+      // front of names (`varsqf`).
       if (word >= 3 && spellsSqf(i - 2) && (word > 3 || !wordAfterDelimiter)) {
         return std::string_view::npos;
       }
@@ -285,8 +285,8 @@ constexpr uint16_t kRow(State state) {
   return static_cast<uint16_t>(state * kStride);
 }
 
-// Takes the byte at `i`, which led to the special value `after`: returns true for a candidate;
-// else sets `state` to the state after it, and `i` to the last byte taken.
+// Handles the byte at `i`, whose transition gave the special value `after`: true for a candidate;
+// else sets `state` to the next state and `i` to the last byte consumed.
 bool takeSpecial(std::string_view source, const uint16_t* next, uint16_t after, uint16_t& state,
                  size_t& i) {
   if (after == kCandidate) return true;
@@ -296,14 +296,14 @@ bool takeSpecial(std::string_view source, const uint16_t* next, uint16_t after, 
       state = next[state + kOther];
       return false;
     }
-    // Comments are gone before the tokenizer reads the text, so a word with one inside may
-    // spell a keyword across it (`i//…` and `f` on the next line are `if…`, which --literal
-    // splits off a name). Rare enough to leave to the whole reading.
+    // Comments are removed before tokenizing, so a word may spell a keyword across one (`i//…`
+    // then `f` on the next line reads `if…`, which --literal splits off a name). Rare: left to
+    // the full scan.
     if (state >= kRow(kFirstPrefix)) return true;
     i = commentEnd(source, i) - 1;
     return false;
   }
-  // The colon of `sqf:` in engine SQF: the block keeps its text as written.
+  // The colon of `sqf:` in engine mode: skip the block, which keeps its text as written.
   size_t end = inlineBlockEnd(source, i + 1);
   if (end == std::string_view::npos) return true;
   i = end - 1;
@@ -311,9 +311,8 @@ bool takeSpecial(std::string_view source, const uint16_t* next, uint16_t after, 
   return false;
 }
 
-// A stretch of the text read from a state: where it begins and ends, and how far the reading has
-// come (a comment or a block may take it past the end) in which state, or that it found a
-// candidate.
+// A chunk of the text scanned from a start state: its range, how far the scan has got (a comment
+// or a block may take it past `end`) and in which state, or that it found a candidate.
 struct Stretch {
   size_t begin = 0;
   size_t end = 0;
@@ -324,7 +323,7 @@ struct Stretch {
   bool done() const { return candidate || at >= end; }
 };
 
-// Reads the rest of `stretch`.
+// Scans the rest of `stretch`.
 void readOn(std::string_view source, const uint16_t* next, Stretch& stretch) {
   const auto* bytes = reinterpret_cast<const unsigned char*>(source.data());
   uint16_t state = stretch.state;
@@ -342,14 +341,14 @@ void readOn(std::string_view source, const uint16_t* next, Stretch& stretch) {
   stretch.state = state;
 }
 
-// Long texts are read in four stretches side by side, each from a line start as if a token had
-// just ended there, which it nearly always has: a stretch read from a wrong guess is read again.
-// The four readings do not wait for one another, so the processor overlaps their look-ups.
+// A text of 16 KiB or more is scanned as four interleaved chunks, each from a line start in the
+// fresh state, which is nearly always right; a chunk scanned from a wrong guess is scanned again.
+// The four chains of look-ups are independent, so the CPU overlaps their loads.
 constexpr size_t kStretches = 4;
 constexpr size_t kStretchesFrom = size_t{16} << 10;
 
-// Reads the stretches side by side until one is done. The four states stay in registers while no
-// byte is special.
+// Scans the four chunks interleaved until one is done; the four states stay in registers until a
+// special byte.
 void readSideBySide(std::string_view source, const uint16_t* next,
                     std::array<Stretch, kStretches>& stretches) {
   static_assert(kStretches == 4);
@@ -412,13 +411,13 @@ bool mayHaveTextWarnings(std::string_view source, SqfMode mode) {
     begin = end;
   }
   if (count == kStretches) readSideBySide(source, next, stretches);
-  // A stretch's reading counts when the exact reading before it ended where it begins, in the
-  // state it was read from; else it is read again from where that one ended.
+  // A chunk's scan stands if the scan before it ended exactly at its start in the fresh state;
+  // otherwise it is scanned again from where that one ended.
   size_t at = 0;
   uint16_t state = kRow(kFresh);
   for (size_t k = 0; k < count; ++k) {
     Stretch& stretch = stretches[k];
-    if (at >= stretch.end) continue;  // a comment or a block took the reading past it
+    if (at >= stretch.end) continue;  // a comment or a block carried the scan past it
     if (at != stretch.begin || state != kRow(kFresh)) {
       stretch.at = at;
       stretch.state = state;
@@ -429,7 +428,7 @@ bool mayHaveTextWarnings(std::string_view source, SqfMode mode) {
     at = stretch.at;
     state = stretch.state;
   }
-  // Text still pending at the end is dropped, an open string with it.
+  // Text still pending at the end is dropped (an open string with it): a candidate.
   return state != kRow(kFresh) && state != kRow(kAfterSqf);
 }
 

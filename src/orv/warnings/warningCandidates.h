@@ -1,7 +1,6 @@
-// Whether a source may hold a warning that only its text shows (joined words, a keyword that
-// splits a name, a carriage return, text dropped at the end): one quick pass over the bytes, so
-// that a source without any pays for no position scan. It may say yes for a source that turns out
-// to have none; it never says no for one that has one.
+// Whether a source may hold a warning that only its text shows (joined words, a keyword split off
+// a name, a carriage return, text dropped at the end). One fast pass over the bytes, so that a
+// clean source pays for no position scan. False positives are allowed, false negatives never.
 #pragma once
 
 #include <string_view>

@@ -41,7 +41,7 @@ WarningOption takeWarningOption(std::string_view arg, WarningOptions& options) {
     options.error.fill(true);
     return WarningOption::Taken;
   }
-  // "-W" alone is no form of them; "-Werror=" and "-Wno-" name the empty warning, which is none.
+  // "-W" alone is not a warning option; "-Werror=" and "-Wno-" name "", an unknown name.
   if (!arg.starts_with("-W") || arg.size() == 2) return WarningOption::NotOne;
   std::optional<size_t> index = indexOf(namedWarning(arg));
   if (!index) return WarningOption::UnknownName;

@@ -1,5 +1,5 @@
-// Which warnings a translation reports and which of them fail it, as the command-line options -w,
-// -WNAME, -Wno-NAME, -Werror and -Werror=NAME say. orvc and the language server read them alike.
+// Which warnings are reported and which fail the translation, from the options -w, -WNAME,
+// -Wno-NAME, -Werror and -Werror=NAME. One parser, so that orvc and the language server agree.
 #pragma once
 
 #include <array>
@@ -14,21 +14,20 @@ struct WarningOptions {
   std::array<bool, kWarningNames.size()> error{};  // -Werror=NAME, or all of them with -Werror
   bool none = false;                               // -w: no warnings at all
 
-  // For a name of kWarningNames.
+  // `name` is one of kWarningNames.
   bool reports(std::string_view name) const;
   bool fails(std::string_view name) const;
 };
 
 enum class WarningOption {
-  Taken,        // one of the options above, now in the WarningOptions
-  UnknownName,  // one of their forms, naming no warning; nothing taken
-  NotOne,       // no warning option at all
+  Taken,        // a warning option, applied
+  UnknownName,  // a warning option's form with an unknown name; nothing applied
+  NotOne,       // not a warning option
 };
 
-// Takes `arg` into `options` when it is one of the options above.
+// Applies `arg` to `options` if it is a warning option.
 WarningOption takeWarningOption(std::string_view arg, WarningOptions& options);
-// The warning that `arg`, in one of the forms -WNAME, -Wno-NAME and -Werror=NAME, names; empty for
-// anything else.
+// The NAME of -WNAME, -Wno-NAME or -Werror=NAME; empty for anything else.
 std::string_view namedWarning(std::string_view arg);
 
 }  // namespace orv

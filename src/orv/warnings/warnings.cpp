@@ -34,7 +34,7 @@ std::string quoted(std::string_view text) {
   return shown.append("'");
 }
 
-// Characters that join into one word when the blanks between them are dropped.
+// Bytes that join into one word when the whitespace between them is dropped.
 bool isWordCharacter(unsigned char c) {
   return continuesName(c) || c == kQuote;
 }
@@ -49,7 +49,7 @@ std::string lowered(std::string_view text) {
   return lower;
 }
 
-// A test on every token, so a loop of its own rather than a call of the library's search.
+// Runs on every token, hence a plain loop rather than a library search.
 bool isOneOf(std::string_view text, std::string_view characters) {
   if (text.size() != 1) return false;
   for (char c : characters) {
@@ -58,7 +58,7 @@ bool isOneOf(std::string_view text, std::string_view characters) {
   return false;
 }
 
-// The warnings that the tokens alone show: names and forms, in token order.
+// The warnings that the tokens alone show (names and forms), in token order.
 class TokenFinder {
  public:
   TokenFinder(const TokenList& tokens, SqfMode mode, TokenFeed* feed)
@@ -109,8 +109,8 @@ class TokenFinder {
         commandCall(i, text);
       }
     }
-    // A function's parameters are looked at from its `func`, before the loop reaches them: their
-    // findings go back among the others in token order, which is the order they are placed in.
+    // Parameters are checked from their `func`, ahead of the loop, so their findings are sorted
+    // back into token order, the order they are placed in.
     auto byToken = [](const Finding& a, const Finding& b) { return a.token < b.token; };
     if (!std::is_sorted(found_.begin(), found_.end(), byToken))
       std::stable_sort(found_.begin(), found_.end(), byToken);
@@ -133,7 +133,7 @@ class TokenFinder {
     found_.push_back({token, name, std::move(message), std::move(note)});
   }
 
-  // Whether a token that starts with `c` may be a keyword, in any case.
+  // Whether a token that starts with `c` may be a keyword, in either letter case.
   static bool mayBeKeyword(char c) {
     static constexpr std::array<bool, 256> initials = [] {
       std::array<bool, 256> table{};
@@ -161,7 +161,7 @@ class TokenFinder {
         "name it " + quoted("_" + std::string(name)) + " to keep it local");
   }
 
-  // `func NAME ( a , b )`: each parameter a name of its own.
+  // `func NAME ( a , b )`: checks each parameter's name.
   void parameters(size_t func) {
     if (at(func + 2) != "(") return;
     for (size_t i = func + 3; has(i); ++i) {
@@ -225,13 +225,13 @@ class TokenFinder {
   std::vector<Finding> found_;
 };
 
-// What the blanks inside one token's text did.
+// What the whitespace inside one token's source range did.
 struct SpanFacts {
   bool joined = false;
-  bool lineFeed = false;              // a line feed among the first joined blanks
+  bool lineFeed = false;              // the first joining whitespace run holds a line feed
   size_t lineEnd = kNoOffset;         // just past the text before that line feed
   size_t carriageReturn = kNoOffset;  // the first carriage return outside a string
-  std::string shown;                  // the text as written, each run of blanks one space
+  std::string shown;                  // the text as written, each whitespace run one space
 };
 
 SpanFacts walkSpan(std::string_view source, size_t first, size_t last, bool engine,
@@ -268,7 +268,7 @@ SpanFacts walkSpan(std::string_view source, size_t first, size_t last, bool engi
   return facts;
 }
 
-// Whether blanks outside comments stand between `from` and `to`.
+// Whether whitespace outside comments lies in [from, to).
 bool blanksBetween(std::string_view source, size_t from, size_t to) {
   bool blanks = false;
   forEachCommentFreeCharacter(source.substr(from, to - from), [&](char c, size_t) {
@@ -278,7 +278,7 @@ bool blanksBetween(std::string_view source, size_t from, size_t to) {
   return blanks;
 }
 
-// The first line of the text from `offset` on, without the blanks at its end.
+// The first line of the text from `offset` on, without trailing whitespace.
 std::string_view lineFrom(std::string_view source, size_t offset) {
   std::string_view line = source.substr(offset);
   line = line.substr(0, line.find('\n'));
@@ -304,8 +304,8 @@ Diagnostic warningAt(std::string_view path, size_t offset, std::string_view name
   return diagnostic;
 }
 
-// The findings that the position scan places: it goes over the tokens once, so that a finding for
-// a token before the one of the finding before it is never reached, nor any after it.
+// How many findings one pass over the tokens places, as the position scan does: those before the
+// first whose token comes before its predecessor's, which is never reached, nor any after it.
 size_t placedFindings(const std::vector<Finding>& findings) {
   size_t placed = 0;
   for (; placed < findings.size(); ++placed) {
@@ -314,8 +314,8 @@ size_t placedFindings(const std::vector<Finding>& findings) {
   return placed;
 }
 
-// Places the findings, when the text shows no warnings of its own, by following the tokens' texts
-// through the source; nothing when the source cannot be followed so.
+// Places the findings by matching the tokens' texts against the source, for a source with no text
+// candidates; nullopt when the texts do not match.
 std::optional<std::vector<Diagnostic>> placeFindings(std::string_view path, std::string_view source,
                                                      const TokenList& tokens, SqfMode mode,
                                                      std::vector<Finding>& findings) {
@@ -335,8 +335,7 @@ std::optional<std::vector<Diagnostic>> placeFindings(std::string_view path, std:
   return found;
 }
 
-// Places every finding and reads the text of the source for the warnings it shows, in one pass of
-// the position scan.
+// Places every finding and looks for the text's own warnings, in one position scan.
 class TextFinder {
  public:
   TextFinder(std::string_view path, std::string_view source, SqfMode mode,
@@ -511,7 +510,7 @@ std::vector<Diagnostic> WarningFinder::finish() {
   auto byPlace = [](const Diagnostic& a, const Diagnostic& b) {
     return a.place.offset < b.place.offset;
   };
-  // Warnings of tokens alone come in order already.
+  // Warnings found in the tokens alone are sorted already.
   if (!std::is_sorted(found.begin(), found.end(), byPlace))
     std::stable_sort(found.begin(), found.end(), byPlace);
   PlaceFinder places(source);

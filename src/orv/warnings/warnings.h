@@ -1,5 +1,5 @@
-// orvc's warnings: what in a source that translates, or fails, is likely not what its writer
-// meant. Each warning has a name (as in -Wno-NAME) and is on unless turned off by the front end.
+// orvc's warnings: what in a source, translated or failed, is likely not what its writer meant.
+// Each has a name (as in -Wno-NAME) and is on unless the front end turns it off.
 #pragma once
 
 #include <array>
@@ -15,26 +15,24 @@
 
 namespace orv {
 
-// The warnings of `source`, read from `path` and lexed in `mode` into `tokens`, in the order of
-// their places; each occurrence once, at its first character. Finding them changes nothing: the
-// translation of `tokens` is the same with or without. A source whose bytes and tokens show no
-// candidate is not scanned again.
+// The warnings of `source` (read from `path`, lexed in `mode` into `tokens`), sorted by place, each
+// once at its first character. They never change the translation. A source with no candidate in
+// its bytes or tokens gets no position scan.
 std::vector<Diagnostic> findWarnings(std::string_view path, std::string_view source,
                                      const TokenList& tokens, SqfMode mode);
 
-// findWarnings in steps, for a front end that looks while it translates: lookAtText() goes over the
-// bytes once and may run from the start; lookAtTokens() over the tokens once, as soon as the list
-// is there (also while another thread still fills it, asking `feed`, when given, instead of the
-// list how far it may read); the two may run at the same time. After both, finish() places what
-// they found, with a position scan only when there is something to place.
+// findWarnings in steps, to run in parallel with the translation: lookAtText() scans the bytes and
+// may start at once; lookAtTokens() scans the tokens, even while another thread still fills the
+// list (asking `feed`, when given, how far it may read). The two may run concurrently. finish()
+// then places the findings, with a position scan only if there is something to place.
 class WarningFinder {
  public:
   WarningFinder(std::string_view path, std::string_view source, const TokenList& tokens,
                 SqfMode mode);
   void lookAtText();
   void lookAtTokens(TokenFeed* feed = nullptr);
-  // Instead of lookAtText(): whether finish() reads the text. The tests and the fuzz target hold
-  // the quick look to what a full reading finds.
+  // Instead of lookAtText(): whether finish() reads the text. Lets the tests and the fuzz target
+  // check the fast scan against a full one.
   void setTextCandidates(bool candidates) { textCandidates_ = candidates; }
   std::vector<Diagnostic> finish();
 
@@ -43,7 +41,7 @@ class WarningFinder {
     size_t token;
     std::string_view name;
     std::string message;
-    std::string note;  // at the same place, without the line shown again; empty for none
+    std::string note;  // at the same place, without an excerpt; empty for none
   };
 
  private:
