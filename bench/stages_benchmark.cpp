@@ -1,7 +1,7 @@
-// Per-stage micro-benchmarks: comment removal, tokenizing (listings discarded) and translating,
-// each on the same generated program, so that a change can be judged stage by stage; the two
-// last overlapped, as orv runs them; indenting the SQF, in one walk and in stretches side by side;
-// and orvc's quick look at the bytes for warnings.
+// Per-stage micro-benchmarks on the same generated program, so a change can be judged stage by
+// stage: comment removal, tokenizing (listings discarded) and translating; the last two
+// overlapped, as orv runs them; indenting the SQF, in one pass and in parallel chunks; and orvc's
+// quick scan for warning candidates.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -58,8 +58,7 @@ void BM_Parse(benchmark::State& state) {
 }
 
 // Both stages as orv runs them: the tokenizer on a thread of its own, the translator reading the
-// tokens as they come, the SQF text's pages brought in ahead. Real time, as the work is spread over
-// threads.
+// tokens as they come, the SQF buffer prefaulted ahead. Real time, as the work spans threads.
 void BM_TokenizeAndParseOverlapped(benchmark::State& state) {
   const std::string& code = program(state.range(0));
   orv::NullOutput discard;
@@ -76,9 +75,8 @@ void BM_TokenizeAndParseOverlapped(benchmark::State& state) {
 }
 
 // --indent on the engine SQF of the 16 MB program, by the edits its translation noted; the argument
-// is the number of stretches indented side by side (1: one walk where the text stands). Each
-// iteration indents a fresh copy of the translation, made outside the timing. Real time, as the
-// work is spread over threads.
+// is the number of parallel chunks (1: a single pass in place). Each iteration indents a fresh copy
+// of the translation, made outside the timing. Real time, as the work spans threads.
 void BM_Indent(benchmark::State& state) {
   const std::string& code = program(16);
   orv::NullOutput discard;
@@ -99,8 +97,8 @@ void BM_Indent(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(sqf.size()));
 }
 
-// The quick look at the bytes for warnings, on a program without the traps, which it reads to the
-// end. The second argument chooses the SQF: 0 literal, 1 engine.
+// The quick scan for warning candidates, on a program without the traps, so it scans to the end.
+// The second argument chooses the SQF: 0 literal, 1 engine.
 void BM_WarningCandidates(benchmark::State& state) {
   static const std::string clean =
       orvbench::generateProgram(16'000'000, 7, orvbench::Traps::Without);

@@ -76,8 +76,8 @@ inline void checkFailure(const Outcome& failure, const orv::TokenList& tokens) {
   }
 }
 
-// Indenting a translation by the edits it noted, in one walk or in stretches side by side, gives
-// what indenting it by a second translation of the marked tokens gives.
+// Indenting a translation by the edits it noted, in one pass or in parallel chunks, gives what
+// indenting it by a second translation of the marked tokens gives.
 inline void checkIndent(const orv::TokenList& tokens, orv::SqfMode mode) {
   orv::TranslateOptions options{mode};
   const std::string sqf = orv::Parse(tokens, options);

@@ -1,6 +1,6 @@
 // Comment removal and the tokenizer on arbitrary bytes, in both modes. Besides the listings'
-// shape, the results are compared with the position scan, the plain form of the lexer that goes
-// one character at a time, so that a fast path that drifts from the rules is caught.
+// shape, the results are compared with the position scan, the plain character-at-a-time lexer, so
+// a fast path that drifts from the rules is caught.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -62,14 +62,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   require(listings.text.size() == code.size() + 8 + listing.size());
   require(listings.text.compare(code.size(), std::string::npos, "TOKENS:\n" + listing) == 0);
 
-  // The same made and scanned in small pieces, which end anywhere: inside comments, strings and
+  // The same built and scanned in small chunks, which end anywhere: inside comments, strings and
   // keywords, and after backslashes.
   size_t window = size == 0 ? 1 : 1 + data[0] % 61;
   orv::StringOutput pieces;
   orv::TokenList inPieces = orv::Tokenize(source, pieces, window);
   require(pieces.text == listings.text && inPieces.size() == tokens.size());
 
-  // Engine mode's rules, whole and in pieces (also inside sqf blocks), against the position scan
+  // Engine mode's rules, whole and in chunks (also inside sqf blocks), against the position scan
   // by the same rules.
   const orv::TranslateOptions engine{orv::SqfMode::Engine};
   orv::StringOutput engineListings;

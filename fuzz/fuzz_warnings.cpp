@@ -1,8 +1,8 @@
 // Finding the warnings of arbitrary bytes, in both modes: it never crashes, every warning has a
-// known name and a place inside the source (or none, for the file as a whole), the places come in
-// order, the quick look at the bytes misses nothing, following the tokens' texts through the source
+// known name and a place inside the source (or none, for the whole file), the places are in order,
+// the quick scan for candidates misses nothing, following the tokens' texts through the source
 // finds each token where the position scan does, and the translation is the same before and after.
-// A failure's report with the notes on common mistakes is built too.
+// A failure's report with the mistake notes is built too.
 #include <cstddef>
 #include <cstdint>
 #include <numeric>
@@ -32,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           return true;
         },
         mode);
-    // Every token, and a few far apart, which are reached by the length of the texts between.
+    // Every token, and a few far apart, reached by skipping the texts between by length.
     std::vector<size_t> every(tokens.size());
     std::iota(every.begin(), every.end(), size_t{0});
     std::optional<std::vector<size_t>> followed = orv::findTokenCarets(source, tokens, mode, every);
@@ -60,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       }
     }
     (void)orv::renderDiagnostics(warnings, source);
-    // The quick look at the bytes never misses what reading the whole text finds.
+    // The quick candidate scan never misses what a full read finds.
     if (!orv::mayHaveTextWarnings(source, mode)) {
       orv::WarningFinder full("f.orv", source, tokens, mode);
       full.setTextCandidates(true);

@@ -1,6 +1,6 @@
-// The house as the code draws it: which file includes which. The library's folders include only
-// downwards, no two files include each other, and the front ends include only the public headers
-// that docs/architecture.md lists.
+// The include graph, read from the code. The library's folders include only downwards, no two
+// files include each other, and the front ends include only the public headers that
+// docs/architecture.md lists.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -88,7 +88,7 @@ TEST(Architecture, LibraryFoldersIncludeOnlyDownwards) {
 }
 
 TEST(Architecture, NoFilesIncludeEachOther) {
-  // A file and its header are one unit; a circle of units is an include running back up.
+  // A file and its header are one unit; a cycle of units is an include running back up.
   std::map<std::string, std::set<std::string>> uses;
   auto unitOf = [](const std::string& file) { return file.substr(0, file.rfind('.')); };
   for (const auto& [file, includes] : includesBySource()) {

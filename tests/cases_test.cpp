@@ -1,11 +1,10 @@
-// Whole runs of the built orv on programs, compared byte for byte: standard output, standard error
-// and the exit status.
+// Runs of the built orv on programs, compared byte for byte: standard output, standard error and
+// the exit status.
 //
-// Every tests/cases/NAME.out is a case: NAME.orv is run as in/test.orv (without NAME.orv there is
-// no in/test.orv at all), NAME.out is the whole standard output and NAME.err the whole standard
-// error. A case with a NAME.err fails with status 2; one without it translates with status 0 and
-// writes nothing on standard error. Sources too big or too regular for a fixture are built in the
-// table below.
+// Every tests/cases/NAME.out is a case: NAME.orv is run as in/test.orv (no NAME.orv: no
+// in/test.orv), NAME.out is the whole standard output and NAME.err the whole standard error. A case
+// with a NAME.err fails with status 2; one without translates with status 0 and an empty standard
+// error. Sources too big or too regular for a fixture are built in the table below.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -58,7 +57,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, Case, testing::ValuesIn(caseNames()),
                            return info.param;
                          });
 
-// A file that belongs to no case would silently check nothing.
+// A file that belongs to no case would silently test nothing.
 TEST(Cases, EveryFileBelongsToACase) {
   ASSERT_FALSE(caseNames().empty()) << "no cases in " << kCases;
   for (const fs::directory_entry& entry : fs::directory_iterator(kCases)) {

@@ -1,6 +1,5 @@
-// Translating while the tokenizer still fills the list on another thread: the same listings, the
-// same SQF and the same failures as tokenizing first, and no wait that never ends when the
-// tokenizer stops early.
+// Translating while the tokenizer still fills the list on another thread: the same listings, SQF
+// and failures as tokenizing first, and no endless wait when the tokenizer stops early.
 #include <gtest/gtest.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -49,7 +48,7 @@ Outcome oneAfterTheOther(std::string_view source) {
   return outcome;
 }
 
-// As orv runs the stages, the SQF text's pages brought in ahead of the translator too.
+// As orv runs the stages, with the SQF buffer's pages also prefaulted ahead of the translator.
 Outcome overlapping(std::string_view source) {
   orv::StringOutput listings;
   orv::TokenList tokens;
@@ -65,7 +64,7 @@ Outcome overlapping(std::string_view source) {
 void expectSame(std::string_view source) {
   Outcome expected = oneAfterTheOther(source);
   Outcome actual = overlapping(source);
-  // Whole strings of megabytes: compare first, so that a difference does not print them.
+  // Strings of megabytes: compare first, so a difference does not print them.
   EXPECT_TRUE(actual.listings == expected.listings);
   EXPECT_TRUE(actual.sqf == expected.sqf);
   EXPECT_EQ(actual.kind, expected.kind);
@@ -73,8 +72,8 @@ void expectSame(std::string_view source) {
   EXPECT_EQ(actual.tokenIndex, expected.tokenIndex);
 }
 
-// Big enough for hundreds of batches, so that the translator catches up with the tokenizer and
-// waits many times; small enough that the translator brings in the tokenizer's pages itself.
+// Big enough for hundreds of batches, so the translator catches up with the tokenizer and waits
+// many times; small enough that the translator prefaults the tokenizer's pages itself.
 constexpr size_t kProgramBytes = 3u << 20;
 
 TEST(Concurrent, TranslatesGeneratedProgramsAsWhenTokenizedFirst) {
@@ -89,8 +88,7 @@ TEST(Concurrent, TranslatesGeneratedProgramsAsWhenTokenizedFirst) {
 }
 
 TEST(Concurrent, TranslatesALongProgramWhileAThreadBringsInPagesAhead) {
-  // Long enough for a thread of its own to bring in the fresh pages of the token list and the SQF
-  // text.
+  // Long enough that a thread of its own prefaults the token list's and the SQF buffer's pages.
   std::string program = orvbench::generateProgram(8u << 20, 6);
   expectSame(program);
   expectSame(program + "x = ");
@@ -129,7 +127,7 @@ TEST(Concurrent, AListOutlivesItsTokenizerThread) {
   EXPECT_TRUE(outcome.sqf == oneAfterTheOther(program).sqf);
 }
 
-// Whether this system can bring in pages for writing (Linux 5.14 on).
+// Whether this system can prefault pages for writing (Linux 5.14 on).
 bool canPopulatePages() {
 #if defined(__linux__) && defined(MADV_POPULATE_WRITE)
   long page = ::sysconf(_SC_PAGESIZE);
@@ -151,7 +149,7 @@ TEST(PagesAhead, BringsInPagesAheadOfTheWriterWithoutChangingThem) {
   for (size_t i = 0; i < kSize; ++i) buffer[i] = static_cast<char>(i * 7 + 3);
   std::vector<char> before = buffer;
   constexpr size_t kStep = orv::PagesAhead::kStep;
-  // How far ahead of a writer at `at` the pages come in, a step at a time.
+  // How far ahead of a writer at `at` pages are prefaulted, in steps.
   auto reach = [&](orv::PagesAhead& ahead, size_t at) {
     size_t steps = 0;
     while (ahead.advance(buffer.data(), kSize, at)) ++steps;
@@ -159,7 +157,7 @@ TEST(PagesAhead, BringsInPagesAheadOfTheWriterWithoutChangingThem) {
   };
   struct Case {
     size_t writerAt;
-    size_t atMost;  // an eighth of the way come, or the distance, and a step
+    size_t atMost;  // an eighth of the way written, at most kDistance, plus a step
   };
   const Case cases[] = {
       {0, kStep},
@@ -199,7 +197,7 @@ TEST(Concurrent, AWriteFailureEndsTheListAndReachesTheCaller) {
   struct Case {
     std::string_view refused;
     int n;
-    bool known;  // whether what the translator sees meanwhile is known: it ends in any case
+    bool known;  // whether the translator's outcome is deterministic; it ends either way
     std::optional<orv::FailureKind> translation;
   };
   const Case cases[] = {

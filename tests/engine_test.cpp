@@ -1,6 +1,6 @@
 // The translator in engine mode: the SQF of every engine form, alone and nested, and the rule that
-// both modes read the same tokens alike, so that a source fails in engine mode exactly where and
-// how it fails in literal mode, and translates in one mode exactly when it does in the other.
+// both modes read the same tokens alike: a source fails in engine mode exactly where and how it
+// fails in literal mode, and translates in one mode exactly when it does in the other.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -287,7 +287,7 @@ TEST(EngineIndent, IndentsTheEngineForms) {
             "};\n");
 }
 
-// The shape edits the translation notes stay right where scope names are put in before them.
+// The shape edits noted while translating stay correct when scope names are inserted before them.
 TEST(EngineIndent, ShapeEditsFollowTheScopeNamesPutInBeforeThem) {
   const orv::TokenList tokens{"func", "g",      "(", ")",      "{",   "sqf", ":",     "{",   "sqf",
                               "if",   "c",      "{", "return", "1",   ";",   "}",     "var", "}",

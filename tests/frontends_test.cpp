@@ -1,8 +1,8 @@
-// What orv and orvc share, each behaviour in one table that runs against every front end: how deep
-// bodies may nest, a standard output that cannot be written, and a folder where the source
-// should be. Every front end finds the source as in/test.orv, so that the reports name the same
-// path: orv in its working folder, orvc given the file, orvc reading it on standard input, and
-// orvc compiling the folder in/ into out/ on two workers.
+// What orv and orvc share, each behaviour in one table run against every front end: how deep
+// bodies may nest, an unwritable standard output, and a folder where the source should be. Every
+// front end finds the source as in/test.orv, so the reports name the same path: orv in its working
+// folder, orvc given the file, orvc on standard input, and orvc compiling in/ into out/ on two
+// workers.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -326,8 +326,8 @@ std::vector<Situation> streamSituations() {
         .orvcFile = {1, "", kCutOffReport},
         .orvcStdin = {1, "", onStdin(kCutOffReport)},
         .orvcFolder = folderFails}},
-      // orvc takes a folder named as its input for a source folder, and walks into a folder
-      // below it whatever its name; it cannot read one as its standard input.
+      // orvc takes a folder named as its input for a source folder, and recurses into subfolders
+      // whatever their name; it cannot read one on standard input.
       {"a folder where the source should be",
        std::nullopt,
        Stdout::kPipe,

@@ -50,8 +50,8 @@ std::string converted(std::string_view bytes) {
   return text;
 }
 
-// A program written token by token. The source puts one blank between tokens, which the tokenizer
-// drops; a generator never puts two names side by side, so the source's tokens are exactly these.
+// A program written token by token, one blank between tokens, which the tokenizer drops; no
+// generator puts two names next to each other, so the source's tokens are exactly these.
 struct Program {
   std::string source;
   std::vector<std::string> tokens;

@@ -19,8 +19,8 @@ struct IndentCase {
   std::string indented;  // the translation with --indent, without orvc's final line feed
 };
 
-// Indents by the shape edits that the translation noted, which is what orvc does, and checks that
-// translating the marked tokens again gives the same, and so does indenting in place.
+// Indents by the shape edits noted while translating, as orvc does, and checks that translating
+// the marked tokens again gives the same, and so does indenting in place.
 std::string translate(const std::string& source, std::string* indented) {
   orv::NullOutput listings;
   orv::TokenList tokens = orv::Tokenize(source, listings);
@@ -28,7 +28,7 @@ std::string translate(const std::string& source, std::string* indented) {
   const orv::ShapeEdits edits = orv::lastShapeEdits();
   *indented = orv::indentOutput(sqf, tokens, {}, edits);
   EXPECT_EQ(*indented, orv::indentOutput(sqf, tokens));
-  // Indenting where the text stands comes out the same however little room its string has.
+  // Indenting in place gives the same however little spare capacity the string has.
   for (size_t room : {0, 1, 3, 16}) {
     std::string inPlace;
     inPlace.reserve(sqf.size() + room);
@@ -36,7 +36,7 @@ std::string translate(const std::string& source, std::string* indented) {
     orv::indentInPlace(inPlace, tokens, {}, edits);
     EXPECT_EQ(inPlace, *indented) << "with room for " << room << " more bytes";
   }
-  // And so it does in stretches side by side, wherever they start.
+  // And so does indenting in parallel chunks, wherever they start.
   for (size_t parts : {2, 3, 5, 8}) {
     std::string inParts = sqf;
     orv::indentInPlace(inParts, tokens, {}, edits, parts);
@@ -117,8 +117,8 @@ TEST(Indent, FourSpacesPerOpenBodyOnTheTranslatorsLines) {
 }
 
 // Blocks whose quotes, line feeds or backslashes would split the text into other lines than their
-// emptied form does, as a token list that a lexer could not give but the translator takes: the
-// indentation by the noted edits is still that of the translation of the marked tokens.
+// emptied form does, as token lists no lexer gives but the translator accepts: indenting by the
+// noted edits still matches translating the marked tokens again.
 TEST(Indent, BlocksThatWouldSplitTheLinesOtherwise) {
   const std::vector<orv::TokenList> lists = [] {
     std::vector<orv::TokenList> made;
@@ -155,9 +155,9 @@ TEST(Indent, LeavesTheBlanksInsideStringsAlone) {
   EXPECT_EQ(indented, "while {a} do {\n    s = \"x\n    y\";\n};\n");
 }
 
-// The line ends are found 64 bytes at a time, with the string and backslash state carried from
-// one block to the next: a string that holds a protected quote, line feeds, a line that looks
-// like the end of a body and a protected backslash splits the same wherever the blocks fall.
+// Line ends are scanned 64 bytes at a time, carrying the string and backslash state from one block
+// to the next: a string holding an escaped quote, line feeds, a line that looks like a body's end
+// and an escaped backslash splits the same wherever the blocks fall.
 TEST(Indent, StringsSplitTheSameWhereverTheBlocksFall) {
   for (size_t pad = 0; pad < 140; ++pad) {
     SCOPED_TRACE(pad);
@@ -170,9 +170,9 @@ TEST(Indent, StringsSplitTheSameWhereverTheBlocksFall) {
   }
 }
 
-// Stretches indented side by side start at a line feed after an even share of the text, which may
-// lie inside a string, and may begin with closing lines that meet depth 0 (token texts a lexer
-// would not give, but the translator takes): each part count gives what one walk gives.
+// Parallel chunks start at a line feed after an even share of the text, which may lie inside a
+// string, and may begin with closing lines that reach depth 0 (token texts no lexer gives, but the
+// translator accepts): every chunk count gives what a single pass gives.
 TEST(Indent, StretchesSideBySideMatchOneWalk) {
   orv::TokenList tokens;
   for (int i = 0; i < 30; ++i) {
@@ -202,8 +202,8 @@ TEST(Indent, StretchesSideBySideMatchOneWalk) {
   }
 }
 
-// Deep nesting puts more blanks in front of the lines than the text has bytes: they no longer fit
-// in front of the text still to be read, and the rest is written apart.
+// Deep nesting adds more blanks than the text has bytes: they no longer fit before the text still
+// to be read, and the rest is written separately.
 TEST(Indent, MoreBlanksThanText) {
   constexpr int kDepth = 40;
   std::string source;

@@ -141,7 +141,7 @@ class Client {
     })["params"]["diagnostics"];
   }
 
-  // Every message received and not taken yet.
+  // Every message received and not yet consumed.
   std::vector<Json> received() {
     readAvailable();
     std::vector<Json> all(messages_.begin(), messages_.end());
@@ -680,7 +680,7 @@ TEST(LanguageServer, DocumentSymbolsAreFlatForAClientWithoutHierarchy) {
 // A workspace of two files on disk, one in a subfolder, and a third opened from the editor.
 struct Workspace {
   explicit Workspace(Client& client) : root(client.scratch().path() / "project") {
-    // The library's line starts with a string holding bytes that are no UTF-8: each counts as one.
+    // The library's line starts with a string holding invalid UTF-8: each byte counts as one.
     library = client.scratch().write(
         "project/lib/util.orv", "var s = \"\xE2\x82\"; func helper(x) {\n}\nfunc add(a, b) {\n}\n");
     other = client.scratch().write("project/other.orv", "func unused() {\n}\n");
@@ -834,7 +834,7 @@ TEST(LanguageServer, TranslationRequestAndCommandGiveOrvcsOutput) {
   }
 
   // A file that is not open is read from disk; one that fails gives its failure's message, and
-  // where, as a diagnostic. Bytes that are no UTF-8 count one unit each.
+  // where, as a diagnostic. Invalid UTF-8 bytes count one unit each.
   fs::path disk = client.scratch().write("disk.orv", "\xFF\xFEx = max(a);\n");
   Json failed = client.request("orv/translation", {{"textDocument", {{"uri", uriOf(disk)}}}});
   EXPECT_EQ(failed["error"]["code"], -32803);
@@ -889,8 +889,8 @@ TEST(LanguageServer, MalformedMessagesGetTheProtocolsErrorsAndTheServerGoesOn) {
     Json reply = client.replyTo(test.id);
     EXPECT_EQ(reply["error"]["code"], test.code) << reply.dump();
   }
-  // Framing that locates no body, and notifications nobody handles, get no reply at all; the
-  // server reads on past them.
+  // Framing with no usable body, and notifications nobody handles, get no reply; the server keeps
+  // reading past them.
   client.sendRaw("Content-Type: text/plain\r\n\r\n");
   client.sendRaw("Content-Length: twelve\r\n\r\n");
   client.notify("orv/unknownNotification");
@@ -919,9 +919,9 @@ TEST(LanguageServer, AMessageCutOffByTheEndOfInputEndsTheServer) {
       << client.log();
 }
 
-// A body is decoded as its bytes come: one that arrives in pieces, split inside a UTF-8 letter
-// and longer than one read, with the next message right behind its last piece, is read whole, and
-// the server reads on from the next header.
+// A body is parsed as its bytes arrive: one that comes in pieces, split inside a UTF-8 letter and
+// longer than one read, with the next message right behind its last piece, is read whole, and the
+// server goes on from the next header.
 TEST(LanguageServer, ABodyThatComesInPiecesIsReadWhole) {
   Client client;
   client.initialize();
@@ -940,7 +940,7 @@ TEST(LanguageServer, ABodyThatComesInPiecesIsReadWhole) {
                                   .dump());
   size_t split = message.rfind("\xC3\xA9") + 1;
   client.sendRaw(message.substr(0, split));
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));  // so that the pieces come apart
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));  // so the pieces arrive separately
   client.sendRaw(message.substr(split) +
                  frame(R"({"jsonrpc":"2.0","id":"after","method":"shutdown"})"));
   Json diagnostics = client.diagnostics(uri, 1);

@@ -1,5 +1,5 @@
-// orvc when things go wrong in the middle of a build: a write that fails partway, the temporary
-// files of a run that was killed, and two runs that write one folder at once.
+// orvc when things go wrong mid-build: a write that fails partway, the temporary files of a killed
+// run, and two runs that write one folder concurrently.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -146,8 +146,8 @@ TEST(OrvcFaults, StaleTemporaryFilesOfEndedProcessesAreRemoved) {
   for (const std::string& name : kept) EXPECT_TRUE(fs::exists(dir.path() / name)) << name;
 }
 
-// Two runs that write the same outputs at once both finish, and every output is the complete text
-// of one of them. Each run's sources differ in size, so that their writes overlap unevenly.
+// Two runs that write the same outputs concurrently both finish, and every output is the complete
+// text of one of them. The runs' sources differ in size, so their writes overlap unevenly.
 TEST(OrvcFaults, TwoRunsIntoOneFolder) {
   orvtest::ScratchDir dir;
   const int files = 60;

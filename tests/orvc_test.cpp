@@ -160,8 +160,8 @@ TEST(Orvc, CompilesAFolderAndGoesOnPastFailures) {
   dir.write("scripts/deep/er/still.orv", kGood);
   dir.write("scripts/notes.txt", "not a source");
   dir.write("scripts/init.orv.bak", kBad);
-  // A link to a file is a source, a link to a folder is not walked, and neither is a hidden file
-  // named ".orv" nor a link that leads nowhere; a folder is walked whatever its name.
+  // A link to a file is a source; a link to a folder is not followed, and neither a hidden file
+  // named ".orv" nor a dangling link is a source; a folder is searched whatever its name.
   fs::create_symlink("init.orv", dir.path() / "scripts/linked.orv");
   fs::create_directory_symlink("ai", dir.path() / "scripts/alias");
   fs::create_symlink("missing.orv", dir.path() / "scripts/dangling.orv");
@@ -276,13 +276,12 @@ bool createdBefore(int watch, std::string_view prefix, Clock::time_point deadlin
 }
 
 // A run ended by SIGINT, SIGTERM or SIGHUP while it writes leaves the .sqf files it completed and
-// nothing else: no part of a file, no temporary file. The sources are parameter lists, whose SQF
-// is ten times their size. The first output, out/f00.sqf, is a pipe that this test opens and never
-// reads, so the worker that writes it stays in its write and the run cannot end by itself. In
-// every other round the outputs exist from an earlier run, and are replaced through named
-// temporary files; otherwise they are new files. The signal goes once that write has begun and
-// another worker has made a temporary file (or, for new files, completed one): both are events the
-// test waits for, each with a deadline.
+// nothing else: no partial file, no temporary file. The sources are parameter lists, whose SQF is
+// ten times their size. The first output, out/f00.sqf, is a FIFO this test opens and never reads,
+// so its writer blocks and the run cannot end by itself. In every other round the outputs exist
+// from an earlier run and are replaced through temporary files; otherwise they are new files. The
+// signal is sent once that write has begun and another worker has made a temporary file (or, for
+// new files, completed one); the test waits for both, each with a deadline.
 TEST(Orvc, AnInterruptedRunLeavesOnlyCompleteFiles) {
   ORVTEST_SKIP_WITHOUT(orvtest::Feature::kInotify);
   orvtest::ScratchDir dir;
@@ -497,8 +496,7 @@ INSTANTIATE_TEST_SUITE_P(Orvc, ExitStatus, testing::ValuesIn(kStatusCases),
 // With no input named and a terminal on standard input there is nothing to read: a usage error.
 TEST(Orvc, NoInputFromATerminalIsAUsageError) {
   ORVTEST_SKIP_WITHOUT(orvtest::Feature::kPseudoTerminal);
-  // The terminal stays open meanwhile: a fault that reads it would wait for ever, until the
-  // deadline.
+  // The terminal stays open meanwhile: a run that wrongly reads it would block until the deadline.
   int terminal = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
   ASSERT_GE(terminal, 0);
   ASSERT_EQ(::grantpt(terminal), 0);

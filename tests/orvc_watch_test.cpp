@@ -59,7 +59,7 @@ class Watcher {
 
   pid_t pid() const { return pid_; }
 
-  // Reads standard error until the whole line `line` has come, and returns everything from the
+  // Reads standard error until the whole line `line` has arrived, and returns everything from the
   // end of the previous wait up to and including it; nothing when the watcher ends or the deadline
   // passes first.
   std::optional<std::string> waitForLine(const std::string& line) {
@@ -205,8 +205,8 @@ TEST(OrvcWatch, RebuildsWhatChangesUntilInterrupted) {
 }
 
 // The changes of a burst are compiled once each. The watcher is stopped while they are made, so
-// that all of them wait for it at once; the writes of two files alternate so that the system
-// cannot merge their events either.
+// they are all pending together; two files' writes alternate so the system cannot merge their
+// events either.
 TEST(OrvcWatch, ABurstOfChangesIsCompiledOnce) {
   orvtest::ScratchDir dir;
   for (const char* name : {"a", "b", "c"}) dir.write(std::string("src/") + name + ".orv", "x = 0;");

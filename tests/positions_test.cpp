@@ -180,7 +180,7 @@ TEST(Positions, TokensSpanTheirCharactersInTheOriginalSource) {
   for (const Case& c : cases) {
     EXPECT_EQ(scan(c.source).slices, c.slices) << testing::PrintToString(c.source);
   }
-  // Engine mode: a carriage return is whitespace, a name goes on past a keyword, and an sqf
+  // Engine mode: a carriage return is whitespace, a name continues past a keyword, and an sqf
   // block's whitespace is a token of its own.
   const Case engine[] = {
       {"y = 1;\r\nz = 2;", {"y", "=", "1", ";", "z", "=", "2", ";"}},

@@ -26,7 +26,7 @@ TEST(Run, CapturesBothStreamsTheInputAndTheStatus) {
 
 TEST(Run, AProgramPastItsDeadlineIsKilledWithItsGroupAndTheTestFails) {
   // The shell and the sleep it starts in the background both hold the write end of this pipe:
-  // the read end sees its end only once both are gone.
+  // the read end sees end of file only once both have exited.
   int alive[2];
   ASSERT_EQ(::pipe(alive), 0);
   ::fcntl(alive[0], F_SETFD, FD_CLOEXEC);

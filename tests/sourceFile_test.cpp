@@ -54,7 +54,7 @@ TEST(SourceFile, CopiedAndMappedReadsAgree) {
   }
 }
 
-// A worker reads one file after another into the memory of the one before: larger, smaller and
+// A worker reads one file after another into the buffer of the one before: larger, smaller and
 // missing files in turn give the same bytes and reasons as fresh reads.
 TEST(SourceFile, ReadingIntoTheMemoryOfTheFileBefore) {
   orvtest::ScratchDir dir;

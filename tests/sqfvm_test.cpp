@@ -2,10 +2,10 @@
 // SQF-VM, and what they log (`$diag_log()(str(x));`) is held to what the Orv source means. Every
 // example of the language guide (docs/language.md) runs there too.
 //
-// SQF-VM is a test tool from beside the checkout, not part of the build. It is found through the
-// environment variable ORV_SQFVM, else the CMake cache variable of the same name, else built (once
-// per machine) by ../shared/tools/sqf-vm/build.sh beside the source folder; without it every test
-// here is skipped, saying why.
+// SQF-VM is a test tool from outside the checkout, not part of the build. It is found through the
+// environment variable ORV_SQFVM, else the CMake cache variable of that name, else built (once per
+// machine) by ../shared/tools/sqf-vm/build.sh beside the source folder; without it every test here
+// is skipped, saying why.
 //
 // What the VM cannot check: it does not run the `for [{…}, {…}, {…}] do` form that `for` becomes,
 // so programs with a `for` loop are only parsed there.

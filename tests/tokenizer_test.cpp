@@ -73,7 +73,7 @@ TEST(LexicalRules, KeywordsAreComparedWithOnlyAToZFolded) {
   }
 }
 
-// Each character's role, one letter each: B an unprotected backslash, Q an unprotected quote, S
+// Each character's role, one letter each: B an unescaped backslash, Q an unescaped quote, S
 // anything else inside a string literal, O anything else outside.
 TEST(LexicalRules, ABackslashProtectsTheNextCharacterFromQuotingAndProtecting) {
   struct Case {
@@ -83,13 +83,13 @@ TEST(LexicalRules, ABackslashProtectsTheNextCharacterFromQuotingAndProtecting) {
   const Case cases[] = {
       {"a;b", "OOO"},
       {"\"a;b\"c", "QSSSQO"},
-      {"a\\\"b", "OBOO"},          // a protected quote opens no string
-      {"\\\\\"x\"", "BOQSQ"},      // a protected backslash protects nothing
-      {"\"a\\\"b\"c", "QSBSSQO"},  // nor does a protected quote close one
+      {"a\\\"b", "OBOO"},          // an escaped quote opens no string
+      {"\\\\\"x\"", "BOQSQ"},      // an escaped backslash escapes nothing
+      {"\"a\\\"b\"c", "QSBSSQO"},  // nor does an escaped quote close one
       {"\"\\\\\"x", "QBSQO"},
       {"\"\n\"\n", "QSQO"},
       {"\\", "B"},
-      {"\\\n\\;", "BOBO"},  // a protected line feed or delimiter is still one
+      {"\\\n\\;", "BOBO"},  // an escaped line feed or delimiter is still one
   };
   for (const Case& c : cases) {
     orv::QuoteRule quotes;
@@ -223,7 +223,7 @@ void expectTokens(const TokenCase& c) {
   std::string body = tokensListing(c.tokens);
   EXPECT_EQ(list.listing(), body);
   EXPECT_EQ(output.text, "CODE:\n" + c.code.value_or(c.source) + "\nTOKENS:\n" + body);
-  // The comment-free text is made and scanned in pieces: a piece may end anywhere, even inside a
+  // The comment-free text is built and scanned in chunks: a chunk may end anywhere, even inside a
   // comment, a string, a keyword or after a backslash, without changing a byte.
   for (size_t window : {1, 2, 3, 5, 8}) {
     SCOPED_TRACE(window);
@@ -313,7 +313,7 @@ TEST(Tokenize, CharacterAfterAKeywordStartsTheNextToken) {
       {"varvarx;", {"var", "var", "x", ";"}},
       {"defaultx;", {"default", "x", ";"}},
       {"var\xE9=1;", {"var", "\xC3\xA9", "=", "1", ";"}},
-      // A backslash or a double quote is taken by its own rule before the keyword test.
+      // A backslash or a double quote is handled by its own rule before the keyword test.
       {"var\\x;", {"var\\x", ";"}},
       {"var\"a\";", {"var\"a\"", ";"}},
   };
@@ -338,18 +338,18 @@ TEST(Tokenize, BackslashProtectsExactlyTheNextCharacter) {
   const TokenCase cases[] = {
       // Inside strings.
       {"s = \"a\\\"b\";", {"s", "=", "\"a\\\"b\"", ";"}},
-      {"s=\"a\\\\\";", {"s", "=", "\"a\\\\\"", ";"}},  // a protected backslash protects nothing
+      {"s=\"a\\\\\";", {"s", "=", "\"a\\\\\"", ";"}},  // an escaped backslash escapes nothing
       {"s=\"a\\;\";", {"s", "=", "\"a\\;\"", ";"}},
       {"s=\"\\a\"b;", {"s", "=", "\"\\a\"b", ";"}},
       // Outside strings.
       {"x = a\\b;", {"x", "=", "a\\b", ";"}},
-      {"\\\"a;", {"\\\"a", ";"}},            // a protected quote opens no string
+      {"\\\"a;", {"\\\"a", ";"}},            // an escaped quote opens no string
       {"\\\\\"a;", {}},                      // the quote after two backslashes does
-      {"x = a\\;", {"x", "=", "a\\", ";"}},  // a protected delimiter still delimits
-      {"a\\ b;", {"a\\b", ";"}},             // protected whitespace is still dropped
+      {"x = a\\;", {"x", "=", "a\\", ";"}},  // an escaped delimiter still delimits
+      {"a\\ b;", {"a\\b", ";"}},             // escaped whitespace is still dropped
       {"a\\\\b;", {"a\\\\b", ";"}},
       {"a\\\xE9;", {"a\\\xC3\xA9", ";"}},
-      // The protection ends after one character, whichever rule took it.
+      // The escape covers one character, whichever rule handles it.
       {"a\\;\"b\";", {"a\\", ";", "\"b\"", ";"}},
       {"a\\ \"b;\";", {"a\\\"b;\"", ";"}},
       {"x=1;\\", {"x", "=", "1", ";"}},  // a backslash at the end leaves no trace
@@ -406,8 +406,8 @@ TEST(Tokenize, PiecesOfAnySizeGiveTheSameResultOnLargeSources) {
   }
 }
 
-// The scan tells of its tokens in batches, for a reader on another thread, and of the end before
-// the TOKENS listing is written, so that the reader need not wait for that write.
+// The scan reports its tokens in batches, for a reader on another thread, and the end before it
+// writes the TOKENS listing, so the reader need not wait for that write.
 TEST(Tokenize, TellsOfEveryBatchOfTokensAndThenOfTheEnd) {
   struct Told {
     size_t count;
@@ -432,8 +432,8 @@ TEST(Tokenize, TellsOfEveryBatchOfTokensAndThenOfTheEnd) {
   EXPECT_EQ(textsOf(list), textsOf(orv::Tokenize(source, alone)));
   EXPECT_TRUE(output.text == alone.text);
   ASSERT_GT(batches.told.size(), 3u);
-  // A batch is told after the delimiter that completes it, which may come with the text before it;
-  // none is left out.
+  // A batch is reported after the delimiter that completes it, which may come with the text
+  // before it; none is skipped.
   size_t previous = 0;
   for (size_t k = 0; k + 1 < batches.told.size(); ++k) {
     SCOPED_TRACE(k);
@@ -450,7 +450,7 @@ TEST(Tokenize, TellsOfEveryBatchOfTokensAndThenOfTheEnd) {
 
 // ---- Engine mode's rules -----------------------------------------------------------------------
 
-// The fast scanner, whole and in pieces, and the position scan, which applies the rules a
+// The fast scanner, whole and in chunks, and the position scan, which applies the rules a
 // character at a time, give `tokens` for `source` in engine mode.
 void expectEngineTokens(const TokenCase& c) {
   SCOPED_TRACE(testing::PrintToString(c.source));
@@ -487,7 +487,7 @@ TEST(TokenizeEngine, AKeywordEndsOnlyWhereAWordEnds) {
       {"variable=1;returnValue=2;", {"variable", "=", "1", ";", "returnValue", "=", "2", ";"}},
       {"function(a);", {"function", "(", "a", ")", ";"}},
       {"var2=if_x;", {"var2", "=", "if_x", ";"}},
-      {"var\xE9=1;", {"var\xC3\xA9", "=", "1", ";"}},  // a byte from 0x80 goes on with a name
+      {"var\xE9=1;", {"var\xC3\xA9", "=", "1", ";"}},  // a byte from 0x80 continues a name
       {"IFx;", {"IFx", ";"}},
       // Whatever else follows ends the keyword: a blank, a line end, a delimiter, a quote, a
       // backslash, an operator, the end of the text.
@@ -515,7 +515,7 @@ TEST(TokenizeEngine, ACarriageReturnIsWhitespaceOutsideStrings) {
       {"x = 1;\rvar y = 2;\r", {"x", "=", "1", ";", "var", "y", "=", "2", ";"}},
       {"if\r\na {\r\n}\r\n", {"if", "a", "{", "}"}},
       {"s = \"a\r\nb\";", {"s", "=", "\"a\r\nb\"", ";"}},  // kept inside a string
-      {"a\\\rb;", {"a\\b", ";"}},                          // protected, still whitespace
+      {"a\\\rb;", {"a\\b", ";"}},                          // escaped, still whitespace
       {"x = 1; // note\r\ny = 2;", {"x", "=", "1", ";", "y", "=", "2", ";"}},
   };
   for (const TokenCase& c : cases) expectEngineTokens(c);

@@ -134,8 +134,8 @@ TEST(NoFalseAlarms, GeneratedProgramsWithoutTheTrapsGiveNoWarning) {
   }
 }
 
-// The quick look at the bytes decides whether the text is read at all: whatever it passes over, a
-// full reading must find nothing in. Sources near the traps, in both modes.
+// The quick scan for warning candidates decides whether the text is read at all: whatever it
+// skips, a full read must find nothing in. Sources near the traps, in both modes.
 TEST(QuickLook, MissesNothingThatReadingTheWholeTextFinds) {
   std::vector<std::string> sources = {"var total = base price;\n",
                                       "x = a + b;\n",
@@ -177,10 +177,10 @@ TEST(QuickLook, MissesNothingThatReadingTheWholeTextFinds) {
   EXPECT_GE(passedOver, 4u) << "the clean sources are passed over";
 }
 
-// A long text is read in parts side by side, each from a line start: what a part begins inside
-// (a comment, a string, a line that lacks its ';') must count as if the text were read in one go.
-// Each insertion is tried at every line start around the quarters of a clean program after a line
-// that ends a statement or a brace (and so in no comment).
+// A long text is scanned in parallel chunks, each from a line start: what a chunk begins inside
+// (a comment, a string, a line missing its ';') must count as in a single pass. Each insertion is
+// tried at every line start near the quarters of a clean program, after a line that ends a
+// statement or a brace (so outside any comment).
 TEST(QuickLook, ReadsALongTextInPartsAsInOneGo) {
   const std::string clean = orvbench::generateProgram(80'000, 5, orvbench::Traps::Without);
   ASSERT_FALSE(orv::mayHaveTextWarnings(clean, orv::SqfMode::Engine));
@@ -214,9 +214,9 @@ TEST(QuickLook, ReadsALongTextInPartsAsInOneGo) {
   EXPECT_GT(tried, 100u);
 }
 
-// Warnings that the tokens alone show are placed by following the tokens' texts through the
-// source, stretches without a warning by their length alone: the places must be those of the
-// position scan, past sqf blocks that keep their blanks, strings, protections and comments.
+// Warnings the tokens alone show are placed by following the tokens' texts through the source,
+// skipping ranges without a warning by length alone: the places must be the position scan's, past
+// sqf blocks that keep their blanks, strings, escapes and comments.
 TEST(WarningPlaces, WarningsOfTokensStandWhereThePositionScanPutsThem) {
   std::vector<std::string> sources = {
       "sqf: a  b\n\tc sqf\nx = \"\\\" é\"; /* c */ y = z; w = 1; v = 2; u = 3;\nfunc f(a) {}\n",

@@ -1,7 +1,7 @@
-// What the JSON library takes to read the message that opens a 10 MB document, the floor under the
-// language server's time from such a message to its diagnostics: the whole tree (json::parse)
-// from plain pointers and from a string, the SAX interface with a handler that keeps only the
-// strings (sax_parse, no tree), and a copy of the bytes for scale. Figures in bytes per second.
+// How long the JSON library takes to parse the didOpen message of a 10 MB document, the lower bound
+// on the language server's time from such a message to its diagnostics: the whole tree
+// (json::parse) from plain pointers and from a string, the SAX interface with a handler that keeps
+// only the strings (sax_parse, no tree), and a copy of the bytes for scale. In bytes per second.
 #include <benchmark/benchmark.h>
 
 #include <cstring>

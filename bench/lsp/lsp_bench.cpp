@@ -1,8 +1,8 @@
 // lsp_bench: how long orv-language-server takes from the first byte of a large document's didOpen
 // (and of a didChange) to its publishDiagnostics, beside `orvc FILE -o /dev/null` with the same
-// mode and warning options on the same text. The two take turns, RUNS times each; the medians
-// count. Every published result is held to what orvc reports (severity, line, message, warning
-// name and number of notes of each diagnostic), so that a fast wrong answer does not pass.
+// mode and warning options on the same text. The two alternate, RUNS times each; medians are
+// reported. Every published result is checked against orvc's report (severity, line, message,
+// warning name and note count of each diagnostic), so a fast wrong answer does not pass.
 //
 // After the didChange, five more follow back to back, the last with the document's own text and
 // the others with a comment added: the edits arrive faster than a check, so only the last text
@@ -79,8 +79,8 @@ std::string summaryLine(std::string_view severity, size_t line, std::string_view
 }
 
 // orvc's report on standard error: "FILE:LINE:COLUMN: warning: MESSAGE [-WNAME]", or "FILE: ..."
-// for the file as a whole, each note on a line of its own after its diagnostic; the source lines
-// and carets between them are passed over.
+// for the whole file, each note on a line of its own after its diagnostic; the source lines and
+// carets between them are skipped.
 Summary orvcSummary(const std::string& report, const std::string& file) {
   Summary summary;
   std::optional<std::string> severity;
@@ -155,8 +155,8 @@ std::string frame(const Json& message) {
   return "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
 }
 
-// The server, driven through pipes without blocking: what is queued is written while replies are
-// read, so that a large message and the replies to earlier ones can cross.
+// The server, driven through non-blocking pipes: queued messages are written while replies are
+// read, so a large message and the replies to earlier ones can cross.
 class Server {
  public:
   Server(const std::string& program, const fs::path& log) {
@@ -182,7 +182,7 @@ class Server {
   ~Server() {
     if (in_ >= 0) ::close(in_);
     ::close(out_);
-    // Only a server still running is stopped; once waited for, its id may be anyone's.
+    // Only a server still running is killed; once reaped, its pid may be reused.
     if (pid_ > 0) {
       ::kill(pid_, SIGKILL);
       ::waitpid(pid_, nullptr, 0);

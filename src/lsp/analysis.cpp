@@ -10,8 +10,7 @@ namespace orv::lsp {
 
 namespace {
 
-// The diagnostic as the server hands it on: places without a line (the file as a whole) stand at
-// the start.
+// Places without a line (the whole file) go to the start.
 Diagnostic diagnosticOf(const orv::Diagnostic& found) {
   Diagnostic diagnostic;
   diagnostic.severity =
@@ -29,9 +28,6 @@ Diagnostic diagnosticOf(const orv::Diagnostic& found) {
 
 }  // namespace
 
-// In translate, translateTokens and tokenize, the mode chooses between engine SQF and the literal
-// translation, and `options.warningOptions` which warnings are reported, as orvc does.
-
 namespace {
 
 SqfMode sqfMode(Mode mode) {
@@ -43,7 +39,7 @@ SqfMode sqfMode(Mode mode) {
 Translation translate(std::string_view source, const CheckOptions& options) {
   CompileOptions compileOptions;
   compileOptions.mode = sqfMode(options.mode);
-  // A setting that names no warning is passed over, as one the server cannot use.
+  // An option that names no warning is ignored.
   for (std::string_view option : options.warningOptions) {
     takeWarningOption(option, compileOptions.warnings);
   }
@@ -51,7 +47,7 @@ Translation translate(std::string_view source, const CheckOptions& options) {
   Translation result;
   result.translated = compilation.translated;
   for (const orv::Diagnostic& warning : compilation.warnings) {
-    // The first warning that -Werror makes an error is the reason a translation fails.
+    // Under -Werror, the first warning made an error is the failure's message.
     if (warning.severity == orv::Severity::Error && result.message.empty()) {
       result.message = warning.message;
     }
@@ -63,8 +59,8 @@ Translation translate(std::string_view source, const CheckOptions& options) {
       result.diagnostics.push_back(diagnosticOf(*compilation.failureReport));
   }
   if (result.translated) {
-    // As orvc writes it: the translation and a line feed, or for a source without tokens (which
-    // only engine SQF translates) nothing.
+    // As orvc writes it: the translation and a line feed, or nothing for a source without tokens
+    // (which only engine mode translates).
     result.sqf = std::move(compilation.sqf);
     if (compilation.hadTokens) result.sqf.push_back('\n');
   }

@@ -1,7 +1,7 @@
-// The language server's one door to the orv library: translating a source (whole, or a run of its
-// tokens) with the diagnostics orvc would report for it, and its tokens with where they stand.
-// Everything else in the server works on the plain values below, so that a change in the library's
-// interfaces stays inside analysis.cpp.
+// The server's one door to the orv library: a source (whole, or a range of its tokens) translated
+// with the diagnostics orvc would report, and its tokens with their positions. The rest of the
+// server works on the plain values below, so a change in the library's interface stays in
+// analysis.cpp.
 #pragma once
 
 #include <cstddef>
@@ -14,8 +14,7 @@
 
 namespace orv::lsp {
 
-// Which SQF a translation writes: engine SQF, the form orvc writes by default, or the literal
-// form that orv prints (orvc --literal).
+// Engine SQF (orvc's default) or literal SQF (orv's output, orvc --literal).
 enum class Mode { Engine, Literal };
 
 struct CheckOptions {
@@ -26,8 +25,8 @@ struct CheckOptions {
 
 enum class Severity { Error, Warning };
 
-// Lines are 1-based and count line feeds; columns are 1-based and count characters: a well-formed
-// UTF-8 sequence is one character, and so is every byte outside one.
+// 1-based line (counting line feeds) and column (counting characters: a valid UTF-8 sequence, or
+// a stray byte).
 struct DiagnosticNote {
   size_t line = 1;
   size_t column = 1;
@@ -53,8 +52,8 @@ struct Translation {
 
 // Translates `source` as orvc does, and tells what orvc would report for it.
 Translation translate(std::string_view source, const CheckOptions& options);
-// Gives back the SQF of a translation made on this thread once it is no longer needed, so that
-// the next translation on the thread writes over its memory instead of taking fresh pages.
+// Hands a translation's SQF buffer back for reuse: the next translation on this thread writes
+// over its pages instead of faulting in fresh ones.
 void recycleSqf(std::string&& sqf);
 
 using orv::SourceTokens;
@@ -62,13 +61,12 @@ using orv::SourceTokens;
 // The tokens as a translation in `mode` reads them.
 SourceTokens tokenize(std::string_view source, Mode mode);
 
-// Translates tokens [first, last) of `tokens` alone, as the whole of a source. The SQF carries no
-// final line feed; a failure gives its message and no diagnostics.
+// Translates tokens [first, last) alone, as a whole source. The SQF has no final line feed; a
+// failure gives its message and no diagnostics.
 Translation translateTokens(const SourceTokens& tokens, size_t first, size_t last,
                             const CheckOptions& options);
 
-// The keywords of the language, as the tokenizer splits them off, and the delimiters, each a
-// token of its own.
+// The keywords, as the tokenizer splits them off, and the delimiters, each a token of its own.
 std::span<const std::string_view> keywords();
 std::string_view delimiters();
 

@@ -1,10 +1,9 @@
-// Checking documents on a thread of its own, so that the server goes on reading messages and
-// answering requests while a large document translates. Each document has one slot for the next
-// text to check: a text that arrives while another waits replaces it, so edits that come faster
-// than checking are coalesced and only the latest text is checked. A result that a later text or
-// a close has made stale is not published. While the server reads a large message, which may well
-// be a newer text, no check starts: one that started would be stale before it ended, and the
-// newer text would wait for it.
+// Checks documents on a thread of its own, so the server keeps reading messages and answering
+// requests while a large document translates. Each document has one pending slot: a newer text
+// replaces a waiting one, so edits that arrive faster than checks coalesce and only the latest is
+// checked. A result made stale by a later text or a close is not published. No check starts while
+// the server reads a large message (likely a newer text): it would be stale before it ended, and
+// the newer text would wait for it.
 #pragma once
 
 #include <pthread.h>
@@ -26,8 +25,7 @@ namespace orv::lsp {
 
 class Checker {
  public:
-  // The message that publishes `diagnostics` for a version of a document; made on the checker's
-  // thread.
+  // Builds the publishDiagnostics message for a document version; runs on the checker thread.
   using Render =
       std::function<std::string(const std::string& uri, int64_t version, std::string_view text,
                                 const std::vector<Diagnostic>& diagnostics)>;
@@ -39,12 +37,12 @@ class Checker {
 
   void check(const std::string& uri, int64_t version, std::shared_ptr<const std::string> text,
              const CheckOptions& options);
-  // Drops the document's pending text and any result for it still to come, then sends `message`
-  // (the cleared diagnostics), so that no earlier result can follow it.
+  // Drops the document's pending text and any result still due, then sends `message` (the cleared
+  // diagnostics), so no older result can follow it.
   void forget(const std::string& uri, std::string_view message);
   // While held, no check starts; the texts wait in their slots.
   void hold(bool held);
-  // Ends the thread once the check under way, if any, is done.
+  // Joins the thread after the check in progress, if any.
   void stop();
 
  private:

@@ -56,13 +56,13 @@ void appendDiagnostics(std::string& out, const std::string& uri, std::string_vie
     return;
   }
   LineIndex lines(text);
-  // A diagnostic marks the character at its place, or nothing at the end of a line.
+  // A diagnostic's range is the character at its place, or empty at a line end.
   auto rangeAt = [&](size_t line, size_t column) {
     size_t offset = lines.offsetOfPlace(line, column);
     return Range{lines.positionOf(offset), lines.positionAfter(offset)};
   };
   std::string quotedUri = serialize(Json(uri));
-  out.reserve(out.size() + diagnostics.size() * 200);  // about what one takes
+  out.reserve(out.size() + diagnostics.size() * 200);  // a typical diagnostic's size
   for (size_t i = 0; i < diagnostics.size(); ++i) {
     const Diagnostic& diagnostic = diagnostics[i];
     if (i > 0) out.push_back(',');

@@ -1,7 +1,7 @@
-// The protocol's Diagnostic objects, written as JSON text straight away: a large document can
-// have tens of thousands of diagnostics, and a tree of JSON values for them, written out after,
-// takes longer than checking the document. Every string goes through the JSON library's writer;
-// around them are only the fixed keys and the numbers.
+// The protocol's Diagnostic objects, written straight to JSON text: a large document can have
+// tens of thousands of diagnostics, and building a JSON tree for them first takes longer than
+// checking the document. Every string goes through the JSON library's writer; only the fixed keys
+// and the numbers are written by hand.
 #pragma once
 
 #include <cstdint>

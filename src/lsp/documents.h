@@ -1,5 +1,5 @@
-// The documents the client has open, and what the editor features know of a source: its tokens,
-// its statements, its lines and the functions it defines, found once per version when first needed.
+// The documents the client has open, and what the editor features know of a source (tokens,
+// statements, lines, the functions it defines), computed once per version on first use.
 #pragma once
 
 #include <cstdint>
@@ -41,7 +41,7 @@ struct Document {
   std::string uri;
   int64_t version = 0;
   std::shared_ptr<const std::string> text;
-  // What the features know of this version in `mode`; made when first asked for.
+  // What the features know of this version in `mode`, built on first use.
   const ParsedSource& parsed(Mode mode) const;
 
  private:

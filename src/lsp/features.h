@@ -14,8 +14,8 @@
 
 namespace orv::lsp {
 
-// The SQF of the statement at `position`, as a fenced sqf block; null between statements or when
-// the statement does not translate.
+// The SQF of the statement at `position` as a fenced sqf block; null between statements or when
+// it does not translate.
 Json hover(const Document& document, Position position, const CheckOptions& options);
 
 // Every `func` (functions defined inside another one are its children) and every variable that a
@@ -23,8 +23,8 @@ Json hover(const Document& document, Position position, const CheckOptions& opti
 // SymbolInformation ones.
 Json documentSymbols(const Document& document, bool hierarchical, Mode mode);
 
-// The names after `func` of the functions named by the token at `position`: those of the document
-// itself, or else those of the other open documents and the workspace's files.
+// The definitions (the name after `func`) of the function named by the token at `position`: in
+// the document itself, else in the other open documents and the workspace's files.
 Json definition(const Document& document, Position position, const Documents& documents,
                 const WorkspaceIndex& index, Mode mode);
 

@@ -17,7 +17,7 @@ namespace orv::lsp {
 namespace {
 
 constexpr size_t kReadSize = 1 << 16;
-// A body is read in steps of this size, as large as the widest pipe.
+// A body is read in chunks of this size, the largest pipe buffer.
 constexpr size_t kBodyReadSize = size_t{1} << 20;
 // A header line longer than this is no header; the rest of it is skipped.
 constexpr size_t kLongestHeaderLine = 1 << 16;
@@ -109,7 +109,6 @@ MessageReader::Result MessageReader::read() {
     return result;
   }
   if (length > kLargestBody) {
-    // Skipped rather than held in memory.
     for (size_t skipped = 0; skipped < length;) {
       std::string_view bytes = take(length - skipped);
       if (bytes.empty()) {
@@ -134,7 +133,7 @@ std::string_view MessageReader::take(size_t most) {
     at_ += bytes.size();
     return bytes;
   }
-  // Never more than the body holds, so that what follows it stays for the next read().
+  // Never read past the body: the bytes after it belong to the next read().
   if (!chunk_) chunk_ = std::make_unique<char[]>(kBodyReadSize);
   for (;;) {
     ssize_t n = ::read(fd_, chunk_.get(), std::min(most, kBodyReadSize));
@@ -185,7 +184,7 @@ bool MessageWriter::send(std::string_view body) {
   size_t done = 0;
   size_t total = header.size() + body.size();
   while (done < total) {
-    // Past the pieces already written whole, then past the written part of the current one.
+    // Skip what earlier short writes already sent.
     iovec rest[2];
     int count = 0;
     size_t skipped = done;

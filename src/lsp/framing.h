@@ -13,8 +13,8 @@ namespace orv::lsp {
 
 class MessageReader;
 
-// The body of a message, read from the descriptor as it is taken: a large body is decoded while
-// the client still writes it, and is never held whole. An input range of its bytes, once.
+// A message body, read from the descriptor as it is consumed: a large body is parsed while the
+// client still writes it, and is never buffered whole. A single-pass input range of its bytes.
 class MessageBody {
  public:
   class Iterator {
@@ -43,7 +43,7 @@ class MessageBody {
 
   Iterator begin();
   Iterator end() { return Iterator(); }
-  // Reads past what was not taken; false when the input ended (or failed) inside the body.
+  // Skips what was not consumed; false when the input ended (or failed) inside the body.
   bool finish();
 
  private:
@@ -63,8 +63,8 @@ class MessageReader {
   explicit MessageReader(int fd) : fd_(fd) {}
 
   enum class Kind {
-    Message,    // a message's header; its body of `length` bytes is next, to be taken by body()
-    Malformed,  // a header block that locates no body; `problem` says why; reading goes on after it
+    Message,    // a header; its body of `length` bytes follows, to be read through body()
+    Malformed,  // a header block with no usable body; `problem` says why; reading continues
     End,        // the input has ended (or failed); `problem` says so when a message was cut off
   };
   struct Result {
@@ -72,30 +72,30 @@ class MessageReader {
     size_t length = 0;
     std::string problem;
   };
-  // The next header. After a Message, its body must be taken whole (body() and its finish())
+  // The next header. After a Message, its body must be consumed whole (body(), then finish())
   // before the next read().
   Result read();
   MessageBody body(size_t length) { return MessageBody(*this, length); }
-  // Whether more input is there to read at once, buffered or waiting in the descriptor.
+  // Whether more input can be read without blocking, buffered or in the descriptor.
   bool inputWaiting();
 
  private:
   friend class MessageBody;
-  // Up to `most` bytes of a body: what is buffered, else what the descriptor gives, into the
-  // buffer; empty at the end of the input or on an error.
+  // Up to `most` bytes of a body: what is buffered, else one read from the descriptor; empty at
+  // the end of the input or on an error.
   std::string_view take(size_t most);
-  // Appends what the descriptor has to the buffer; false at its end or on an error.
+  // Appends one read from the descriptor to the buffer; false at its end or on an error.
   bool fill();
   // The next header line without its line end, or false at the end of the input.
   bool readLine(std::string& line);
 
   int fd_;
-  std::string buffer_;  // bytes read and not yet taken, from offset at_
+  std::string buffer_;  // bytes read and not yet consumed, from offset at_
   size_t at_ = 0;
-  std::unique_ptr<char[]> chunk_;  // what take() reads from the descriptor
+  std::unique_ptr<char[]> chunk_;  // take()'s read buffer
 };
 
-// Writes framed messages to a descriptor, each complete and whole, from any thread.
+// Writes framed messages to a descriptor, each whole, from any thread.
 class MessageWriter {
  public:
   explicit MessageWriter(int fd) : fd_(fd) {}

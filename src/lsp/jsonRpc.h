@@ -39,11 +39,10 @@ struct Reply {
   std::optional<RpcError> error;
 };
 
-// The body text of a JSON value; text that is no UTF-8 is written as U+FFFD rather than failing.
+// A JSON value as body text; invalid UTF-8 becomes U+FFFD instead of failing.
 std::string serialize(const Json& value);
 
-// The JSON value of a message body, decoded as its bytes arrive; a discarded value when the body
-// is no JSON.
+// A message body's JSON value, parsed as its bytes arrive; a discarded value when it is not JSON.
 Json decode(MessageBody& body);
 
 class Dispatcher {
@@ -59,12 +58,12 @@ class Dispatcher {
   void onNotification(std::string method, NotificationHandler handler);
   void setGate(Gate gate) { gate_ = std::move(gate); }
 
-  // Handles one decoded message body (a discarded value: no JSON); whatever it holds, it answers
-  // as the protocol says and returns.
+  // Handles one decoded body (discarded: not JSON); whatever it holds, answers as the protocol
+  // says.
   void handle(Json message);
 
   void notify(std::string_view method, Json params);
-  // A request to the client, whose reply is not waited for.
+  // A request to the client; its reply is not awaited.
   void request(std::string_view method, Json params);
 
  private:

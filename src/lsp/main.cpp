@@ -1,6 +1,6 @@
 // orv-language-server: the Language Server Protocol over standard input and output, for any
-// editor with a client for it. Exit status 0 after shutdown and exit; 1 after an exit without
-// shutdown, or when standard input ends first.
+// editor with a client. Exit status 0 after shutdown and exit; 1 after an exit without shutdown,
+// or when standard input ends first.
 #include <fcntl.h>
 #include <malloc.h>
 #include <signal.h>
@@ -20,23 +20,23 @@ constexpr size_t kLargeMessage = size_t{64} << 10;
 }  // namespace
 
 int main() {
-  // A client that goes away must not kill the server in the middle of a write; the write fails
-  // instead, and the end of standard input follows.
+  // A client that goes away must not kill the server mid-write: the write fails instead, and end
+  // of input follows.
   ::signal(SIGPIPE, SIG_IGN);
-  // A large document comes as one message, which takes fewer turns between client and server
-  // through a pipe of the largest size an unprivileged process may ask for. Not a pipe: no matter.
+  // A large document comes as one message: the largest pipe buffer an unprivileged process may
+  // ask for means fewer context switches between client and server. Not a pipe: no harm.
   for (int fd : {0, 1}) ::fcntl(fd, F_SETPIPE_SZ, 1 << 20);
-  // Each text passes through buffers of its size (the message, the JSON library's, the
-  // document, the translation's). Kept in the heap after use, rather than given back and taken
-  // again as fresh pages, they make the next message cheaper: about a fifth of decoding one.
+  // Each text passes through buffers of its size (the message, the JSON library's, the document,
+  // the translation). Kept in the heap after use instead of unmapped and faulted in again, they
+  // save the next message about a fifth of its parsing time.
   ::mallopt(M_MMAP_THRESHOLD, 32 << 20);
   ::mallopt(M_TRIM_THRESHOLD, 256 << 20);
   orv::lsp::MessageWriter writer(1);
   orv::lsp::MessageReader reader(0);
   orv::lsp::Server server(writer);
   for (;;) {
-    // A check waits while a large message is read, and on while another follows at once: a burst
-    // of edits is checked at its last text. Once the input pauses, checks go on.
+    // Checks are held while a large message is read and while more input follows at once, so a
+    // burst of edits is checked at its last text; they resume when the input pauses.
     if (!reader.inputWaiting()) server.holdChecks(false);
     orv::lsp::MessageReader::Result message = reader.read();
     if (message.kind == orv::lsp::MessageReader::Kind::End) {

@@ -1,6 +1,6 @@
-// The statements of a source and what each spans, read from its tokens along the translator's
-// grammar. The translator keeps no positions, so the editor features find statements here. A source
-// that does not translate still gets an outline: an unexpected token ends the construct it is in.
+// The statements of a source and their token ranges, parsed from its tokens by the translator's
+// grammar. The translator keeps no positions, so the editor features find statements here. A
+// source that fails to translate still gets an outline: an unexpected token ends its construct.
 #pragma once
 
 #include <cstddef>
@@ -34,8 +34,8 @@ struct Statement {
   std::vector<Statement> children;  // the statements of its bodies, in order
 };
 
-// The top-level statements. A body nested more than a thousand deep is passed over whole, without
-// statements of its own: reading it would cost stack for no use an editor has.
+// The top-level statements. A body nested over a thousand deep is skipped whole: parsing it would
+// cost stack for nothing an editor uses.
 std::vector<Statement> outline(const SourceTokens& tokens);
 
 }  // namespace orv::lsp

@@ -1,10 +1,9 @@
 // Positions in a text, as the library counts them and as the Language Server Protocol does.
 //
-// The library counts lines by line feeds and columns in characters, where a well-formed UTF-8
-// sequence is one character and so is every byte outside one. The protocol counts lines ended by a
-// line feed, a carriage return and line feed, or a carriage return alone, and columns in UTF-16
-// code units: a character outside the Basic Multilingual Plane (four bytes of UTF-8) is two units,
-// every other character one, and a byte outside a well-formed sequence one as well.
+// The library ends lines at line feeds and counts columns in characters: a valid UTF-8 sequence,
+// or a stray byte. The protocol ends lines at LF, CR LF or a lone CR, and counts columns in UTF-16
+// code units: two for a character outside the Basic Multilingual Plane (four UTF-8 bytes), one
+// for any other character or stray byte.
 #pragma once
 
 #include <cstddef>
@@ -29,8 +28,8 @@ struct Range {
   Position end;
 };
 
-// The protocol's lines of a text, for converting offsets both ways. It refers to the text, which
-// must outlive it.
+// The protocol's line starts of a text, for converting offsets both ways. Refers to the text,
+// which must outlive it.
 class LineIndex {
  public:
   explicit LineIndex(std::string_view text);
@@ -50,7 +49,7 @@ class LineIndex {
 
   std::string_view text_;
   std::vector<size_t> starts_;  // offset of each line's first byte
-  // The library's line starts, which only a lone carriage return makes differ from starts_.
+  // The library's line starts; empty unless a lone carriage return makes them differ from starts_.
   std::vector<size_t> lineFeedStarts_;
 };
 

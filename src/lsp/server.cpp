@@ -271,8 +271,8 @@ void Server::didChange(Json& params) {
     return;
   }
   Json& changes = params["contentChanges"];
-  // Changes apply in order, and a whole new text makes those before it moot: the old text is
-  // copied only when a change of a range comes first.
+  // Changes apply in order, and a full-text change voids those before it: start from the last
+  // one, and copy the old text only when a range change comes first.
   size_t from = 0;
   for (size_t i = 0; i < changes.size(); ++i) {
     if (!member(changes[i], {"range"}) && stringMember(changes[i], {"text"})) from = i + 1;
@@ -296,7 +296,7 @@ void Server::didClose(const Json& params) {
   std::string key = *uri;
   documents_.close(key);
   checker_.forget(key, publishDiagnosticsText(key, -1, {}, {}));
-  // The file on disk speaks for it again.
+  // The file on disk is indexed again.
   if (std::optional<std::string> path = pathOfUri(key)) {
     if (index_.files().contains(*path) || belowFolders(*path)) index_.indexFile(*path);
   }
@@ -306,7 +306,7 @@ void Server::didChangeConfiguration(const Json& params) {
   if (const Json* settings = member(params, {"settings"})) {
     options_ = applySettings(options_, *settings);
   }
-  // The files on disk are read with the mode's tokens.
+  // The index tokenizes by mode: reindex when it changes.
   if (state_ == State::Running && options_.mode != index_.mode()) {
     index_.setMode(options_.mode);
     index_.indexFolders();

@@ -22,9 +22,9 @@ class WorkspaceIndex {
   void setMode(Mode mode) { mode_ = mode; }
   Mode mode() const { return mode_; }
   const std::vector<std::string>& folders() const { return folders_; }
-  // Reads every .orv file below the folders, subfolders included, in place of what was known.
+  // Reads every .orv file below the folders, recursively, replacing what was known.
   void indexFolders();
-  // Reads the .orv file at `path` again; one that cannot be read is forgotten.
+  // Reads the .orv file at `path` again; forgets it if it cannot be read.
   void indexFile(const std::string& path);
   void forget(const std::string& path) { files_.erase(path); }
   // By path.

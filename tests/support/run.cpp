@@ -41,7 +41,7 @@ std::string commandLine(const std::string& program, const std::vector<std::strin
 // Sets up the child's descriptors and working folder and starts the program; never returns.
 [[noreturn]] void becomeProgram(const std::string& program, const RunOptions& options,
                                 const int inPipe[2], const int outPipe[2], const int errPipe[2]) {
-  // A group of its own, so that a program that outlives its deadline is killed with whatever
+  // A process group of its own, so a program that outlives its deadline is killed with whatever
   // it started.
   ::setpgid(0, 0);
   sigset_t none;
@@ -132,7 +132,7 @@ RunResult Started::finish() {
       break;
     }
     if (endFd < 0 && outFd_ < 0 && errFd_ < 0 && inFd_ < 0) {
-      // No descriptor tells when the program ends: look every few milliseconds.
+      // No descriptor signals the program's end: poll every few milliseconds.
       pid_t done = ::waitpid(pid_, &status, WNOHANG);
       if (done == pid_) {
         ended = true;
@@ -207,7 +207,7 @@ ScratchDir::ScratchDir() {
 
 ScratchDir::~ScratchDir() {
   std::error_code ignored;
-  // Tests may remove permissions; give them back so that everything can be removed.
+  // Tests may remove permissions; restore them so everything can be deleted.
   for (auto it = fs::recursive_directory_iterator(path_, ignored);
        it != fs::recursive_directory_iterator(); it.increment(ignored)) {
     fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ignored);

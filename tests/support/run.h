@@ -27,15 +27,15 @@ struct RunOptions {
   std::string input;              // standard input
   bool closeInput = false;        // no standard input at all (descriptor 0 closed)
   std::string stdinPath;          // when set, standard input is opened from this path
-  std::string stdoutPath;         // when set, standard output is opened from this path
+  std::string stdoutPath;         // when set, standard output is opened at this path
   bool closeOutput = false;       // descriptor 1 closed
   std::chrono::seconds deadline =
       kDefaultDeadline;  // then the program is killed and the test fails
 };
 
-// A program that runs in a process group of its own, for tests that act on it while it runs.
-// finish() collects its output and waits for it until the deadline of its options; a program that
-// outlives the deadline is killed with its whole group, and the test fails saying so.
+// A program running in a process group of its own, for tests that act on it while it runs.
+// finish() collects its output and waits until the deadline of its options; a program that
+// outlives it is killed with its whole group, and the test fails saying so.
 class Started {
  public:
   Started(const std::string& program, const RunOptions& options);
@@ -77,8 +77,8 @@ RunResult runOrv(const ScratchDir& dir, const std::string& source, RunOptions op
 // Runs the built orvc in `dir` (unless the options name another working folder) with `args`.
 RunResult runOrvc(const ScratchDir& dir, std::vector<std::string> args, RunOptions options = {});
 
-// orvc under -w: for the suites about inputs, outputs and files, which the warnings have a suite of
-// their own besides.
+// orvc under -w, for the suites about inputs, outputs and files; the warnings have a suite of their
+// own.
 RunResult runOrvcWithoutWarnings(const ScratchDir& dir, std::vector<std::string> args,
                                  RunOptions options = {});
 

@@ -17,8 +17,8 @@ std::string repeat(std::string_view piece, size_t times);
 // What orv writes before its OUTPUT section: the comment-free text and one token per line.
 std::string listings(std::string_view code, const std::vector<std::string>& tokens);
 
-// Whether two texts are equal; when they are not, the message gives their sizes and where they
-// first differ, with a little of each from there, instead of printing megabytes.
+// Whether two texts are equal; if not, the message gives their sizes, the first differing byte
+// and a little of each from there, instead of printing megabytes.
 testing::AssertionResult sameText(std::string_view actual, std::string_view expected);
 
 // A name for a test made of `words`: each run of characters other than letters and digits becomes
