@@ -1,6 +1,5 @@
-// orv: translates in/test.orv from the working directory into SQF. Standard output gets the CODE
-// and TOKENS listings and then the OUTPUT section; a failure goes to standard error with status 2.
-// Command-line arguments are ignored.
+// orv: translates in/test.orv in the working directory into SQF. Prints the CODE and TOKENS
+// listings, then OUTPUT; a failure goes to stderr with status 2. Arguments are ignored.
 #include <string>
 
 #include "orv/base/failure.h"
@@ -27,7 +26,7 @@ int main() {
       standardOutput.write({"OUTPUT:\n", compilation.sqf, "\n"});
       return 0;
     }
-    // The panic line, then where and why in the source, in one write.
+    // One write: the panic line, then the report.
     std::string report;
     if (compilation.failureReport) {
       report = orv::renderDiagnostics({&*compilation.failureReport, 1}, source.text);
@@ -35,7 +34,7 @@ int main() {
     orv::writeAll(2, {"panic: ", compilation.failure->message(), "\n", report});
     return 2;
   } catch (const orv::Failure& failure) {
-    // The listings or the OUTPUT section could not be written: a failure with no place.
+    // Writing the listings or OUTPUT failed: there is no source position to report.
     orv::writeAll(2, {"panic: ", failure.message(), "\n"});
     return 2;
   }

@@ -4,8 +4,8 @@ namespace orv {
 
 void CommandForms::take(int64_t index, std::string_view text, int64_t depth) {
   bool bracket = text == "(" || text == ")";
-  // The innermost form may wait for one particular token; any other ends it as plain text, and
-  // the token is then taken for the form around it.
+  // The innermost form may be waiting for one particular token; any other ends it as plain text,
+  // and the token goes to the enclosing form.
   while (!open_.empty()) {
     Open& form = open_.back();
     if (form.wait == Wait::Name && !bracket) {
@@ -25,7 +25,7 @@ void CommandForms::take(int64_t index, std::string_view text, int64_t depth) {
     open_.push_back({forms_.size() - 1, Wait::Name, 0});
     return;
   }
-  // The ")" that brings the count back to where an operand list opened closes that list.
+  // The ")" that brings the depth back to where an operand list opened closes it.
   if (text == ")" && !open_.empty() && depth == open_.back().depth + 1) {
     Open& form = open_.back();
     if (form.wait == Wait::LeftClose) {

@@ -46,7 +46,7 @@ size_t appendWithoutComments(std::string_view code, size_t i, char* window, size
 }
 
 std::string removeComments(std::string_view code) {
-  // Comment-free text is never longer than the code, so one call with room for all of it is enough.
+  // Comment-free text is never longer than the code, so one call fills it.
   std::string newcode(code.size(), '\0');
   size_t size = 0;
   appendWithoutComments(code, 0, newcode.data(), size, code.size());

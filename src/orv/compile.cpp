@@ -16,8 +16,8 @@ namespace orv {
 
 namespace {
 
-// From this size the warnings are looked for on threads of their own; on a smaller source a
-// thread costs more than it saves.
+// Source size from which the warning scans get their own threads; below it a thread costs more
+// than it saves.
 constexpr size_t kOwnThreadsFrom = size_t{1} << 20;
 
 struct Source {
@@ -26,12 +26,12 @@ struct Source {
   bool mapped = false;
 };
 
-// The warnings the options ask for, those that -Werror names made errors.
+// The warnings the options ask for, with those that -Werror names made errors.
 std::vector<Diagnostic> chosenWarnings(const WarningOptions& options,
                                        const std::optional<Failure>& failure,
                                        WarningFinder& finder) {
   std::vector<Diagnostic> chosen;
-  // The report of a failure for want of tokens already tells what was dropped at the end.
+  // A failure for running out of tokens already reports the text dropped at the end.
   bool ranOut = failure && (failure->kind() == FailureKind::NoTokens ||
                             failure->kind() == FailureKind::NoMoreTokens);
   for (Diagnostic& warning : finder.finish()) {
@@ -49,25 +49,25 @@ Compilation compileSource(const Source& source, const CompileOptions& options, T
   TranslateOptions translation{options.mode};
   NullOutput noListings;
   Output& listings = options.listings != nullptr ? *options.listings : noListings;
-  // The warnings' look at the bytes runs beside the translation from the start, the look at the
-  // tokens along with the translator.
+  // The warnings' text scan runs in parallel with translation from the start; their token scan
+  // follows the translator.
   std::optional<WarningFinder> finder;
   bool ownThreads = source.text.size() >= kOwnThreadsFrom;
   if (!options.warnings.none) finder.emplace(options.path, source.text, tokens, options.mode);
-  // Declared after the tokens and the finder, so that they end before those go.
+  // Declared after the tokens and the finder, so that they are destroyed first.
   std::optional<FollowedFeed> followed;
   std::jthread textLook;
   std::jthread tokenLook;
   if (finder && ownThreads) textLook = std::jthread([&finder] { finder->lookAtText(); });
   try {
-    // The tokenizer fills the list (on a thread of its own for a long source) while the tokens
-    // that are ready are translated; the listings still come out whole and first, and a failure
-    // to write them is the one to report.
+    // The tokenizer fills the list (on its own thread for a long source) while ready tokens are
+    // translated; the listings still come out whole and first, and a failure to write them is the
+    // one reported.
     std::optional<Failure> translationFailure;
     {
       TokenizerThread lexing(source.text, listings, tokens, translation);
       if (source.mapped) lexing.releaseCodeBehind();
-      // However the translation ends, the look at the tokens may then read them all.
+      // However translation ends, the token scan may then read every token.
       struct EndFollowing {
         std::optional<FollowedFeed>& followed;
         TokenList& tokens;
@@ -84,8 +84,8 @@ Compilation compileSource(const Source& source, const CompileOptions& options, T
         tokenLook =
             std::jthread([&finder, &followed] { finder->lookAtTokens(&followed->follower()); });
       }
-      // The SQF text is reserved here rather than by Parse, so that its pages are prefaulted
-      // ahead of the translator too.
+      // Reserve the SQF text here rather than in Parse, so that its pages are prefaulted ahead of
+      // the translator too.
       std::string& sqfText = reserveOut(expectedListingSize(source.text.size()));
       lexing.keepPagesAheadToo(sqfText.data(), sqfText.capacity(), options.indent);
       try {

@@ -1,7 +1,5 @@
-// The lexical rules of Orv, in one place for every lexer (the fast scanner, the position scan),
-// the indenter and the tests: which characters delimit tokens and which are whitespace, the
-// keywords and how their case is compared, how a backslash and a double quote protect and quote,
-// and how a source byte is written into token text.
+// Orv's lexical rules in one header, shared by every lexer (the fast scanner, the position scan),
+// the indenter and the tests, so that they cannot drift apart.
 #pragma once
 
 #include <algorithm>
@@ -16,19 +14,19 @@
 
 namespace orv {
 
-// Each one a token of its own, which also ends the text before it.
+// Each is a token of its own and ends the text before it.
 inline constexpr std::string_view delimiter = "=;{}()<>!,:&|$";
 // Dropped outside string literals; it separates nothing. A carriage return is not whitespace.
 inline constexpr std::string_view whitespace = " \n\t";
-// In engine mode a carriage return is whitespace too, so that CR LF and a lone CR end a line.
+// Engine mode also takes CR for whitespace, so that CR LF and a lone CR end a line.
 inline constexpr std::string_view engineWhitespace = " \n\t\r";
-// A pending text that spells one of these, the case of A to Z ignored, ends as a token of its own.
+// Pending text that spells one of these, ignoring the case of A-Z, ends as a token of its own.
 inline constexpr std::array<std::string_view, 13> keywords = {
     "var",  "if",    "while", "switch",  "for",    "each", "func",
     "true", "false", "case",  "default", "return", "sqf"};
 // A double quote opens or closes a string literal, inside which everything is text. A backslash
-// protects the next character from the two: a protected backslash protects nothing, and a protected
-// double quote neither opens nor closes a string.
+// escapes the next character: an escaped backslash escapes nothing, and an escaped double quote
+// neither opens nor closes a string.
 inline constexpr char kBackslash = '\\';
 inline constexpr char kQuote = '"';
 
@@ -47,7 +45,7 @@ constexpr bool stringArrayContains(std::span<const std::string_view> haystack,
   return false;
 }
 
-// Membership of every byte value, so that each test below is one look-up.
+// Lookup tables over all byte values, so that each test below is one load.
 namespace lexicalTables {
 constexpr std::array<bool, 256> membership(std::string_view characters) {
   std::array<bool, 256> table{};
@@ -79,18 +77,16 @@ constexpr bool isWhitespace(unsigned char c, SqfMode mode) {
                                  : lexicalTables::kWhitespace[c];
 }
 
-// Engine mode ends a keyword only at the end of a word: a pending keyword becomes a token when the
-// character after it cannot continue a name (a letter, a digit, "_" or a byte from 0x80 can), so
-// that `format` or `forEach` stay whole while `var x`, `if(a)` and `return-1` read as in literal
-// mode. A blank or a line end after a keyword ends it too: whitespace ends a word here, although
-// it separates nothing elsewhere. So does the end of the text: a keyword pending there is a token,
-// where any other pending text is dropped. Literal mode ends a keyword at any character but a
-// backslash or a double quote, and drops it at the end of the text.
+// Engine mode ends a keyword only at a word boundary, where the next character cannot continue a
+// name (a letter, digit, "_" or byte from 0x80 can): `format` and `forEach` stay whole, while
+// `var x`, `if(a)` and `return-1` read as in literal mode. Whitespace and the end of the text end
+// it too; a keyword pending at the end is a token, where other pending text is dropped. Literal
+// mode ends a keyword at any character but a backslash or double quote, and drops it at the end.
 constexpr bool continuesName(unsigned char c) {
   return lexicalTables::kContinuesName[c];
 }
 
-// Keywords are compared with A to Z folded to a to z, and nothing else folded.
+// Keywords compare with A-Z folded to a-z, and nothing else folded.
 constexpr char foldKeywordCase(char c) {
   return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
@@ -100,7 +96,7 @@ inline constexpr size_t kLongestKeyword =
       return a.size() < b.size();
     })->size();
 
-// Whether the whole of `text` is a keyword, by the keyword case rule.
+// Whether all of `text` is a keyword, by the case rule.
 constexpr bool isKeyword(std::string_view text) {
   if (text.size() > kLongestKeyword) return false;
   char folded[kLongestKeyword] = {};
@@ -108,9 +104,9 @@ constexpr bool isKeyword(std::string_view text) {
   return stringArrayContains(keywords, std::string_view(folded, text.size()));
 }
 
-// A source byte in token text: its value v taken as the code point v, written in UTF-8. Below 0x80
-// that is the byte itself; from 0x80 on, 0xC2 or 0xC3 and then v with its 0x40 bit cleared.
-// Writes one or two bytes at `out` and returns where they end.
+// A source byte in token text: value v as code point v, in UTF-8. Below 0x80 that is the byte
+// itself; from 0x80, 0xC2 or 0xC3 and then v with its 0x40 bit cleared. Writes one or two bytes at
+// `out` and returns their end.
 constexpr char* writeUtf8(unsigned char c, char* out) {
   if (c < 0x80) {
     *out++ = static_cast<char>(c);
@@ -120,7 +116,7 @@ constexpr char* writeUtf8(unsigned char c, char* out) {
   }
   return out;
 }
-// The longest a source byte gets in token text.
+// The most bytes a source byte takes in token text.
 inline constexpr size_t kLongestUtf8 = 2;
 
 inline void appendUtf8(std::string& text, unsigned char c) {
@@ -128,16 +124,16 @@ inline void appendUtf8(std::string& text, unsigned char c) {
   text.append(converted, writeUtf8(c, converted));
 }
 
-// What the protection and quoting rule makes of one character, taken in order.
+// What the escape and quote rule makes of each character, taken in order.
 enum class QuoteRole : uint8_t {
-  Backslash,  // an unprotected backslash, which protects the next character
-  Quote,      // an unprotected double quote, which opens or closes a string literal
+  Backslash,  // an unescaped backslash, which escapes the next character
+  Quote,      // an unescaped double quote, which opens or closes a string literal
   InString,   // any other character inside a string literal
-  Outside,    // any other character outside: left to the delimiter, keyword and whitespace rules
+  Outside,    // any other character outside one: for the delimiter, keyword and whitespace rules
 };
 
-// The rule above, a character at a time, for the lexers that go one character at a time and for
-// finding where string literals are in translated text.
+// The rule above, a character at a time (for the plain lexers, and for finding string literals in
+// translated text).
 class QuoteRule {
  public:
   QuoteRole take(char c) {
@@ -152,9 +148,9 @@ class QuoteRule {
     mask_ = false;
     return isstring_ ? QuoteRole::InString : QuoteRole::Outside;
   }
-  // Inside a string literal, after the characters taken so far.
+  // Whether the characters so far leave a string literal open.
   bool inString() const { return isstring_; }
-  // Whether the last character taken was a backslash that protects the next.
+  // Whether the last character was a backslash that escapes the next.
   bool protectsNext() const { return mask_; }
 
  private:
@@ -162,25 +158,23 @@ class QuoteRule {
   bool isstring_ = false;
 };
 
-// Inline SQF in engine mode. The tokens `sqf` `:` open an sqf block, except where that `sqf` ends
-// a case label, and the block runs to the next token `sqf` (in small letters, as the translator
-// compares it; `SQF` is a token of the block), exactly as the translator reads it. Inside a block
-// the lexer keeps the whitespace outside string literals: a run of it ends the text before it and
-// is a token of its own, each CR LF and each lone CR in it written as a line feed, so that the
-// translator joins the block's tokens into the text as written and trims it. Everything else
-// reads as outside a block: delimiters, strings, protection, keywords. Literal mode drops that
-// whitespace as everywhere else.
+// Engine mode's inline SQF. `sqf` `:` opens an sqf block, unless that `sqf` ends a case label,
+// and the block runs to the next token `sqf` (lower case, as the translator compares it; `SQF` is
+// block text). Inside a block the lexer keeps whitespace outside strings as tokens of their own,
+// each CR LF and lone CR written as a line feed, so that the translator can join the block's
+// tokens back into the text as written. Everything else lexes as outside a block. Literal mode
+// drops that whitespace as everywhere.
 //
-// Engine SQF writes a block's text without the blanks and line ends around it.
+// Engine SQF writes a block's text without the surrounding blanks and line ends.
 inline constexpr std::string_view sqfBlockBlanks = " \t\n\r";
 
-// A case label runs from a token `case` to the first of "," ":" ";" "{" "}", or to a ")" that
-// closes no "(" of the label, as the translator reads a label's value.
+// A case label runs from a token `case` to the first of "," ":" ";" "{" "}", or to a ")" closing
+// no "(" of the label, as the translator reads a label's value.
 inline constexpr std::string_view endsCaseLabel = ",:;{}";
 
 class SqfBlockRule {
  public:
-  // Takes the next token of the list.
+  // Takes the list's next token.
   void take(std::string_view token) {
     switch (state_) {
       case State::Block:
@@ -215,7 +209,7 @@ class SqfBlockRule {
       brackets_ = 0;
     }
   }
-  // Whether the tokens taken so far leave an sqf block open.
+  // Whether the tokens so far leave an sqf block open.
   bool inBlock() const { return state_ == State::Block; }
 
  private:

@@ -13,17 +13,17 @@ namespace orv {
 
 namespace {
 
-// Number of bodies open at once; the top-level statement list is 0.
+// Bodies currently open; the top-level statement list is 0.
 thread_local int nestingDepth = 0;
 
 // Engine SQF has no `return`: a function's value is its last statement's, and a return from
-// anywhere else leaves the function with breakOut, to a scope that the function's body names
-// first. The innermost function body (the whole file outside any function) is the scope a return
-// belongs to; whether it needs its name is known only once a return is read, so the places where
-// a name line goes are collected and the lines put in once, at the end.
+// anywhere else leaves with breakOut to a scope that the function body names first. A return
+// belongs to the innermost function body (the whole file outside functions); whether that body
+// needs a scope name is known only once a return is read, so the insertion offsets are collected
+// and the lines inserted once, at the end.
 struct ReturnScope {
   int depth;      // nestingDepth of the body's own statement list
-  size_t start;   // where the body's text begins in the output text
+  size_t start;   // where the body's text starts in the output
   bool breakOut;  // a return in it leaves by breakOut
 };
 thread_local ReturnScope returnScope{0, 0, false};
@@ -31,11 +31,11 @@ thread_local std::vector<size_t> scopeNameAt;
 constexpr std::string_view kScopeName = "scopeName \"orv_return\";\n";
 constexpr std::string_view kBreakOut = "breakOut \"orv_return\";\n";
 
-// The blocks and naming braces of the translation under way, as lastShapeEdits() tells them.
+// The blocks and naming braces of the current translation, for lastShapeEdits().
 thread_local ShapeEdits shapeEdits;
 
-// Whether the current token ends a statement list: "}", "case" or "default". The token is looked
-// up once; its length tells the three apart before a compare.
+// Whether the current token ends a statement list: "}", "case" or "default". One lookup; the
+// length picks the candidate before a compare.
 bool atClosingToken() {
   if (end()) return false;
   std::string_view text = get().token;
@@ -53,8 +53,8 @@ bool atClosingToken() {
 
 enum class Statement { Other, Var, If, While, Switch, For, Each, Func, Return, Sqf };
 
-// Which statement the current token starts, from one look at it: its first byte and length name
-// the only keyword it can be, and one compare settles it.
+// Which statement the current token starts: its first byte and length pick the only keyword it
+// can be, and one compare settles it.
 Statement statementAt() {
   if (end()) return Statement::Other;
   std::string_view text = get().token;
@@ -82,19 +82,19 @@ Statement statementAt() {
   }
 }
 
-// A construct's body: a statement list one level deeper than the one the construct stands in.
+// A construct's body: a statement list one level deeper.
 void parseBody() {
   if (++nestingDepth > kMaxNesting) failNestingTooDeep();
   parseBlock();
   --nestingDepth;
 }
 
-// Puts a scope name line at every place noted in scopeNameAt, moving each stretch of the output
-// text once: a return deep inside nested functions costs no more than one at the top.
+// Inserts a scope name line at every offset in scopeNameAt, moving each range of the output once:
+// a return deep inside nested functions costs no more than one at the top.
 void insertScopeNames() {
   if (scopeNameAt.empty()) return;
   std::sort(scopeNameAt.begin(), scopeNameAt.end());
-  // What stood at or after a place moves by the lines put in up to there.
+  // Text at or after an offset moves by the lines inserted up to it.
   auto moved = [](size_t at) {
     auto before = std::upper_bound(scopeNameAt.begin(), scopeNameAt.end(), at);
     return at + static_cast<size_t>(before - scopeNameAt.begin()) * kScopeName.size();
@@ -113,17 +113,17 @@ void insertScopeNames() {
   }
 }
 
-// An operand list of a built-in command call in engine SQF: one argument is written in
-// parentheses, more in brackets, none not at all, and which it is shows only at the list's end.
-// So `lead` and a "(" are written first, and closeOperands settles the bracket or takes both back.
-// Returns where the lead starts.
+// An operand list of a built-in command call in engine SQF: one argument goes in parentheses,
+// several in brackets, none not at all, and which it is shows only at the list's end. So `lead`
+// and "(" are written first, and closeOperands fixes the bracket or removes both. Returns where the
+// lead starts.
 size_t openOperands(std::string_view lead) {
   size_t at = outBuffer().size();
   appendOut(lead);
   appendOut("(");
   return at;
 }
-// Returns whether the list was written.
+// Returns whether the list was kept.
 bool closeOperands(size_t at, std::string_view lead, size_t arguments) {
   std::string& text = outBuffer();
   if (arguments == 0) {
@@ -154,7 +154,7 @@ std::string Parse(const TokenList& token, const TranslateOptions& options) {
   shapeEdits.clear();
   while (!end()) {
     parseBlock();
-    // The top-level list ends early only before a closing token that nothing opened.
+    // The top-level list stops early only at a closing token that nothing opened.
     if (!end()) failUnexpected();
   }
   if (returnScope.breakOut) scopeNameAt.push_back(0);
@@ -164,8 +164,8 @@ std::string Parse(const TokenList& token, const TranslateOptions& options) {
 
 // ---- Statement lists and simple statements -----------------------------------------------------
 
-// Statements one after another until the end of the tokens or a closing token, which is left for
-// the construct that opened the list. A loop, so that long lists need no stack.
+// Statements until the tokens end or a closing token, which is left for the construct that opened
+// the list. A loop, so that long lists need no stack.
 void parseBlock() {
   do {
     switch (statementAt()) {
@@ -294,7 +294,7 @@ void parseReturn() {
     parseExpression(true);
     expect(";");
     bool hasValue = outBuffer().size() > value;
-    // The last statement of its body's own list gives the body's value by standing there.
+    // Last in its body's own list: the bare value is the body's result.
     if (nestingDepth == returnScope.depth && (end() || accept("}"))) {
       if (hasValue) appendOut(";\n");
       return;
@@ -323,7 +323,7 @@ void parseSqf() {
     next();
   }
   if (engineMode) {
-    // The text as written between the markers, without the blanks around it.
+    // The text between the markers, trimmed of the blanks around it.
     std::string& text = outBuffer();
     while (text.size() > start && sqfBlockBlanks.find(text.back()) != std::string_view::npos) {
       text.pop_back();
@@ -413,13 +413,13 @@ void parseSwitch() {
   appendOut("};\n");
 }
 
-// The labels of a switch body with their case bodies, one after another. Anything that is no
-// label ends the sequence untouched; parseSwitch then requires the closing brace.
+// The labels of a switch body with their case bodies, in sequence. Anything that is not a label
+// ends the sequence untouched; parseSwitch then requires the closing brace.
 //
-// Labels written one after another share the body of the last one. Literal SQF writes a label
-// without a body as it stands; engine SQF writes SQF's fall-through `case v;` for a case before a
-// case, and an empty body for any other label without one: a `default` is no case and is never
-// entered by falling through, so a case before it cannot share its body.
+// Consecutive labels share the last one's body. Literal SQF writes a label without a body as is;
+// engine SQF writes SQF's fall-through `case v;` for a case before a case, and an empty body for
+// any other label without one: a `default` is not a case and is never entered by falling
+// through, so a case before it cannot share its body.
 void parseSwitchBlock() {
   for (;;) {
     if (accept("case")) {
@@ -497,15 +497,15 @@ void parseFunctionParameter() {
 // The tokens up to the next stop token: "," ":" ";" "{" "}" always, ")" only when it closes no
 // "(" of this expression. The stop token is left at the cursor.
 //
-// In engine SQF, the tokens from the first `$` on are read alike but written at the end, with the
-// `$cmd(left)(right)` forms among them in their SQF shape (CommandForms).
+// In engine SQF, tokens from the first `$` on are parsed the same but written at the end, with the
+// `$cmd(left)(right)` forms among them in SQF shape (CommandForms).
 std::string parseExpression(bool out) {
   int64_t openingBrackets = 0;
   std::string output;
   CommandForms forms;
   for (;;) {
-    // The current token is looked up once per step. At the end of the list no stop token can
-    // match, so taking it first fails exactly as taking it after the tests would.
+    // One lookup per step. At the end of the list no stop token can match, so calling get() first
+    // fails just as it would after the tests.
     std::string_view text = get().token;
     int64_t depth = openingBrackets;
     bool dollar = false;

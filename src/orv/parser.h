@@ -1,5 +1,5 @@
-// The translator: one recursive-descent pass over the token list that writes SQF text as it
-// recognises each construct. No syntax tree is built.
+// The translator: one recursive-descent pass over the token list that writes SQF as it recognises
+// each construct. No syntax tree is built.
 #pragma once
 
 #include <string>
@@ -10,12 +10,12 @@
 
 namespace orv {
 
-// The deepest nesting of bodies (then/else, loop, case and function bodies) that translates; the
-// top-level statement list is depth 0.
+// The deepest body nesting (then/else, loop, case, function) that translates; the top-level
+// statement list is depth 0.
 inline constexpr int kMaxNesting = 10000;
 
-// The one-byte tokens that end an expression wherever they stand. A ")" ends one too, where it
-// closes no "(" of the expression.
+// One-byte tokens that end an expression anywhere. A ")" ends one too where it closes no "(" of
+// the expression.
 constexpr bool endsExpression(char token) {
   switch (token) {
     case ',':
@@ -29,12 +29,12 @@ constexpr bool endsExpression(char token) {
   }
 }
 
-// Translates the whole token list and returns the SQF text, or raises a Failure. Without options
-// the SQF is literal, orv's own.
+// Translates the whole token list and returns the SQF text, or throws a Failure. Without options
+// the SQF is literal.
 std::string Parse(const TokenList& token);
 std::string Parse(const TokenList& token, const TranslateOptions& options);
-// Where the SQF text of the last Parse on this thread that succeeded holds its `sqf:` blocks and
-// the "}" that name variables, for indenting it (indentOutput).
+// Where the SQF of this thread's last successful Parse holds its `sqf:` blocks and the "}" that
+// name variables, for indenting it (indentOutput).
 const ShapeEdits& lastShapeEdits();
 
 void parseBlock();
@@ -53,10 +53,10 @@ void parseSwitch();
 void parseSwitchBlock();
 void parseFunction();
 void parseFunctionParameter();
-// Emit mode (`out` true) writes the expression's tokens as it takes them and returns nothing;
-// collect mode returns them joined instead.
+// Emit mode (`out` true) writes the tokens as it takes them and returns nothing; collect mode
+// returns them joined.
 std::string parseExpression(bool out);
-// Returns the number of arguments: none for "()", otherwise one more than the commas.
+// Returns the argument count: 0 for "()", else one more than the commas.
 size_t parseParameter();
 
 }  // namespace orv

@@ -6,18 +6,18 @@ namespace orv {
 
 namespace {
 
-// Without texts, the pending text keeps only this many bytes: enough to tell a keyword.
+// Without texts, pending text keeps only this many bytes: enough to spot a keyword.
 constexpr size_t kKeptBytes = kLongestKeyword + 1;
 
-// The tokenizer's rules, one character of the comment-free text at a time, with the source offset
-// of every character kept beside the pending text.
+// The tokenizer's rules, one comment-free character at a time, with each character's source
+// offset kept beside the pending text.
 class PositionScanner {
  public:
   PositionScanner(bool withTexts, const PositionVisitor& visit, SqfMode mode)
       : withTexts_(withTexts), engine_(mode == SqfMode::Engine), visit_(visit) {}
 
-  // Takes `c` if a string holds it, opens or closes one, or a backslash protects it; false for a
-  // character outside any string, which the caller goes on with.
+  // Takes `c` if it is inside a string, opens or closes one, or is escaped; false for a character
+  // outside any string, which the caller handles.
   bool takeQuoted(unsigned char c, size_t offset) {
     switch (quotes_.take(static_cast<char>(c))) {
       case QuoteRole::Quote:
@@ -34,7 +34,7 @@ class PositionScanner {
     return false;
   }
 
-  // Takes character `c`, found at `offset` in the source. False once the visitor wants no more.
+  // Takes `c`, at `offset` in the source. False once the visitor wants no more.
   bool feed(unsigned char c, size_t offset) {
     if (engine_) return feedEngine(c, offset);
     if (takeQuoted(c, offset)) return true;
@@ -53,17 +53,17 @@ class PositionScanner {
     return true;
   }
 
-  // The same by the rules of engine mode: a keyword ends only where a word ends, a carriage return
-  // is whitespace, and inside an sqf block whitespace is kept as tokens of its own.
+  // The same by engine mode's rules: a keyword ends only at a word boundary, CR is whitespace, and
+  // inside an sqf block whitespace is kept as tokens of its own.
   bool feedEngine(unsigned char c, size_t offset) {
-    // A pending keyword is outside any string and protects nothing, so the test comes first: a
-    // quote or a backslash after it ends it as well.
+    // A pending keyword is outside any string and escapes nothing, so test it first: a quote or a
+    // backslash after it ends it too.
     if (pendingLength_ > 0 && !pendingIsWhitespace_ && !continuesName(c) && pendingIsKeyword() &&
         !emitPending()) {
       return false;
     }
     bool blank = isWhitespace(c, SqfMode::Engine);
-    // Whitespace pending in a block is outside any string and protects nothing too.
+    // Likewise whitespace pending in a block.
     if (pendingIsWhitespace_ && !blank && !emitPending()) return false;
     if (takeQuoted(c, offset)) return true;
     if (isDelimiter(c)) {
@@ -80,7 +80,7 @@ class PositionScanner {
     return true;
   }
 
-  // The text has run out: in engine mode that ends a pending keyword too. False once the visitor
+  // The text has ended: in engine mode that ends a pending keyword too. False once the visitor
   // wants no more.
   bool endOfText() {
     if (engine_ && pendingLength_ > 0 && !pendingIsWhitespace_ && pendingIsKeyword()) {
@@ -89,12 +89,12 @@ class PositionScanner {
     return true;
   }
 
-  // What is left once the text has run out (or, with `complete` false, where the scan stopped).
+  // What is left at the end of the text (or, with `complete` false, where the scan stopped).
   void finish(ScanEnd& end, bool complete) const {
     end.complete = complete;
     end.tokenCount = count_;
     end.lastTokenEnd = lastTokenEnd_;
-    // Whitespace pending in an unclosed sqf block is no text that was lost.
+    // Whitespace pending in an unclosed sqf block is not dropped text.
     if (!complete || pendingLength_ == 0 || pendingIsWhitespace_) return;
     end.droppedText = pendingFirst_;
     end.droppedCaret = pendingCaret_;
@@ -102,7 +102,7 @@ class PositionScanner {
   }
 
  private:
-  // Appends `c` converted: a byte of value v is the code point v, written in UTF-8.
+  // Appends `c` converted: byte value v as code point v, in UTF-8.
   void append(unsigned char c, size_t offset) {
     if (pendingLength_ == 0) {
       pendingFirst_ = offset;
@@ -118,8 +118,8 @@ class PositionScanner {
     pendingLength_ += size;
   }
 
-  // Whitespace kept in an sqf block, with its line ends written as line feeds: a CR, and an LF
-  // that follows no CR of the same run.
+  // Whitespace kept in an sqf block, line ends written as line feeds: a CR, and an LF not after a
+  // CR of the same run.
   void appendBlockWhitespace(unsigned char c, size_t offset) {
     bool afterCarriageReturn = pendingIsWhitespace_ && lastWasCarriageReturn_;
     pendingIsWhitespace_ = true;
@@ -131,8 +131,8 @@ class PositionScanner {
     append(c == '\r' ? '\n' : c, offset);
   }
 
-  // Whether the whole pending text spells a keyword; without texts, a text short enough to be one
-  // is kept whole.
+  // Whether the whole pending text spells a keyword; without texts, text short enough to be one is
+  // kept whole.
   bool pendingIsKeyword() const { return pendingLength_ <= kLongestKeyword && isKeyword(pending_); }
 
   bool emitPending() {
@@ -158,12 +158,12 @@ class PositionScanner {
   size_t pendingLength_ = 0;  // its full length in converted bytes
   size_t pendingFirst_ = 0;
   size_t pendingLast_ = 0;
-  size_t pendingCaret_ = kNoOffset;   // its first character that is not a carriage return
-  bool pendingIsWhitespace_ = false;  // engine mode: the pending text is an sqf block's whitespace
+  size_t pendingCaret_ = kNoOffset;     // its first character that is not a CR
+  bool pendingIsWhitespace_ = false;    // engine mode: the pending text is sqf-block whitespace
   bool lastWasCarriageReturn_ = false;  // and its last character was a CR
   SqfBlockRule blocks_;
   QuoteRule quotes_;
-  size_t quote_ = 0;  // where the string literal under way opened
+  size_t quote_ = 0;  // where the current string literal opened
   size_t count_ = 0;
   size_t lastTokenEnd_ = 0;
 };
@@ -174,8 +174,8 @@ ScanEnd scanTokenPositions(std::string_view source, bool withTexts, const Positi
                            SqfMode mode) {
   ScanEnd end;
   PositionScanner scanner(withTexts, visit, mode);
-  // Every character that comment removal keeps goes to the tokenizer rules with its own offset, so
-  // offsets need no mapping back afterwards.
+  // Each character comment removal keeps reaches the tokenizer rules with its own offset, so
+  // offsets need no mapping back.
   CommentScan comments = forEachCommentFreeCharacter(source, [&](char c, size_t offset) {
     return scanner.feed(static_cast<unsigned char>(c), offset);
   });

@@ -1,11 +1,9 @@
-// Where each token stands in the original source, recomputed on demand for failure reports.
+// Token positions in the source, recomputed on demand for failure reports.
 //
-// The tokenizer keeps no positions, so that a run that succeeds pays nothing for them. When a
-// report needs one, scanTokenPositions goes over the source again with the same comment-removal
-// and tokenizer rules, written out plainly a character at a time, and tells for every token the
-// offsets of its first and last character in the source as read (comments included). It also tells
-// what the lexer dropped at the end of the text. Being the plain form of the lexer, it is also what
-// the tests and the fuzz targets hold the fast tokenizer to.
+// The tokenizer keeps no positions, so that a successful run pays nothing for them.
+// scanTokenPositions rescans the source with the same rules, written plainly a character at a
+// time, and gives each token's first and last source offsets (comments included) and the text
+// dropped at the end. Tests and fuzz targets check the fast tokenizer against it.
 #pragma once
 
 #include <cstddef>
@@ -21,37 +19,37 @@ inline constexpr size_t kNoOffset = static_cast<size_t>(-1);
 
 // One token as the position scan sees it.
 struct PositionedToken {
-  size_t index = 0;  // position in the token list
-  size_t first = 0;  // offset in the source of the token's first character
-  size_t last = 0;   // offset in the source of its last character
-  // Where a report points: the first character that is not a carriage return, since a token that
-  // begins with one (after a CR LF line end) began on the line before; `first` if it has none.
+  size_t index = 0;  // index in the token list
+  size_t first = 0;  // source offset of the token's first character
+  size_t last = 0;   // source offset of its last character
+  // Where a report points: the first character that is not a CR, since a token starting with one
+  // (after a CR LF) began on the line before; `first` if there is none.
   size_t caret = 0;
   std::string_view text;  // its text, converted as in the token list; without texts, only its
-                          // first eight bytes (a keyword, a delimiter or a label comes whole)
+                          // first eight bytes (enough for a keyword, delimiter or label)
 };
 
-// What the scan found once the source had run out.
+// What the scan found at the end of the source.
 struct ScanEnd {
   size_t tokenCount = 0;
-  bool complete = false;           // false when the visitor stopped the scan early
-  bool sawComment = false;         // some comment was removed
-  size_t lastTokenEnd = 0;         // offset just past the last token's last character
-  size_t droppedText = kNoOffset;  // pending text dropped at the end: where its first character was
-  size_t droppedCaret = kNoOffset;     // and its first that is not a carriage return, if it has one
-  size_t unclosedString = kNoOffset;   // the opening quote of a string literal never closed
+  bool complete = false;               // false if the visitor stopped the scan early
+  bool sawComment = false;             // some comment was removed
+  size_t lastTokenEnd = 0;             // offset just past the last token
+  size_t droppedText = kNoOffset;      // pending text dropped at the end: its first character
+  size_t droppedCaret = kNoOffset;     // and its first that is not a CR, if any
+  size_t unclosedString = kNoOffset;   // the opening quote of an unclosed string literal
   size_t unclosedComment = kNoOffset;  // the "/*" of a block comment that runs to the end
 };
 
-// What comment removal met on its way.
+// What comment removal found.
 struct CommentScan {
-  bool complete = true;                // false when the caller stopped it early
+  bool complete = true;                // false if the caller stopped it early
   bool sawComment = false;             // some comment was removed
   size_t unclosedComment = kNoOffset;  // the "/*" of a block comment that runs to the end
 };
 
-// Comment removal, replayed a character at a time: `keep(c, offset)` gets every character of the
-// comment-free text with its offset in `source`, in order, until it returns false.
+// Comment removal, one character at a time: `keep(c, offset)` gets each comment-free character
+// with its offset in `source`, in order, until it returns false.
 template <typename Keep>
 CommentScan forEachCommentFreeCharacter(std::string_view source, Keep&& keep) {
   CommentScan scan;
@@ -65,8 +63,8 @@ CommentScan forEachCommentFreeCharacter(std::string_view source, Keep&& keep) {
       size_t lineFeed = source.find('\n', i + 2);
       i = lineFeed == source.npos ? source.size() : lineFeed + 1;
     } else if (c == '/' && following == '*') {
-      // A block comment runs up to and including the first "*/" whose star is past the slash;
-      // the opening star may serve as the closing one.
+      // A block comment runs through the first "*/" whose star is past the slash; the opening
+      // star may serve as the closing one.
       scan.sawComment = true;
       size_t close = source.find("*/", i + 1);
       if (close == source.npos) {
@@ -86,13 +84,12 @@ CommentScan forEachCommentFreeCharacter(std::string_view source, Keep&& keep) {
   return scan;
 }
 
-// Called for each token in list order; returning false stops the scan.
+// Called for each token in order; returning false stops the scan.
 using PositionVisitor = std::function<bool(const PositionedToken&)>;
 
-// Scans `source` (the text as read, comments included) by the lexical rules of `mode`. With
-// `withTexts` each token's text is built as the tokenizer builds it; without, only the few bytes
-// the keyword test needs are kept. Linear in the source; memory does not grow with the number of
-// tokens.
+// Scans `source` (as read, comments included) by the lexical rules of `mode`. With `withTexts`
+// each token's text is built as the tokenizer builds it; without, only the few bytes the keyword
+// test needs are kept. Linear time; memory does not grow with the token count.
 ScanEnd scanTokenPositions(std::string_view source, bool withTexts, const PositionVisitor& visit,
                            SqfMode mode = SqfMode::Literal);
 

@@ -15,24 +15,23 @@ namespace orv {
 
 namespace {
 
-// Bytes after the text that the scan may read, and after the token text that it may write.
+// Slack past the text for reads, and past the token text for writes.
 constexpr size_t kPadding = 16;
 
-// What a byte means to the scan outside string literals. Letters are told apart from the other
-// ordinary characters because only a run of letters can spell a keyword.
+// Byte classes outside string literals. Letters are separate because only letters spell keywords.
 enum CharClass : uint8_t {
-  kLetter,      // A to Z, a to z
-  kOther,       // every other ordinary character below 0x80, except NUL
+  kLetter,      // A-Z, a-z
+  kOther,       // other ordinary characters below 0x80, except NUL
   kWhitespace,  // blank, line feed, tab
   kDelimiter,
   kQuoteClass,
   kBackslashClass,
-  kHigh,   // 0x80 to 0xFF: converted to two bytes of UTF-8
-  kNul,    // ordinary, but also the terminator after the text, so that runs need no bounds test
-  kColon,  // engine mode: a delimiter that may open an sqf block, so that no other pays for it
+  kHigh,   // 0x80-0xFF: converted to two bytes of UTF-8
+  kNul,    // ordinary, and the terminator after the text, so runs need no bounds check
+  kColon,  // engine mode: may open an sqf block; apart so other delimiters skip the check
 };
 
-// The classes by the whitespace of one mode: engine mode takes a carriage return for whitespace.
+// Engine mode counts CR as whitespace.
 constexpr std::array<uint8_t, 256> makeClasses(SqfMode mode) {
   std::array<uint8_t, 256> classes{};
   for (int c = 0; c < 256; ++c) {
@@ -65,13 +64,12 @@ constexpr bool isDelimiterClass(uint8_t cls) {
 constexpr std::array<uint8_t, 256> charClass = makeClasses(SqfMode::Literal);
 constexpr std::array<uint8_t, 256> engineCharClass = makeClasses(SqfMode::Engine);
 
-// Keyword test without string compares. While the pending text holds only letters, the scan keeps
-// them folded by the keyword case rule and packed into one word, first letter in the low byte,
-// beside their count. Setting a letter's 0x20 bit is that fold, so a chunk of letters is folded
-// with one OR.
+// Keyword test without string compares: while the pending text is all letters, they are kept
+// case-folded and packed into one word (first letter in the low byte) with their count. Setting
+// bit 0x20 folds a letter, so one OR folds a chunk.
 static_assert(kLongestKeyword < 8, "a keyword's letters and the count past them fit in a word");
 constexpr uint8_t kNoKeyword =
-    kLongestKeyword + 1;  // the count once the pending text cannot be one
+    kLongestKeyword + 1;  // the count once the pending text cannot be a keyword
 
 constexpr bool setting0x20FoldsLetters() {
   for (int c = 0; c < 256; ++c) {
@@ -91,9 +89,8 @@ constexpr uint64_t packLetters(std::string_view letters) {
   return packed;
 }
 
-// Runs of ordinary characters are measured eight bytes at a time. For the byte at place i of a
-// chunk, bit i says it is ordinary (below 0x80 and not NUL) and bit 8 + i that it is a letter, so
-// that the eight entries of a chunk add up to both masks at once.
+// Runs of ordinary characters are measured eight bytes at a time: for byte i of a chunk, bit i
+// marks it ordinary and bit 8 + i a letter, so ORing the eight entries gives both masks.
 using RunBits = std::array<std::array<uint16_t, 256>, 8>;
 constexpr RunBits makeRunBits(const std::array<uint8_t, 256>& classes) {
   RunBits bits{};
@@ -124,15 +121,14 @@ inline uint64_t loadChunk(const unsigned char* p) {
   return chunk;
 }
 
-// Per byte of a chunk, its high bit set when the byte equals `byte`; exact, with no carry from one
-// byte into the next.
+// Per byte of a chunk, the high bit set where it equals `byte`; exact, no carries between bytes.
 constexpr uint64_t kHighBits = 0x8080808080808080;
 constexpr uint64_t bytesEqual(uint64_t chunk, uint8_t byte) {
   uint64_t x = chunk ^ (0x0101010101010101 * byte);
   return ~(((x & ~kHighBits) + ~kHighBits) | x | ~kHighBits);
 }
 
-// How many whitespace bytes the chunk starts with, 0 to 8; in engine mode a CR is one.
+// How many whitespace bytes start the chunk, 0 to 8; in engine mode CR counts.
 template <bool kEngine>
 constexpr unsigned leadingWhitespace(uint64_t chunk) {
   uint64_t blank = bytesEqual(chunk, ' ') | bytesEqual(chunk, '\n');
@@ -146,19 +142,19 @@ static_assert(leadingWhitespace<false>(0x2020202020202020) == 8 &&
               leadingWhitespace<false>(0x41200D09) == 1 &&
               leadingWhitespace<true>(0x41200D09) == 3);
 
-// Lower-cases the letters of a chunk the way packLetters does, in its byte order.
+// ORed in, lower-cases a chunk's letters as packLetters does.
 constexpr uint64_t kLowerCase = 0x2020202020202020;
 constexpr uint64_t lowBytes(unsigned count) {
   return count >= 8 ? ~uint64_t{0} : (uint64_t{1} << (8 * count)) - 1;
 }
 
-// The keyword table: the one keyword that a run of letters can start with, named by the run's first
-// two letters (no two keywords share them, and none is a prefix of another), with the mask of its
-// length. Entry 0 stands for no keyword.
+// Keyword table: the only keyword a run of letters can start with, indexed by its first two
+// letters (unique per keyword, and no keyword is a prefix of another), with a length mask. Entry
+// 0: no keyword.
 struct KeywordEntry {
   uint64_t packed;
   uint64_t mask;
-  unsigned length;  // past any run (9) for the entry that stands for no keyword
+  unsigned length;  // 9, longer than any run, for entry 0
 };
 constexpr std::array<KeywordEntry, keywords.size() + 1> makeKeywordEntries() {
   std::array<KeywordEntry, keywords.size() + 1> entries{};
@@ -199,8 +195,8 @@ constexpr const KeywordEntry& keywordStartingWith(unsigned char first, unsigned 
   return keywordEntries[keywordByFirstTwo[firstTwo(first, second)]];
 }
 
-// Whether `count` packed letters spell a keyword. Fewer than two letters find entry 0, whose
-// length no count has.
+// Whether `count` packed letters spell a keyword. Under two letters find entry 0, whose length
+// matches no count.
 constexpr bool isPackedKeyword(uint8_t count, uint64_t packed) {
   const KeywordEntry& keyword = keywordStartingWith(static_cast<unsigned char>(packed),
                                                     static_cast<unsigned char>(packed >> 8));
@@ -219,12 +215,11 @@ constexpr bool tableHoldsEveryKeyword() {
 }
 static_assert(tableHoldsEveryKeyword());
 
-// The scan of the comment-free text. It writes token texts, each followed by a line feed, to
-// `base` and the start of each next token to `starts[1...]`, and returns the token count and the
-// size of the text kept. `text` must be followed by kPadding NUL bytes, and `base` must have room
-// for three bytes per byte of text (a delimiter after pending text costs three, a converted byte
-// with a keyword ending before it too) and kPadding more. `kEngine` picks the rules of engine
-// mode; the literal scan is compiled without a trace of them.
+// The scan of comment-free text: token texts, each with a line feed, go to `base` and each next
+// token's start to `starts[1...]`. `text` must be followed by kPadding NUL bytes; `base` needs
+// three bytes per text byte (a delimiter after pending text writes three, as does a converted byte
+// right after a keyword) plus kPadding. `kEngine` selects engine-mode rules; the literal scan
+// compiles without a trace of them.
 template <typename Offset, bool kEngine>
 struct Scanner {
   static constexpr const std::array<uint8_t, 256>& classes = kEngine ? engineCharClass : charClass;
@@ -232,21 +227,21 @@ struct Scanner {
   const unsigned char* p = nullptr;
   const unsigned char* end = nullptr;
   char* const base;
-  char* o;                  // where the next byte of token text goes
-  char* pendingBegin;       // where the pending text starts; it is empty when this equals `o`
-  Offset* s;                // where the start of the next token goes
-  uint8_t letterCount = 0;  // letters pending, or kNoKeyword once the pending text cannot be one
+  char* o;                  // where the next token text byte goes
+  char* pendingBegin;       // start of the pending text; empty when this equals `o`
+  Offset* s;                // where the next token's start goes
+  uint8_t letterCount = 0;  // pending letters, or kNoKeyword once the text cannot be a keyword
   uint64_t letters = 0;     // the pending letters, packed
   Offset* const firstStart;
   TokenBatches* const batches;
-  size_t batchAt;  // the token count at which the next batch is told of
-  // Engine mode: inside an sqf block; the count of tokens up to the ":" that opened the last one,
-  // and up to its end once it has ended (else up to the end of the one before).
+  size_t batchAt;  // the token count at which the next batch is published
+  // Engine mode: inside an sqf block; token counts up to the ":" opening the last block and up to
+  // its end (else the end of the one before).
   bool inBlock = false;
   size_t blockStart = std::numeric_limits<size_t>::max();
   size_t blockEnd = 0;
-  // Where the scan can stop and go on in the next piece of text: just after the last delimiter
-  // that was a token of its own. Nothing is pending there, no string, no protected character.
+  // Where the scan can stop and resume with the next piece: just after the last delimiter token,
+  // where nothing is pending (no text, string or escape).
   const unsigned char* resumeP = nullptr;
   char* resumeO = nullptr;
   Offset* resumeS = nullptr;
@@ -266,19 +261,18 @@ struct Scanner {
     resumeS = s;
   }
 
-  // Engine mode: whether the scan was inside an sqf block at a resume point, told by the tokens
-  // up to it. The last resume point is never before the ":" of the last block, and every one in
-  // a block is before its end; so the block state needs no saving at each of them.
+  // Engine mode: whether a resume point was inside an sqf block, from its token count. The last
+  // resume point is never before the last block's ":", and every one in a block is before its
+  // end, so no block state is saved per resume point.
   bool blockOpenAt(const Offset* resume) const {
     auto tokens = static_cast<size_t>(resume - firstStart);
     bool ended = blockEnd > blockStart;
     return tokens >= blockStart && !(ended && tokens >= blockEnd);
   }
 
-  // Scans `text`, which must be followed by kPadding NUL bytes. For the last piece of the text,
-  // pending text at its end is dropped. For any other, the scan is taken back to the last resume
-  // point and the length of the text before it returned: the rest is scanned again in front of
-  // the next piece, as what it means may depend on what follows.
+  // Scans `text` (followed by kPadding NUL bytes). Unless it is the last piece, rolls back to the
+  // last resume point and returns the length before it: the rest is rescanned with the next
+  // piece, as its meaning may depend on what follows.
   size_t scanPiece(std::string_view text, bool last) {
     p = reinterpret_cast<const unsigned char*>(text.data());
     end = p + text.size();
@@ -295,7 +289,7 @@ struct Scanner {
 
   size_t count() const { return static_cast<size_t>(s - firstStart); }
 
-  // Every token before `s` is whole, text and start, and may be handed to a reader.
+  // Publishes every token before `s`.
   void tellBatch() {
     batches->tokensReady(count(), false);
     batchAt = count() + kTokenBatch;
@@ -309,7 +303,7 @@ struct Scanner {
     letters = 0;
   }
 
-  // A character arrives while the pending text may spell a keyword: the keyword ends here.
+  // Emits the pending text if it is a keyword: the arriving character ends it.
   void endKeyword() {
     if (isPackedKeyword(letterCount, letters)) emit();
   }
@@ -317,7 +311,7 @@ struct Scanner {
   void appendConverted(unsigned char c) { o = writeUtf8(c, o); }
 
   void delimiterToken(unsigned char c) {
-    // The pending text, if any, ends; then the delimiter is a token of its own.
+    // Ends the pending text, if any; the delimiter is then a token of its own.
     bool pending = o != pendingBegin;
     *o = '\n';
     o += pending;
@@ -327,16 +321,15 @@ struct Scanner {
     emit();
   }
 
-  // The text of token `i`, which is whole.
+  // The text of token `i`, which must be complete.
   std::string_view tokenText(size_t i) const {
     size_t begin = i == 0 ? 0 : static_cast<size_t>(firstStart[i - 1]);
     return std::string_view(base + begin, static_cast<size_t>(firstStart[i]) - begin - 1);
   }
 
-  // Engine mode, just after a ":" outside any block: whether it opens one (SqfBlockRule). Only a
-  // "sqf" before it can; the rule is then run over the tokens since the last that ends a case
-  // label or the last block, which it starts from as from the start of the list. Each look goes
-  // back no further than the ":" before, so the looks cost linear time in all.
+  // Engine mode, just after a ":" outside a block: whether it opens one (SqfBlockRule). Only an
+  // "sqf" before it can; the rule then runs from the last case-label end or block end. Each check
+  // goes back no further than the previous ":", so all checks take linear time.
   bool opensSqfBlock() const {
     size_t colon = count() - 1;
     if (colon == 0 || colon - 1 < blockEnd || tokenText(colon - 1) != "sqf") return false;
@@ -351,10 +344,9 @@ struct Scanner {
     return rule.inBlock();
   }
 
-  // Engine mode, inside an sqf block: the rules with the whitespace kept (SqfBlockRule). A
-  // pending text ends at whitespace and at a delimiter as always, and a pending keyword also at
-  // any other character that cannot go on with a name. Returns whether the block ended, at the
-  // token "sqf", with the character after it still to be read; else the text ran out.
+  // Engine mode, inside an sqf block: the rules with whitespace kept (SqfBlockRule); a pending
+  // keyword also ends at any character that cannot continue a name. Returns true when the token
+  // "sqf" ends the block (the next character unread), false when the text runs out.
   bool sqfBlock() {
     for (;;) {
       unsigned char c = *p;
@@ -384,8 +376,8 @@ struct Scanner {
         *o++ = kQuote;
         stringLiteral();
       } else if (cls == kBackslashClass) {
-        // The protected character: a delimiter is still one, whitespace is left for the next
-        // round, anything else is text.
+        // The escaped character: a delimiter is still one, whitespace waits for the next
+        // iteration, anything else is text.
         *o++ = kBackslash;
         if (p == end) return false;
         c = *p;
@@ -419,8 +411,8 @@ struct Scanner {
     return closes;
   }
 
-  // A run of whitespace in a block, written with its line ends as line feeds: a CR, and an LF
-  // that follows no CR of the same run.
+  // A whitespace run in a block, line ends written as line feeds: a CR, and an LF not after a CR
+  // of the same run.
   void blockWhitespace() {
     bool afterCarriageReturn = false;
     while (classes[*p] == kWhitespace) {
@@ -430,8 +422,8 @@ struct Scanner {
     }
   }
 
-  // Inside a string literal, after its opening quote: everything is appended, converted, up to
-  // the closing quote; a backslash protects the next character from closing the string.
+  // After a string's opening quote: appends everything, converted, through the closing quote; a
+  // backslash escapes the next character.
   void stringLiteral() {
     for (;;) {
       unsigned char c = *p;
@@ -451,8 +443,8 @@ struct Scanner {
     }
   }
 
-  // A backslash outside a string protects the next character from starting a string or
-  // protecting another; as a delimiter or whitespace it acts as usual.
+  // A backslash outside a string escapes the next character from quoting or escaping; a delimiter
+  // or whitespace acts as usual.
   void protectedCharacter() {
     *o++ = kBackslash;
     letterCount = kNoKeyword;
@@ -466,8 +458,8 @@ struct Scanner {
     }
   }
 
-  // The rest of a run that can hold no keyword, copied eight bytes at a time: the buffer has room
-  // for the bytes written past the run, and the text is padded for the bytes read past it.
+  // The rest of a run that can hold no keyword, eight bytes at a time: output and text both have
+  // slack for the bytes past the run.
   void copyRun() {
     unsigned length;
     do {
@@ -479,8 +471,8 @@ struct Scanner {
     } while (length == 8);
   }
 
-  // A run of ordinary characters that starts a pending text. Its first two letters name the only
-  // keyword it can start with, so one compare tells whether the run starts with a keyword.
+  // A run of ordinary characters starting a pending text. Its first two letters pick the only
+  // keyword it can start with: one compare tells whether it does.
   void freshRun() {
     for (;;) {
       // Sixteen bytes at once: most names end within them.
@@ -494,20 +486,18 @@ struct Scanner {
       std::memcpy(o + 8, &chunk2, sizeof chunk2);
       bool isKeyword =
           (keyword.length <= length) & (((chunk | kLowerCase) & keyword.mask) == keyword.packed);
-      // In engine mode a letter, digit or "_" after the keyword's letters makes them the start of
-      // a name.
+      // Engine mode: a letter, digit or "_" after the keyword's letters makes them part of a name.
       if (isKeyword && !(kEngine && keyword.length < length && continuesName(p[keyword.length]))) {
         o += keyword.length;
         p += keyword.length;
         if (keyword.length < length) {
-          // An ordinary character follows: the keyword ends and the character starts a new text.
+          // An ordinary character follows: it starts a new text.
           emit();
           continue;
         }
-        // The run is the keyword. Literal mode: a quote or a backslash after it joins it; any
-        // other character ends it (a delimiter would end it anyway). Engine mode: a byte from
-        // 0x80 goes on with it as a name; any other character ends it. At the end of the text it
-        // is dropped.
+        // The run is the keyword. Literal mode: a quote or backslash after it joins it, anything
+        // else ends it. Engine mode: a byte from 0x80 after it continues it as a name, anything
+        // else ends it. At the end of the text it is left pending.
         uint8_t cls = classes[*p];
         bool goesOn = kEngine ? cls == kHigh : cls == kQuoteClass || cls == kBackslashClass;
         if (goesOn || p == end) {
@@ -533,15 +523,15 @@ struct Scanner {
     }
   }
 
-  // A run of letters and other ordinary characters, starting at `c`, the current character.
+  // A run of ordinary characters, starting at the current character `c`.
   void ordinaryRun(unsigned char c) {
     if (letterCount == 0) {
       freshRun();
       return;
     }
     if (classes[c] == kLetter && letterCount < kNoKeyword) {
-      // The pending text is letters that whitespace interrupted: letters one at a time while they
-      // may still spell a keyword, testing before each (in engine mode a letter never ends one).
+      // Letters after whitespace: one at a time while they may still spell a keyword, testing
+      // before each (in engine mode a letter never ends one).
       do {
         if constexpr (!kEngine) endKeyword();
         *o++ = static_cast<char>(c);
@@ -569,8 +559,8 @@ struct Scanner {
       if (inBlock && !sqfBlock()) return;
     }
     for (;;) {
-      // The common successions (blanks, a name, a delimiter) are tested in the order they come, so
-      // that each test has a branch of its own to predict; the rest goes through the switch.
+      // The common sequence (blanks, name, delimiter) is tested in order, each test with its own
+      // predicted branch; the rest goes through the switch.
       unsigned char c = *p;
       uint8_t cls = classes[c];
       if (cls == kWhitespace) {
@@ -650,17 +640,16 @@ struct Scanner {
   }
 };
 
-// The comment-free text is scanned a piece at a time, in a window that stays in the cache, instead
-// of being kept whole. Bytes after the last resume point of a piece move to the front of the
-// window and are scanned again with the next piece, which grows with them so that a long string
-// costs linear time.
+// Scans the comment-free text a piece at a time in a cache-resident window. Bytes after a piece's
+// last resume point move to the window's front and are rescanned with the next piece, which grows
+// by as much, so a long string costs linear time.
 template <typename Offset, bool kEngine>
 void scanInWindows(size_t windowBytes, const TextPieces& pieces, char* text, Offset* starts,
                    TokenBatches* batches, size_t& count, size_t& textSize) {
   Scanner<Offset, kEngine> scanner(text, starts, batches);
   std::unique_ptr<char[]> window;
   size_t capacity = 0;
-  size_t carried = 0;  // bytes at the front of the window, carried over from the last piece
+  size_t carried = 0;  // bytes at the window's front, carried over from the last piece
   for (;;) {
     size_t limit = carried + std::max(windowBytes, carried);
     if (limit + kPadding > capacity) {
@@ -675,7 +664,7 @@ void scanInWindows(size_t windowBytes, const TextPieces& pieces, char* text, Off
     std::memset(window.get() + size, 0, kPadding);
     size_t resume = scanner.scanPiece(std::string_view(window.get(), size), last);
     if (last) {
-      // In engine mode the end of the text ends a keyword as any other end of a word does.
+      // In engine mode the end of the text ends a keyword, like any word boundary.
       if constexpr (kEngine) {
         std::string_view pending(scanner.pendingBegin,
                                  static_cast<size_t>(scanner.o - scanner.pendingBegin));
@@ -695,8 +684,8 @@ void scanInWindows(size_t windowBytes, const TextPieces& pieces, char* text, Off
 
 void scanText(TokenList& list, size_t maxTextBytes, size_t pieceBytes, const TextPieces& pieces,
               TokenBatches* batches, SqfMode mode) {
-  // The worst case: three bytes of token text per byte of text, one token per byte; one more of
-  // each for the line feed and start that are written ahead, and room for a chunk written past.
+  // Worst case: three bytes of token text and one token per text byte; plus one of each for the
+  // line feed and start written ahead, and padding for a chunk written past the end.
   TokenList::Room room = list.reserveRoom(3 * maxTextBytes + 1 + kPadding, maxTextBytes + 1);
   size_t count = 0;
   size_t textSize = 0;

@@ -1,7 +1,6 @@
-// What sets a translation's lines apart from the lines that indenting it goes by: the text of its
-// `sqf:` blocks, which may look like any line, and each "}" that names a variable. The translator
-// notes where they are in its SQF text as it writes them, so that indenting needs no second
-// translation to tell them apart.
+// What indenting must not take for the translation's own lines: the text of `sqf:` blocks, which
+// may look like any line, and each "}" that names a variable. The translator records their offsets
+// in the SQF as it writes them, so that indenting needs no second translation to find them.
 #pragma once
 
 #include <cstddef>
@@ -14,8 +13,8 @@ struct ShapeEdits {
     size_t begin;
     size_t end;
   };
-  std::vector<Range> blocks;         // the text of each non-empty `sqf:` block, in text order
-  std::vector<size_t> namingBraces;  // each "}" that names a variable, in text order
+  std::vector<Range> blocks;         // each non-empty `sqf:` block's text, in order
+  std::vector<size_t> namingBraces;  // each "}" that names a variable, in order
 
   void clear() {
     blocks.clear();

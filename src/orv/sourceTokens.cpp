@@ -40,8 +40,8 @@ SourceTokens tokenizeWithPlaces(std::string_view source, SqfMode mode) {
         return true;
       },
       mode);
-  // The scan follows the tokenizer's rules and finds the same tokens; were it ever to find fewer,
-  // the tokens without a place are left out rather than given a wrong one.
+  // The scan follows the tokenizer's rules and finds the same tokens; should it ever find fewer,
+  // tokens without a position are dropped rather than given a wrong one.
   result.textStarts_.resize(result.begins_.size() + 1);
   return result;
 }
@@ -49,7 +49,7 @@ SourceTokens tokenizeWithPlaces(std::string_view source, SqfMode mode) {
 std::string SourceTokens::spelling(std::string_view source, size_t i) const {
   std::string_view token = text(i);
   if (!isConverted(token)) return std::string(token);
-  // The source's bytes, less the whitespace that the tokenizer drops between them.
+  // The source bytes, minus the whitespace the tokenizer drops between them.
   std::string spelled;
   for (char c : source.substr(begin(i), end(i) - begin(i))) {
     if (!byteArrayContains(whitespace, c)) spelled.push_back(c);

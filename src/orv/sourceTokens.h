@@ -1,5 +1,5 @@
-// The tokens of a source together with where each stands in it: for the front ends that point
-// at tokens (an editor's hover, go to definition, completion) rather than translate them.
+// A source's tokens with their positions in it, for front ends that point at tokens (an editor's
+// hover, go to definition, completion) rather than translate them.
 #pragma once
 
 #include <cstddef>
@@ -11,8 +11,8 @@
 
 namespace orv {
 
-// The tokens of a source, each with the bytes of the source it was made from: from its first
-// character to its last, whitespace and comments inside it included.
+// A source's tokens, each with the range of source bytes it was made from: first character to
+// last, including whitespace and comments inside it.
 class SourceTokens {
  public:
   size_t size() const { return begins_.size(); }
@@ -21,20 +21,20 @@ class SourceTokens {
   }
   size_t begin(size_t i) const { return begins_[i]; }  // offset of its first byte
   size_t end(size_t i) const { return ends_[i]; }      // offset just past its last byte
-  // The token as `source` (the text it was made from) writes it, for showing and inserting. The
-  // token text differs from it where whitespace or comments were dropped, and where bytes from
-  // 0x80 were converted, each into the character of its value.
+  // The token as written in `source` (the text it came from), for display and insertion. The
+  // token text differs where whitespace or comments were dropped, and where bytes from 0x80 were
+  // converted to UTF-8.
   std::string spelling(std::string_view source, size_t i) const;
 
  private:
   friend SourceTokens tokenizeWithPlaces(std::string_view source, SqfMode mode);
-  std::string texts_;               // every token's text, one after another
-  std::vector<size_t> textStarts_;  // where each starts in texts_, and one past the last
+  std::string texts_;               // every token's text, concatenated
+  std::vector<size_t> textStarts_;  // each text's start in texts_, plus one past the last
   std::vector<size_t> begins_;
   std::vector<size_t> ends_;
 };
 
-// The tokens of `source` as a translation in `mode` reads them, with their places.
+// The tokens of `source` as a `mode` translation reads them, with their positions.
 SourceTokens tokenizeWithPlaces(std::string_view source, SqfMode mode);
 
 }  // namespace orv

@@ -58,7 +58,7 @@ void TokenList::reserve(size_t textBytes, size_t tokens) {
   size_t entries = tokens + 1;
   bool needWide = textBytes > kNarrowLimit;
   if (needWide && !wide_) {
-    // Offsets past 4 GiB: move to 8-byte starts for good.
+    // Text past 4 GiB: switch to 8-byte starts for good.
     std::unique_ptr<uint64_t[]> wide(new uint64_t[std::max(entries, count_ + 1)]);
     for (size_t i = 0; i <= count_ && narrow_; ++i) wide[i] = narrow_[i];
     if (!narrow_) wide[0] = 0;

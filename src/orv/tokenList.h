@@ -1,4 +1,5 @@
-// The token list: what the lexer makes and the translator reads.
+// The token list: what the lexer builds and the translator reads. One text buffer that is also the
+// TOKENS listing, so that nothing is allocated or copied per token.
 #pragma once
 
 #include <array>
@@ -10,28 +11,27 @@
 
 namespace orv {
 
-// A token is its text and nothing else; the text lives in the TokenList it came from.
+// A token is just its text, which lives in its TokenList.
 struct Token {
   std::string_view token;
 };
 
-// How far a reader may read a list that another thread still fills.
+// How far a reader may read a list that another thread is still filling.
 class TokenFeed {
  public:
-  // How many tokens may be read: more than `known`, waiting while the list is being filled, or
-  // every token once it is complete (then possibly `known` itself).
+  // The number of readable tokens: more than `known`, blocking while the list fills, or every
+  // token once it is complete (possibly `known` itself).
   virtual size_t waitForTokens(size_t known) = 0;
 
  protected:
   ~TokenFeed() = default;
 };
 
-// The token list, stored compactly: every token's text followed by a line feed in one buffer (which
-// is exactly the body of the TOKENS listing), plus where each text starts. Nothing is allocated per
-// token. Start offsets take 4 bytes each while the text stays below 4 GiB, 8 bytes beyond that.
+// Each token's text plus a line feed in one buffer, and each text's start offset: 4 bytes while
+// the text is under 4 GiB, 8 beyond.
 //
-// A list that another thread fills is read through waitForTokens(), which says how many tokens
-// are there; size() and listing() are for a list that is complete.
+// A list that another thread is filling is read through waitForTokens(); size() and listing() are
+// for a complete list.
 class TokenList {
  public:
   size_t size() const { return count_; }
@@ -40,13 +40,13 @@ class TokenList {
     size_t begin = startAt(i);
     return Token{std::string_view(text_.get() + begin, startAt(i + 1) - begin - 1)};
   }
-  // Every token's text, each followed by one line feed, in list order.
+  // Each text followed by a line feed: the body of the TOKENS listing.
   std::string_view listing() const { return std::string_view(text_.get(), textSize_); }
-  // How many tokens may be read: more than `known` while another thread fills the list and has
-  // come that far, else every token.
+  // Readable tokens: more than `known` while another thread fills the list and has got that far;
+  // otherwise all of them.
   size_t waitForTokens(size_t known) const { return feed_ ? feed_->waitForTokens(known) : count_; }
-  // About how long the listing will be, for sizing what is built from it: as told by whoever
-  // fills the list, and readable once its first token is.
+  // Estimated listing size, for sizing buffers built from it: set by the filler, readable once the
+  // first token is.
   size_t expectedListingSize() const { return expectedListing_; }
 
   // Building, for the tokenizer and for tests.
@@ -54,40 +54,38 @@ class TokenList {
   explicit TokenList(std::initializer_list<std::string_view> texts);
   void append(std::string_view text);
   void expectListingSize(size_t bytes) { expectedListing_ = bytes; }
-  // Empties the list but keeps its buffers, so that filling it again (a worker's next file) writes
-  // pages that are already present instead of taking fresh ones; a cleared list counts as fresh.
+  // Empties the list but keeps its buffers, so that refilling it (a worker's next file) writes to
+  // pages already faulted in; a cleared list counts as fresh.
   void clear();
 
-  // Filling in place, for the scanner, which writes each token's text, its line feed and the start
-  // of the next straight into the buffers: room for `textBytes` bytes of text and `tokens` tokens
-  // in all, left uninitialised so that room reserved for the worst case costs no memory until it
-  // is written. The buffers do not move until the next reserveRoom() or append().
+  // In-place filling, for the scanner, which writes each token's text, line feed and the next
+  // start straight into the buffers: room for `textBytes` bytes of text and `tokens` tokens, left
+  // uninitialised so that a worst-case reservation costs no memory until written. The buffers do
+  // not move until the next reserveRoom() or append().
   struct Room {
     char* text;
-    uint32_t* narrowStarts;  // exactly one of the two is set; starts[0] is 0
+    uint32_t* narrowStarts;  // exactly one is set; starts[0] is 0
     uint64_t* wideStarts;
   };
   Room reserveRoom(size_t textBytes, size_t tokens);
-  // The scanner has written `count` tokens, `textSize` bytes of text with their line feeds.
+  // The scanner has written `count` tokens: `textSize` bytes of text with line feeds.
   void setFilled(size_t count, size_t textSize);
 
-  // While another thread fills the list, readers ask `feed` how far they may read; nullptr once
-  // the list is complete.
+  // While another thread fills the list, readers ask `feed` how far to read; nullptr once complete.
   void setFeed(TokenFeed* feed) { feed_ = feed; }
   TokenFeed* feed() const { return feed_; }
 
-  // One buffer as reserved, and how far the first tokens fill it, for bringing in its pages ahead
-  // of the writer.
+  // One buffer as reserved, and how much of it the first tokens fill, for prefaulting ahead of the
+  // writer.
   struct Extent {
     const void* buffer;
     size_t capacity;  // bytes
     size_t filled;    // bytes
   };
-  // The text and the starts, as far as the first `count` tokens fill them; for a count that may be
-  // read.
+  // The text and starts buffers as filled by the first `count` tokens; `count` must be readable.
   std::array<Extent, 2> extentsAt(size_t count) const;
 
-  // Lists move, but are never copied.
+  // Move-only.
   TokenList(const TokenList&) = delete;
   TokenList& operator=(const TokenList&) = delete;
   TokenList(TokenList&& other) noexcept;
@@ -101,11 +99,11 @@ class TokenList {
   std::unique_ptr<char[]> text_;
   size_t textSize_ = 0;
   size_t textCapacity_ = 0;
-  // starts[i] is where token i begins; one entry past the last. Exactly one of the two is in use.
+  // starts[i]: where token i begins, plus one entry past the last. Exactly one array is in use.
   std::unique_ptr<uint32_t[]> narrow_;
   std::unique_ptr<uint64_t[]> wide_;
   size_t count_ = 0;
-  size_t startsCapacity_ = 0;  // entries, the one past the last included
+  size_t startsCapacity_ = 0;  // entries, including the one past the last
   size_t expectedListing_ = 0;
   TokenFeed* feed_ = nullptr;
 };

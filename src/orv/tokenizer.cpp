@@ -6,17 +6,17 @@ namespace orv {
 
 namespace {
 
-// Comment-free text made and scanned at once: well inside the cache, large enough that a piece
-// costs nothing extra.
+// Comment-free text made and scanned at once: well within the cache, large enough that the
+// per-window overhead is negligible.
 constexpr size_t kWindowBytes = 64 << 10;
 
-// The comment-free text is made a piece at a time as the scan asks for it, and the CODE listing
-// goes out piece by piece.
+// Makes the comment-free text a window at a time as the scan asks for it, writing the CODE
+// listing as it goes.
 void tokenizeInPieces(std::string_view code, Output& output, TokenList& list, TokenBatches* batches,
                       size_t windowBytes, SqfMode mode) {
-  // Set once, before the first batch, as a reader may look at it from then on.
+  // Set before the first batch: readers may read it from then on.
   list.expectListingSize(expectedListingSize(code.size()));
-  size_t i = 0;  // where comment removal goes on in `code`
+  size_t i = 0;  // where comment removal resumes in `code`
   bool first = true;
   TextPieces pieces = [&](char* window, size_t& size, size_t limit) {
     size_t carried = size;

@@ -1,5 +1,6 @@
-// The tokenizer: removes comments, writes the CODE listing, splits the comment-free text into
-// tokens and writes the TOKENS listing.
+// The tokenizer: strips comments, writes the CODE listing, scans the comment-free text into tokens
+// and writes the TOKENS listing. The comment-free text is made a window at a time, as the scan
+// needs it, and never held whole.
 #pragma once
 
 #include <cstddef>
@@ -14,24 +15,23 @@
 
 namespace orv {
 
-// Removes comments, writes the CODE listing, splits the comment-free text into tokens, writes the
-// TOKENS listing and returns the tokens. Never fails, except when `output` cannot be written. The
-// lexical rules are literal mode's, orv's own.
+// Strips comments, writes the CODE listing, scans the tokens, writes the TOKENS listing and
+// returns the tokens. Never fails unless `output` cannot be written. Literal-mode lexical rules.
 TokenList Tokenize(std::string_view code, Output& output);
-// The same by the lexical rules of `options.mode` (lexicalRules.h tells engine mode's).
+// The same with the lexical rules of `options.mode` (see lexicalRules.h).
 TokenList Tokenize(std::string_view code, Output& output, const TranslateOptions& options);
-// The same, making and scanning the comment-free text `windowBytes` at a time instead of the usual
-// piece size; the result is the same for any size. For tests.
+// The same with `windowBytes`-sized windows instead of the default; any size gives the same
+// result. For tests.
 TokenList Tokenize(std::string_view code, Output& output, size_t windowBytes,
                    const TranslateOptions& options = {});
 
-// Tokenize into `list`, a fresh list, telling `batches` of the tokens as they become whole and of
-// the end before the TOKENS listing is written: for filling a list that another thread reads.
+// Tokenizes into a fresh `list`, notifying `batches` as tokens complete and at the end (before the
+// TOKENS listing is written): for filling a list that another thread reads.
 void tokenizeInto(std::string_view code, Output& output, TokenList& list, TokenBatches* batches,
                   const TranslateOptions& options = {});
 
-// About how long the TOKENS listing of a source of `sourceBytes` comes out: a little longer than
-// the source, with a line feed per token and fewer blanks.
+// Estimated TOKENS listing size for a `sourceBytes` source: a little more than the source, with a
+// line feed per token and fewer blanks.
 constexpr size_t expectedListingSize(size_t sourceBytes) {
   return sourceBytes + sourceBytes / 4;
 }

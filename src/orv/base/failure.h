@@ -1,5 +1,5 @@
-// The one exception type of the system: a translation failure, or an output that cannot be
-// written. Only the top level of a front end catches it.
+// The one exception type: a translation failure or a failed write. Only a front end's top level
+// catches it.
 #pragma once
 
 #include <cstdint>
@@ -19,13 +19,13 @@ enum class FailureKind {
 
 class Failure : public std::runtime_error {
  public:
-  // `tokenIndex` is the token the failure is about (the list's size when the tokens ran out,
-  // -1 when there is none); `expected` is the token text the translator required, if any.
+  // `tokenIndex`: the token at fault (the list size if the tokens ran out, -1 if none);
+  // `expected`: the token text the translator required, if any.
   Failure(FailureKind kind, const std::string& message, int64_t tokenIndex = -1,
           std::string expected = {});
 
   FailureKind kind() const { return kind_; }
-  // The message whole: what() ends at the first NUL byte, and a token's text may hold one.
+  // The full message: what() stops at the first NUL, and token text may contain one.
   const std::string& message() const { return message_; }
   int64_t tokenIndex() const { return tokenIndex_; }
   const std::string& expected() const { return expected_; }

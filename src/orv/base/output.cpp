@@ -23,7 +23,7 @@ int writeAll(int fd, std::initializer_list<std::string_view> pieces) {
     if (written < 0) {
       if (errno == EINTR) continue;
       if (errno == EAGAIN || errno == EWOULDBLOCK) {
-        // A non-blocking descriptor: wait until it can take more instead of dropping bytes.
+        // Non-blocking descriptor: wait until writable rather than drop bytes.
         pollfd waitFor{fd, POLLOUT, 0};
         ::poll(&waitFor, 1, -1);
         continue;

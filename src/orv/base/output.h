@@ -1,5 +1,5 @@
-// Where the listings and the translation go. One call of write() is one write of all its pieces,
-// in order and complete; a sink that cannot take them raises a Failure.
+// Sinks for the listings and the translation. One write() call writes all its pieces, in order
+// and complete, or throws a Failure.
 #pragma once
 
 #include <initializer_list>
@@ -14,8 +14,8 @@ class Output {
   virtual void write(std::initializer_list<std::string_view> pieces) = 0;
 };
 
-// A file descriptor. Short and interrupted writes are continued until every byte is out; an error
-// raises "Cannot write <name>: <reason>".
+// A file descriptor. Retries short and interrupted writes; an error throws
+// "Cannot write <name>: <reason>".
 class FdOutput final : public Output {
  public:
   FdOutput(int fd, std::string name) : fd_(fd), name_(std::move(name)) {}
@@ -26,21 +26,21 @@ class FdOutput final : public Output {
   std::string name_;
 };
 
-// Collects everything written, for tests and for front ends that post-process the text.
+// Collects the text, for tests and for front ends that post-process it.
 class StringOutput final : public Output {
  public:
   void write(std::initializer_list<std::string_view> pieces) override;
   std::string text;
 };
 
-// Discards everything, for benchmarks and fuzzers.
+// Discards everything (benchmarks, fuzzers).
 class NullOutput final : public Output {
  public:
   void write(std::initializer_list<std::string_view>) override {}
 };
 
-// Writes all pieces to `fd` as one gathered write, continuing short and interrupted writes.
-// Returns 0, or the errno of the write that failed.
+// Writes all pieces to `fd` with writev, retrying short and interrupted writes. Returns 0 or the
+// failing errno.
 int writeAll(int fd, std::initializer_list<std::string_view> pieces);
 
 }  // namespace orv

@@ -18,12 +18,12 @@ bool PagesAhead::advance([[maybe_unused]] const void* buffer, size_t capacity, s
 #if defined(__linux__) && defined(MADV_POPULATE_WRITE)
   if (unsupported_) return false;
   size_t from = std::max(present_, writerAt);
-  // Not far ahead of a writer that has not come far: the buffer may end soon after, and pages
-  // brought in past its end would only add to the memory the run takes.
+  // Stay close to a writer that is still near the start: the buffer may end soon, and pages
+  // prefaulted past its end only add memory.
   size_t distance = std::min(kDistance, writerAt / 8 + kStep) + further;
   size_t to = std::min({capacity, writerAt + distance, from + kStep});
   auto begin = reinterpret_cast<uintptr_t>(buffer);
-  // Whole pages only: the first and last may be shared with other data.
+  // Whole pages only: the first and last may hold other data.
   uintptr_t first = (begin + from + kPage - 1) & ~(kPage - 1);
   uintptr_t last = (begin + to) & ~(kPage - 1);
   if (last <= first) return false;

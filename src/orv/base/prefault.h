@@ -1,35 +1,31 @@
-// Bringing in the pages that a writer on another thread is about to fill, so that it does not stop
-// at each fresh page for the kernel to find and clear one.
+// Prefaulting: touching the pages that a writer on another thread is about to fill, so that the
+// writer does not stop at a page fault on each new page.
 #pragma once
 
 #include <cstddef>
 
 namespace orv {
 
-// Keeps the pages of one buffer present ahead of where its writer is, a step at a time, for a
-// thread that has time to spare. It never changes what the buffer holds.
+// Prefaults one buffer ahead of its writer, a step at a time, from a thread with time to spare.
+// Never changes the buffer's contents.
 class PagesAhead {
  public:
-  // Brings in at most kStep bytes of pages past `writerAt`, in a buffer of `capacity` bytes at
-  // `buffer`, up to kDistance ahead of it, or an eighth of `writerAt` (and a step) when that is
-  // less, and `further` bytes beyond that. Returns whether there was anything to do; false for
-  // good once the system cannot.
+  // Prefaults at most kStep bytes past `writerAt` in the `capacity`-byte `buffer`: up to kDistance
+  // ahead, or writerAt / 8 + kStep if less, plus `further`. Returns whether there was work; false
+  // for good once the system does not support it.
   bool advance(const void* buffer, size_t capacity, size_t writerAt, size_t further = 0);
 
   static constexpr size_t kStep = 64 << 10;
   static constexpr size_t kDistance = 1 << 20;
 
  private:
-  size_t present_ = 0;  // bytes from the start of the buffer that are known to be present
+  size_t present_ = 0;  // bytes from the buffer's start known to be faulted in
   bool unsupported_ = false;
 };
 
-// Asks that the whole large pages inside `bytes` bytes at `buffer`, a fresh buffer that is about to
-// be filled, be backed by large pages when they are first written: one fault then brings in 2 MiB
-// instead of 4 KiB, and the run ends sooner for having fewer pages to let go of. Only for a buffer
-// of at least kLargePagesFrom bytes, which is reserved for a long source: in a shorter one the
-// large page at the end of what is filled would add too much to the memory the run takes. A hint;
-// nothing happens where the system does not take it.
+// Asks for 2 MiB huge pages in a new buffer about to be filled: one fault per 2 MiB, and fewer
+// pages to free at exit. Only from kLargePagesFrom bytes (long sources): in a shorter buffer the
+// partly filled last huge page wastes too much memory. A hint, ignored where unsupported.
 inline constexpr size_t kLargePagesFrom = size_t{64} << 20;
 void preferLargePages(void* buffer, size_t bytes);
 

@@ -28,7 +28,7 @@ SourceFile& SourceFile::operator=(SourceFile&& other) noexcept {
 
 namespace {
 
-// The mapped source that a SIGBUS may be about, and what to say when it is.
+// The guarded mapping, and the message for a SIGBUS inside it.
 std::atomic<const char*> guardedBegin{nullptr};
 std::atomic<size_t> guardedSize{0};
 char faultReportText[512];
@@ -46,7 +46,7 @@ void onBusError(int signal, siginfo_t* info, void*) {
     }
     ::_exit(2);
   }
-  // Not about the source: a real fault, reported as the system would.
+  // Outside the mapping: a real fault, re-raised with the default action.
   ::signal(signal, SIG_DFL);
   ::raise(signal);
 }
@@ -60,8 +60,8 @@ void UnmapSource::operator()(char* bytes) const {
 
 namespace {
 
-// Room for `size` bytes. A big buffer has its pages made present in one go: reading into it then
-// takes no page fault per page.
+// An anonymous mapping of `size` bytes, prefaulted (MAP_POPULATE) from 1 MiB so that reading into
+// it takes no page fault per page.
 std::unique_ptr<char[], UnmapSource> allocate(size_t size) {
   constexpr size_t kPopulateFrom = 1 << 20;
   int flags = MAP_PRIVATE | MAP_ANONYMOUS | (size >= kPopulateFrom ? MAP_POPULATE : 0);
@@ -83,8 +83,8 @@ SourceFile readSourceFd(int fd, SourceFile&& reuse) {
   if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
     expected = static_cast<size_t>(info.st_size);
   }
-  // One byte more than the size we know of, so that the end of the file is seen by a short read
-  // rather than by a second pass; a file that grows meanwhile is read on.
+  // One byte over the known size, so that reaching EOF never fills the buffer and makes it grow; a
+  // file that grows meanwhile is still read to its end.
   size_t wanted = expected + 1 < 65536 ? 65536 : expected + 1;
   std::unique_ptr<char[], UnmapSource> bytes = std::move(reuse.bytes_);
   reuse.text = {};
@@ -155,7 +155,7 @@ SourceFile readSourceFile(const char* path) {
 SourceFile readSourceFile(const char* path, SourceFile&& reuse) {
   int fd = ::open(path, O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
-    // The memory goes along unused, for the next file.
+    // Pass the buffer on unused, for the next file.
     SourceFile file;
     file.error = errno;
     file.bytes_ = std::move(reuse.bytes_);

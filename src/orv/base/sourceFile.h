@@ -1,4 +1,5 @@
-// Reading a source file whole, as bytes.
+// Reading a source file whole, as bytes. A run over many files reuses one read buffer; a front
+// end that translates one file maps it instead of copying it.
 #pragma once
 
 #include <cstddef>
@@ -7,20 +8,19 @@
 
 namespace orv {
 
-// Releases the memory that a source was read into or mapped at.
+// Frees the memory a source was read into or mapped at.
 struct UnmapSource {
   size_t size = 0;
-  bool readBuffer = false;  // memory a file was read into, which the next read may reuse
+  bool readBuffer = false;  // a read buffer (not a mapping), reusable by the next read
   void operator()(char* bytes) const;
 };
 
-// The bytes of a source, read into memory or mapped. Move-only, since `text` points into memory
-// the object owns.
+// A source's bytes, read or mapped. Move-only: `text` points into memory the object owns.
 struct SourceFile {
-  std::string_view text;  // the bytes read; empty when the file could not be opened
-  int error = 0;          // errno of the open or read that failed, 0 when the whole file was read
+  std::string_view text;  // the bytes; empty if the file could not be opened
+  int error = 0;          // errno of the failed open or read; 0 if the whole file was read
 
-  // Whether the text is a mapped file rather than memory it was read into.
+  // Whether `text` is a mapping rather than a read buffer.
   bool mapped() const { return bytes_ && !bytes_.get_deleter().readBuffer; }
 
   SourceFile() = default;
@@ -37,24 +37,21 @@ struct SourceFile {
   std::unique_ptr<char[], UnmapSource> bytes_;
 };
 
-// Reads `path` whole. A file that cannot be opened gives an empty text; a read that fails part-way
-// keeps the bytes read before it. Either way `error` says why.
+// Reads `path` whole. If it cannot be opened the text is empty; a read that fails part-way keeps
+// what was read. `error` says why.
 SourceFile readSourceFile(const char* path);
 
-// Like readSourceFile, but reads into the memory of `reuse`, a source read before and no longer
-// needed, when it is large enough. A run over many files then takes fresh memory, and the page
-// faults and address-space changes that come with it, only for a file larger than any before.
+// Reads into the buffer of `reuse` (an earlier source no longer needed) if it is large enough, so
+// that a run over many files allocates, and page-faults, only for a file larger than any before.
 SourceFile readSourceFile(const char* path, SourceFile&& reuse);
 
-// The same for an open descriptor (standard input, for instance), read to its end.
+// The same for an open descriptor (e.g. stdin), read to EOF.
 SourceFile readSourceFd(int fd);
 SourceFile readSourceFd(int fd, SourceFile&& reuse);
 
-// Like readSourceFile, but a regular file is mapped instead of copied, which spares a copy and the
-// fresh pages it would fill. A mapped file that shrinks while it is in use (another program
-// truncates it) can no longer be read: the process then writes `faultReport` to standard error
-// and ends with status 2, instead of dying of SIGBUS. Meant for a front end that translates one
-// file and ends; one mapping at a time is guarded.
+// Like readSourceFile, but maps a regular file, sparing the copy and its page faults. If the file
+// is truncated while mapped, the SIGBUS handler writes `faultReport` to stderr and exits with
+// status 2. For a front end that translates one file and exits: only one mapping is guarded.
 SourceFile mapSourceFile(const char* path, std::string_view faultReport);
 
 }  // namespace orv

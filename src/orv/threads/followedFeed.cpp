@@ -8,8 +8,8 @@ namespace orv {
 
 namespace {
 
-// A follower that has caught up looks again after a while instead of being woken: waking it would
-// cost the translator a system call for every batch of tokens.
+// A follower that has caught up polls again after a while instead of being woken: a wake-up would
+// cost the translator a system call per batch.
 constexpr auto kLookAgainAfter = std::chrono::microseconds(50);
 constexpr int kYieldsBeforeSleeping = 8;
 
@@ -17,7 +17,7 @@ constexpr int kYieldsBeforeSleeping = 8;
 
 size_t FollowedFeed::waitForTokens(size_t known) {
   size_t count = tokenizer_.waitForTokens(known);
-  // The tokenizer answers with no more than `known` only once the list is complete.
+  // The tokenizer returns no more than `known` only once the list is complete.
   told_.store(uint64_t{count} << 1 | uint64_t{count <= known}, std::memory_order_release);
   return count;
 }

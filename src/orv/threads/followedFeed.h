@@ -1,7 +1,7 @@
-// A second reader of a token list that the tokenizer still fills: the warnings' look at the
-// tokens, which reads along while the translator does. The tokenizer's own waiting is made for one
-// reader (it does work of its own while it waits), so the second one never asks it: it reads as
-// far as the translator has been told.
+// A second reader of a token list the tokenizer is still filling: the warnings' token scan, which
+// runs alongside the translator. The tokenizer's wait serves one reader (it prefaults while it
+// waits), so the second reader never calls it: it reads only up to the count last returned to the
+// translator.
 #pragma once
 
 #include <atomic>
@@ -14,12 +14,12 @@ namespace orv {
 
 class FollowedFeed final : public TokenFeed {
  public:
-  // `tokenizer`: the feed the list had, which the translator asks through this one.
+  // `tokenizer`: the list's original feed, which the translator now calls through this one.
   explicit FollowedFeed(TokenFeed& tokenizer) : tokenizer_(tokenizer) {}
-  // The translator's question, passed on to the tokenizer; the answer is kept for the follower.
+  // The translator's wait, forwarded to the tokenizer; the answer is published for the follower.
   size_t waitForTokens(size_t known) override;
-  // Once the translator reads no more, however it ended: waits for the tokenizer to end, and lets
-  // the follower read every token.
+  // Once the translator stops reading, however it ended: waits for the tokenizer to finish and
+  // lets the follower read every token.
   void end();
   // The feed for the second reader.
   TokenFeed& follower() { return follower_; }
@@ -35,8 +35,7 @@ class FollowedFeed final : public TokenFeed {
   };
 
   TokenFeed& tokenizer_;
-  // The tokens the translator was told of, shifted left by one, with the low bit set once those
-  // are all.
+  // The count last returned to the translator, shifted left by one; low bit set once it is final.
   std::atomic<uint64_t> told_{0};
   Follower follower_{told_};
 };

@@ -1,5 +1,5 @@
-// Several threads that run the same work side by side; the work shares itself out among them (for
-// example each thread takes the next file until none is left).
+// The same work on several threads in parallel; the work distributes itself (e.g. each thread
+// takes the next file until none is left).
 #pragma once
 
 #include <cstddef>
@@ -7,9 +7,9 @@
 
 namespace orv {
 
-// Runs `work`, which must not throw, on `count` threads at once, each with a stack of `stackSize`
-// bytes (0: the system's usual stack), and waits for them all. Fewer threads run when no more can
-// be had; when not one can, the calling thread does the work.
+// Runs `work` (which must not throw) on `count` threads with `stackSize`-byte stacks (0: the
+// default) and joins them all. Uses fewer threads if no more can be created, and the calling
+// thread if none can.
 void runOnThreads(size_t count, size_t stackSize, const std::function<void()>& work);
 
 }  // namespace orv

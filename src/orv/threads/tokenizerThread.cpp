@@ -14,18 +14,18 @@ namespace orv {
 
 namespace {
 
-// Sources from which the tokenizer runs on a thread of its own.
+// Source size from which the tokenizer gets its own thread.
 constexpr size_t kThreadFrom = 256 << 10;
 
-// Sources from which a thread of its own brings in the fresh pages of the token list.
+// Source size from which a separate thread prefaults the token list.
 constexpr size_t kPagerFrom = 4 << 20;
 
-// The code's pages are let go of this far behind the tokenizer, this much at a time.
+// Code pages are released this far behind the tokenizer, this much at a time.
 constexpr size_t kReleaseMargin = 1 << 20;
 constexpr size_t kReleaseStep = 4 << 20;
 constexpr size_t kPage = 4096;
 
-// A hint to the processor that this thread is spinning, so that it yields to the other one.
+// Tells the CPU this thread is spinning, so that it yields to the sibling hyperthread.
 inline void spinPause() {
 #if defined(__x86_64__) || defined(__i386__)
   __builtin_ia32_pause();
@@ -34,9 +34,9 @@ inline void spinPause() {
 #endif
 }
 
-// Checks of the published count before a reader sleeps: a batch comes out in some tens of
-// microseconds, so a reader that keeps close behind the tokenizer spins a little instead of paying
-// for a sleep and a wake-up per batch, and one that is far ahead goes to sleep.
+// Polls of the published count before a reader sleeps: a batch takes some tens of microseconds, so
+// a reader close behind the tokenizer spins briefly rather than pay a sleep and wake-up per batch;
+// one far ahead sleeps.
 constexpr int kSpinsBeforeSleeping = 1 << 14;
 
 }  // namespace
@@ -53,24 +53,21 @@ TokenizerThread::TokenizerThread(std::string_view code, Output& output, TokenLis
         tokenizeInto(code, output, list_, this, options);
       }),
       result_(task_.get_future()) {
-  // Readers of the list ask this stage how far they may read, and wait instead of seeing an empty
-  // list.
+  // Readers ask this stage how far they may read, and wait rather than see an empty list.
   list_.setFeed(this);
-  // A short source is tokenized here and now: the overlap could save less than a thread costs to
-  // start. So is any source when no thread can be had. The tokens are then all there before the
-  // translator starts.
+  // A short source is tokenized right here: the overlap would save less than a thread costs to
+  // start. Likewise when no thread can be created. All tokens are then ready before translation.
   threaded_ = code.size() >= kThreadFrom;
   if (!threaded_ || !thread_.start([this] { task_(); })) {
     threaded_ = false;
     task_();
     return;
   }
-  // One processor tokenizes, one translates; a third, if there is one, brings in fresh pages. It
-  // pays only for a long run, as a thread more can cost the other two a start-up delay.
+  // One CPU tokenizes, one translates; a third, if any, prefaults. Worth it only for a long run,
+  // since one more thread can delay the start of the other two.
   if (code.size() >= kPagerFrom && WorkerThread::availableProcessors() >= 3) {
-    // Fresh pages cost the kernel more than a thread can bring in for three buffers at the pace
-    // of both stages: where there is a fourth processor, the reader's output has a thread of its
-    // own.
+    // One thread cannot prefault three buffers at the pace of both stages: with a fourth CPU, the
+    // reader's output gets a thread of its own.
     if (WorkerThread::availableProcessors() >= 4) {
       readerPagerRunning_ = readerPager_.start([this] { keepReaderPagesAhead(); });
     }
@@ -109,8 +106,8 @@ bool TokenizerThread::releaseCodeBehindTokenizer(size_t count) {
 #if defined(__linux__)
   if (!releaseCode_.load(std::memory_order_relaxed)) return false;
   // The tokenizer has written `filled` bytes of token text; a token's text with its line feed is
-  // seldom more than twice its code, so half of that, less a margin, lies behind it. Letting go
-  // too early would only cost a fault that the file answers. A count of 0: all of it.
+  // seldom over twice its code, so half of that, less a margin, is behind it. Releasing too early
+  // costs only a fault served from the file. A count of 0: release it all.
   size_t behind = code_.size();
   if (count > 0) {
     size_t filled = list_.extentsAt(count)[0].filled;
@@ -118,7 +115,7 @@ bool TokenizerThread::releaseCodeBehindTokenizer(size_t count) {
   }
   behind = std::min(behind, code_.size()) & ~(kPage - 1);
   if (behind < codeReleased_ + (count > 0 ? kReleaseStep : 1)) return false;
-  // A mapping starts on a page; an error leaves the pages where they are, which is harmless.
+  // The mapping is page-aligned; a failed madvise leaves the pages in place, which is harmless.
   char* from = const_cast<char*>(code_.data()) + codeReleased_;
   ::madvise(from, behind - codeReleased_, MADV_DONTNEED);
   codeReleased_ = behind;
@@ -145,8 +142,8 @@ size_t TokenizerThread::waitForTokens(size_t known) {
     uint64_t state = published_.load(std::memory_order_acquire);
     auto count = static_cast<size_t>(state >> 1);
     if (count > known || (state & 1) != 0) return count;
-    // The tokenizer is at work: unless a thread of its own does it, the wait is best spent
-    // bringing in the pages the tokenizer writes next.
+    // The tokenizer is busy: unless a prefault thread does it, spend the wait prefaulting what
+    // the tokenizer writes next.
     if (!pagerRunning_.load(std::memory_order_relaxed) && bringInPagesAhead(count)) continue;
     if (spins < kSpinsBeforeSleeping) {
       ++spins;
@@ -158,7 +155,7 @@ size_t TokenizerThread::waitForTokens(size_t known) {
 }
 
 bool TokenizerThread::bringInPagesAhead(size_t count) {
-  // The buffers are the tokenizer's to change until a first batch is out.
+  // The tokenizer may reallocate the buffers until it publishes the first batch.
   if (count == 0) return false;
   auto [text, starts] = list_.extentsAt(count);
   bool worked = textAhead_.advance(text.buffer, text.capacity, text.filled);
@@ -189,7 +186,7 @@ void TokenizerThread::keepPagesAhead() {
   for (;;) {
     uint64_t state = published_.load(std::memory_order_acquire);
     if ((state & 1) != 0) {
-      // The tokenizer is done with the code: what is left of it may go as well.
+      // The tokenizer is done with the code: release the rest.
       releaseCodeBehindTokenizer(0);
       return;
     }
@@ -197,8 +194,8 @@ void TokenizerThread::keepPagesAhead() {
     bool worked = bringInPagesAhead(count);
     if (!readerPagerRunning_) worked |= bringInReaderPagesAhead(count);
     if (count > 0) worked |= releaseCodeBehindTokenizer(count);
-    // Far enough ahead: look again in a while rather than be woken by every batch, which would
-    // cost the tokenizer a system call each time.
+    // Far enough ahead: poll again shortly rather than be woken per batch, which would cost the
+    // tokenizer a system call each time.
     if (!worked) {
       std::this_thread::sleep_for(std::chrono::microseconds(50));
     }

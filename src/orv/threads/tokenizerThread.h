@@ -1,7 +1,7 @@
-// The overlapped stage: the tokenizer fills a token list on a thread of its own while the caller
-// translates the tokens that are ready. Tokens reach the reader in batches; a reader that has
-// caught up waits; and fresh pages of the token list (and of the reader's output text) are brought
-// in ahead of their writers.
+// Tokenizing in parallel with translation: the tokenizer fills the token list on its own thread
+// while the caller translates the tokens already published. Tokens are published in batches, a
+// reader that catches up waits, and the new pages of the token list (and of the reader's output)
+// are prefaulted ahead of their writers.
 #pragma once
 
 #include <atomic>
@@ -19,26 +19,22 @@
 
 namespace orv {
 
-// Tokenize on a thread of its own, into `list`, a fresh list that the caller may translate while it
-// fills: its tokens can be read as they come, and it is marked complete at the end, also when
-// writing fails. For a short source, or when no thread can be had, the tokenizer runs in the
-// constructor instead. The lexical rules are those of `options.mode`.
+// Tokenizes into a fresh `list` on its own thread while the caller translates it; the list is
+// marked complete at the end, even if a write fails. A short source, or one for which no thread
+// can be created, is tokenized in the constructor instead.
 class TokenizerThread final : private TokenBatches, private TokenFeed {
  public:
   TokenizerThread(std::string_view code, Output& output, TokenList& list,
                   const TranslateOptions& options = {});
-  // Waits for the tokenizer to end, and raises what Tokenize would have raised.
+  // Joins the tokenizer and rethrows what Tokenize would have thrown.
   void finish();
-  // Has the thread that brings in the token list's fresh pages also bring in those of `buffer`, a
-  // reader's output of `capacity` bytes, in step with the listing: a translation writes about as
-  // much as it reads, and runs behind the tokenizer. With `roomToGrow`, the reader will grow its
-  // text in place by as much as half again once it is written (indenting it), and the pages are
-  // brought in that much further ahead. The buffer must stay allocated until finish().
+  // Also prefaults `buffer`, the reader's `capacity`-byte output, in step with the listing: a
+  // translation writes about as much as it reads. With `roomToGrow` (indenting will grow the text
+  // in place by up to half), prefaults that much further. `buffer` must outlive finish().
   void keepPagesAheadToo(char* buffer, size_t capacity, bool roomToGrow = false);
-  // Tells that the code is a mapped file (SourceFile::mapped()): the thread that brings in fresh
-  // pages then also lets go of those of the code that the tokenizer has left behind, so that they
-  // do not add to the memory the run takes. The file gives them again should a failure report
-  // read them.
+  // For mapped code (SourceFile::mapped()): also release (MADV_DONTNEED) the code pages the
+  // tokenizer has passed, so they stop counting towards memory use; a failure report faults them
+  // back in from the file.
   void releaseCodeBehind();
   TokenizerThread(const TokenizerThread&) = delete;
   TokenizerThread& operator=(const TokenizerThread&) = delete;
@@ -47,47 +43,44 @@ class TokenizerThread final : private TokenBatches, private TokenFeed {
  private:
   void tokensReady(size_t count, bool complete) override;
   size_t waitForTokens(size_t known) override;
-  // Marks the list complete however tokenizing ends, so that a reader never waits for tokens that
-  // will not come.
+  // Marks the list complete however tokenizing ends, so that no reader waits forever.
   void markComplete();
-  // Brings in the pages that the tokenizer writes next; returns whether there was anything to do.
+  // Prefaults the token list ahead of the tokenizer; returns whether there was work.
   bool bringInPagesAhead(size_t published);
-  // Brings in the pages that the reader writes next, once `published` tokens are out; returns
-  // whether there was anything to do.
+  // Prefaults the reader's output, once `published` tokens are out; returns whether there was work.
   bool bringInReaderPagesAhead(size_t published);
-  // The page thread's work: bringInPagesAhead(), and the reader's pages unless a thread of their
-  // own brings them in, until the list is complete.
+  // The prefault thread's loop, until the list is complete: bringInPagesAhead(), and the reader's
+  // pages unless they have their own thread.
   void keepPagesAhead();
-  // The work of the thread for the reader's pages.
+  // The loop of the reader's prefault thread.
   void keepReaderPagesAhead();
-  // Lets go of the code's pages well behind the tokenizer, once `published` tokens are out, or of
-  // all of them when it is 0 (the list is complete); returns whether there were any to.
+  // Releases the code's pages well behind the tokenizer once `published` tokens are out, or all of
+  // them for 0 (the list is complete); returns whether any were released.
   bool releaseCodeBehindTokenizer(size_t published);
 
   TokenList& list_;
-  // Tokens published, shifted left by one, with the low bit set once the list is complete. A
-  // reader that acquires it may read those tokens.
+  // The published token count shifted left by one; low bit set once the list is complete. A
+  // reader that loads it with acquire may read that many tokens.
   std::atomic<uint64_t> published_{0};
-  // Whether the tokenizer runs on a thread of its own. Only then may a reader wait for it, and
-  // only then is there anyone to wake: a wake-up goes through a lock that the process shares, which
-  // workers that each tokenize a short source in turn would otherwise take for every one.
+  // Whether the tokenizer has its own thread. Only then may a reader wait or need waking: notify
+  // takes a process-wide lock, which workers tokenizing many short sources would take for each.
   bool threaded_ = false;
-  // Whether a thread of its own brings in fresh pages; else the reader does while it waits.
+  // Whether a thread of its own prefaults; otherwise the reader does while it waits.
   std::atomic<bool> pagerRunning_{false};
-  // Whether a thread of its own brings in the reader's pages; set before either page thread starts.
+  // Whether the reader's output has its own prefault thread; set before either one starts.
   bool readerPagerRunning_ = false;
   PagesAhead textAhead_;
   PagesAhead startsAhead_;
   PagesAhead readerAhead_;
   std::string_view code_;
   std::atomic<bool> releaseCode_{false};
-  size_t codeReleased_ = 0;  // bytes from the start of the code let go of; the page thread's
+  size_t codeReleased_ = 0;  // bytes of code released from its start; prefault thread only
   std::atomic<char*> readerBuffer_{nullptr};
   std::atomic<size_t> readerCapacity_{0};
   std::atomic<bool> readerGrows_{false};
   std::packaged_task<void()> task_;
   std::future<void> result_;
-  // Last, so that they are joined before anything they use goes.
+  // Last, so that they are joined before the members they use are destroyed.
   WorkerThread thread_;
   WorkerThread pager_;
   WorkerThread readerPager_;

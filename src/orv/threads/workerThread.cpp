@@ -8,7 +8,7 @@ namespace orv {
 
 bool WorkerThread::start(std::function<void()> work, size_t stackSize) {
   work_ = std::move(work);
-  // Without the choice of processor, should that be what failed.
+  // Retry without the affinity, in case that is what failed.
   joinable_ = create(stackSize, true) || create(stackSize, false);
   return joinable_;
 }
@@ -20,9 +20,9 @@ bool WorkerThread::create(size_t stackSize, bool onAnotherProcessor) {
 #if defined(__linux__)
   restoreAffinity_ = false;
   if (onAnotherProcessor) {
-    // A new thread is queued on the processor of the thread that made it, and the scheduler can
-    // take milliseconds to move it to an idle one; until then the two take turns. Started on
-    // another processor, it runs at once, and then it may go anywhere again.
+    // A new thread starts on its creator's CPU, and the scheduler can take milliseconds to migrate
+    // it to an idle one; until then the two time-share. Start it on another CPU; run() then
+    // restores the full affinity mask.
     int here = sched_getcpu();
     if (here >= 0 && sched_getaffinity(0, sizeof allowed_, &allowed_) == 0 &&
         CPU_COUNT(&allowed_) > 1 && CPU_ISSET(here, &allowed_)) {

@@ -1,5 +1,5 @@
-// A thread for one piece of work beside the calling thread, and how many processors there are to
-// run such threads on.
+// A thread with a chosen stack size for one piece of work, started on another CPU, and the number
+// of CPUs to run such threads on.
 #pragma once
 
 #include <cstddef>
@@ -15,14 +15,14 @@ namespace orv {
 class WorkerThread {
  public:
   WorkerThread() = default;
-  // Starts `work`, which must not throw, on a new thread; false when no thread can be had. Once
-  // per object. A `stackSize` of 0 gives the thread the system's usual stack.
+  // Runs `work` (which must not throw) on a new thread; false if none can be created. Once per
+  // object. A `stackSize` of 0 means the default stack.
   bool start(std::function<void()> work, size_t stackSize = 0);
-  // The processors this process may run on; at least 1.
+  // CPUs this process may run on (its affinity mask); at least 1.
   static int availableProcessors();
   WorkerThread(const WorkerThread&) = delete;
   WorkerThread& operator=(const WorkerThread&) = delete;
-  // Waits for the work to end.
+  // Joins the thread.
   ~WorkerThread();
   void join();
 
