@@ -1,6 +1,7 @@
 #include "lsp/jsonRpc.h"
 
 #include "lsp/log.h"
+#include "orv/report/renderDiagnostics.h"
 
 namespace orv::lsp {
 
@@ -67,13 +68,15 @@ void Dispatcher::handle(Json message) {
           RpcError{rpc::kInvalidRequest, "the message has no method", nullptr});
     return;
   }
-  Json id = hasId ? *idField : Json();
-  if (hasId && !id.is_number_integer() && !id.is_string()) {
+  // The type first: an id of any other type may be nested arbitrarily deep, and copying it would
+  // recurse as deep.
+  if (hasId && !idField->is_number_integer() && !idField->is_string()) {
     logLine("a request whose id is neither a number nor a string");
     reply(nullptr,
           RpcError{rpc::kInvalidRequest, "a request's id must be a number or a string", nullptr});
     return;
   }
+  Json id = hasId ? *idField : Json();
   if (!methodField->is_string()) {
     logLine("a message whose method is no string");
     if (hasId) reply(id, RpcError{rpc::kInvalidRequest, "the method must be a string", nullptr});
@@ -113,7 +116,8 @@ void Dispatcher::handle(Json message) {
   auto handler = requests_.find(method);
   if (handler == requests_.end()) {
     logLine("unknown method '" + method + "'");
-    reply(id, RpcError{rpc::kMethodNotFound, "unknown method '" + method + "'", nullptr});
+    reply(id, RpcError{rpc::kMethodNotFound, "unknown method '" + escapeControls(method) + "'",
+                       nullptr});
     return;
   }
   reply(id, handler->second(params));
