@@ -50,6 +50,8 @@ class Client {
  public:
   Client() {
     EXPECT_TRUE(fs::exists(serverPath())) << serverPath() << " was not built";
+    // A server that crashes fails the test that wrote to it, not the whole test program.
+    ::signal(SIGPIPE, SIG_IGN);
     int in[2], out[2];
     if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0)
       throw std::runtime_error("pipe");
