@@ -14,10 +14,10 @@
 #include <string_view>
 #include <vector>
 
-#include "orv/report/failureReport.h"
 #include "orv/base/failure.h"
 #include "orv/base/output.h"
 #include "orv/parser.h"
+#include "orv/report/failureReport.h"
 #include "orv/tokenizer.h"
 #include "support/machine.h"
 #include "support/run.h"
@@ -307,7 +307,9 @@ TEST(HostileSizes, MemoryThatRunsOutEndsWithAPanic) {
   };
   const Case cases[] = {
       {"an endless source",
-       [](const std::filesystem::path& path) { std::filesystem::create_symlink("/dev/zero", path); }},
+       [](const std::filesystem::path& path) {
+         std::filesystem::create_symlink("/dev/zero", path);
+       }},
       {"a huge source",
        [](const std::filesystem::path& path) {
          int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);

@@ -987,8 +987,9 @@ TEST(LanguageServer, DeeplyNestedValuesAreRefusedLikeOthersOfTheWrongForm) {
     int code;  // its error code
   };
   const Case cases[] = {
-      {"an id in arrays", R"({"jsonrpc":"2.0","id":)" + inArrays(150000) + R"(,"method":"shutdown"})",
-       nullptr, -32600},
+      {"an id in arrays",
+       R"({"jsonrpc":"2.0","id":)" + inArrays(150000) + R"(,"method":"shutdown"})", nullptr,
+       -32600},
       {"an id in objects",
        R"({"jsonrpc":"2.0","id":)" + repeatText(R"({"a":)", 100000) + "1" +
            std::string(100000, '}') + R"(,"method":"shutdown"})",
@@ -1005,8 +1006,10 @@ TEST(LanguageServer, DeeplyNestedValuesAreRefusedLikeOthersOfTheWrongForm) {
        R"({"textDocument":)" +
            inArrays(150000) + "}}",
        "document", -32602},
-      {"settings changed", R"({"jsonrpc":"2.0","method":"workspace/didChangeConfiguration",)"
-                           R"("params":{"settings":{"orv":)" + deepSettings + "}}}",
+      {"settings changed",
+       R"({"jsonrpc":"2.0","method":"workspace/didChangeConfiguration",)"
+       R"("params":{"settings":{"orv":)" +
+           deepSettings + "}}}",
        Json(), 0},
   };
   for (const Case& c : cases) {

@@ -15,10 +15,10 @@
 #include <climits>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <thread>
-#include <functional>
 #include <vector>
 
 #include "support/machine.h"
@@ -213,8 +213,7 @@ TEST(OrvcFaults, ClosedStandardDescriptorsNeverReceiveOutputs) {
     const char* name;
     bool closeInput, closeOutput;
   };
-  const Case cases[] = {{"standard error closed", false, false},
-                        {"all three closed", true, true}};
+  const Case cases[] = {{"standard error closed", false, false}, {"all three closed", true, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     fs::remove_all(dir.path() / "out");
@@ -257,7 +256,8 @@ TEST(OrvcFaults, AReportThatCannotBeWrittenFailsTheRun) {
   EXPECT_EQ(tree(dir.path() / "out").size(), 300u);
 }
 
-// ---- Endless and huge inputs ----------------------------------------------------------------------
+// ---- Endless and huge inputs
+// ----------------------------------------------------------------------
 
 // A sparse file of `size` bytes: it takes no room on the disk, and reads as NUL bytes.
 void writeSparse(const fs::path& path, off_t size) {
@@ -338,12 +338,14 @@ TEST(OrvcFaults, MemoryThatRunsOutIsReported) {
     std::string err;
   };
   const Case cases[] = {
-      {"reading a device", "\"$0\" -w --max-size 64G /dev/zero", "/dev/zero: error: out of memory\n"},
+      {"reading a device", "\"$0\" -w --max-size 64G /dev/zero",
+       "/dev/zero: error: out of memory\n"},
       {"reading standard input", "\"$0\" -w --max-size 64G - < /dev/zero",
        "<stdin>: error: out of memory\n"},
       {"reading a file in a folder", "\"$0\" -w --max-size 64G src -o out",
        "src/huge.orv: error: out of memory\n2 files compiled, 1 failed\n"},
-      {"translating", "\"$0\" --max-size 64G big.orv -o big.sqf", "big.orv: error: out of memory\n"},
+      {"translating", "\"$0\" --max-size 64G big.orv -o big.sqf",
+       "big.orv: error: out of memory\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -360,7 +362,8 @@ TEST(OrvcFaults, MemoryThatRunsOutIsReported) {
   EXPECT_EQ(temporaries(dir.path()), std::vector<std::string>{});
 }
 
-// ---- Outputs -------------------------------------------------------------------------------------
+// ---- Outputs
+// -------------------------------------------------------------------------------------
 
 // A FIFO, socket or device where a folder run would write an output is left alone, unopened (a
 // FIFO would hold the run for good), and reported; the other files are written. The one output
@@ -431,7 +434,8 @@ TEST(OrvcFaults, AReplacedOutputKeepsItsMode) {
   }
 }
 
-// ---- Input lists and source folders --------------------------------------------------------------
+// ---- Input lists and source folders
+// --------------------------------------------------------------
 
 // A NUL byte ends a path for the system: "a.orv\0evil.orv" would compile a.orv into an output
 // named after neither. Such a line refuses the run, naming the list and the line.
@@ -479,7 +483,8 @@ TEST(OrvcFaults, ASourceFolderEntryThatIsNoRegularFileIsSkippedAndSaidSo) {
   EXPECT_EQ(tree(dir.path() / "out").size(), 1u);
 }
 
-// ---- Text that would steer the terminal ----------------------------------------------------------
+// ---- Text that would steer the terminal
+// ----------------------------------------------------------
 
 // Token text and file names that reports quote have their control characters escaped (ESC as
 // \x1b, NUL as \0, a C1 control as \u009b), as the source line under a report already has; orv's

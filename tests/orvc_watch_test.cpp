@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <signal.h>
-#include <grp.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -30,7 +30,8 @@ constexpr uid_t kNobody = 65534;
 class Watcher {
  public:
   // `unprivileged`: run as the user nobody when the test runs as root, so that permissions hold.
-  Watcher(const fs::path& workdir, const std::vector<std::string>& args, bool unprivileged = false) {
+  Watcher(const fs::path& workdir, const std::vector<std::string>& args,
+          bool unprivileged = false) {
     int errPipe[2];
     if (::pipe2(errPipe, O_CLOEXEC) != 0) return;
     pid_ = ::fork();
@@ -374,8 +375,7 @@ TEST(OrvcWatch, TriesAFailedWriteAgain) {
   Watcher watcher(dir.path(), {"--watch", "src", "-o", "out"});
   std::optional<std::string> start = watcher.waitForLine(kWatching);
   ASSERT_TRUE(start);
-  EXPECT_NE(start->find("orvc: cannot write 'out/sub/a.sqf': Not a directory\n"),
-            std::string::npos)
+  EXPECT_NE(start->find("orvc: cannot write 'out/sub/a.sqf': Not a directory\n"), std::string::npos)
       << *start;
   fs::remove(dir.path() / "out/sub");
   ASSERT_TRUE(watcher.waitForLine("rebuilt out/sub/a.sqf"));

@@ -51,8 +51,8 @@ constexpr std::string_view kUsage =
     "                          output\n"
     "  -Werror=NAME            make the warning NAME an error\n"
     "  --check                 translate and report, but write no output\n"
-  "  --max-size SIZE         refuse a source of more than SIZE bytes (K, M or G after\n"
-  "                          the number: KiB, MiB, GiB; default 256M)\n"
+    "  --max-size SIZE         refuse a source of more than SIZE bytes (K, M or G after\n"
+    "                          the number: KiB, MiB, GiB; default 256M)\n"
     "\n"
     "Warnings (all on by default): joined-words, dropped-text, keyword-case,\n"
     "global-variable, command-call, empty; with --literal also keyword-prefix,\n"
@@ -157,9 +157,10 @@ CommandLine parseCommandLine(int argc, char** argv) {
       std::string_view size = value();
       std::optional<size_t> bytes = parseSize(size);
       if (!bytes) {
-        throw UsageError{"option '--max-size' needs a size in bytes from 1, with K, M or G after "
-                         "it for KiB, MiB or GiB, not " +
-                         inQuotes(size)};
+        throw UsageError{
+            "option '--max-size' needs a size in bytes from 1, with K, M or G after "
+            "it for KiB, MiB or GiB, not " +
+            inQuotes(size)};
       }
       options.maxSize = *bytes;
     } else if (takes("", "--stdin-name")) {

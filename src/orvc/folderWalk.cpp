@@ -65,19 +65,16 @@ struct Walk {
         type = IFTODT(info.st_mode);
       if (type == DT_DIR) {
         folders.push_back(below(relative, entry->d_name));
-      } else if (!isSourceName(name)) {
-      } else if (type == DT_REG) {
-        files.push_back(below(relative, entry->d_name));
-      } else if (type == DT_LNK) {
-        // A symlink counts if it leads to a regular file; one to a folder is not followed.
-        if (::fstatat(folder, entry->d_name, &info, 0) != 0 || S_ISDIR(info.st_mode)) {
-        } else if (S_ISREG(info.st_mode)) {
+      } else if (isSourceName(name)) {
+        // A symlink counts if it leads to a regular file; one to a folder is not followed, one
+        // that leads nowhere is passed over.
+        bool followed = type == DT_LNK && ::fstatat(folder, entry->d_name, &info, 0) == 0;
+        mode_t mode = followed ? info.st_mode : DTTOIF(type);
+        if (S_ISREG(mode)) {
           files.push_back(below(relative, entry->d_name));
-        } else {
-          skipped(below(relative, entry->d_name), info.st_mode);
+        } else if (type != DT_LNK || (followed && !S_ISDIR(mode))) {
+          skipped(below(relative, entry->d_name), mode);
         }
-      } else {
-        skipped(below(relative, entry->d_name), DTTOIF(type));
       }
       errno = 0;
     }

@@ -73,7 +73,7 @@ class Watch {
   const Options& options_;
   RunPlan& plan_;
   WatchedFolders folders_;
-  std::set<Key> known_;  // jobs whose sources existed when last seen
+  std::set<Key> known_;                  // jobs whose sources existed when last seen
   std::set<std::string> outputFolders_;  // output folders watched
   std::set<size_t> lostInputs_;          // inputs whose folder went away, looked for again
   std::set<Key> retries_;                // jobs whose read or write failed in their last round
