@@ -6,6 +6,7 @@
 // times the first byte deep: a client controls how deep its values nest, and no input of a few
 // kilobytes could nest deep enough to find recursion on that depth.
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstddef>

@@ -11,11 +11,12 @@
 #include <vector>
 
 #include "check.h"
-#include "orv/report/failureReport.h"
 #include "orv/base/output.h"
-#include "orv/warnings/tokenCarets.h"
 #include "orv/positionScan.h"
+#include "orv/report/failureReport.h"
+#include "orv/report/renderDiagnostics.h"
 #include "orv/tokenizer.h"
+#include "orv/warnings/tokenCarets.h"
 #include "orv/warnings/warningCandidates.h"
 #include "orv/warnings/warnings.h"
 

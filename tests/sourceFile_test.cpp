@@ -12,8 +12,8 @@
 
 #include "orv/base/output.h"
 #include "orv/base/sourceFile.h"
-#include "orv/tokenizer.h"
 #include "orv/threads/tokenizerThread.h"
+#include "orv/tokenizer.h"
 #include "support/run.h"
 
 namespace {
