@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -21,6 +22,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "support/machine.h"
 #include "support/run.h"
 
 namespace {
@@ -48,7 +50,8 @@ std::string frame(std::string_view body) {
 // replies and notifications from its standard output. Standard error goes to a file.
 class Client {
  public:
-  Client() {
+  // `addressSpace`: a limit on the server's address space in bytes, none when 0.
+  explicit Client(rlim_t addressSpace = 0) {
     EXPECT_TRUE(fs::exists(serverPath())) << serverPath() << " was not built";
     // A server that crashes fails the test that wrote to it, not the whole test program.
     ::signal(SIGPIPE, SIG_IGN);
@@ -62,6 +65,8 @@ class Client {
       ::dup2(out[1], 1);
       int err = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
       if (err >= 0) ::dup2(err, 2);
+      rlimit limit{addressSpace, addressSpace};
+      if (addressSpace != 0 && ::setrlimit(RLIMIT_AS, &limit) != 0) _exit(126);
       std::string program = serverPath().string();
       char* argv[] = {program.data(), nullptr};
       ::execv(program.c_str(), argv);
@@ -90,7 +95,8 @@ class Client {
   const orvtest::ScratchDir& scratch() const { return scratch_; }
 
   // Writes `bytes` whole, reading the server's output meanwhile so that neither side blocks.
-  void sendRaw(std::string_view bytes) {
+  // `mayEnd`: the server may end before it has read them all, which is no failure.
+  void sendRaw(std::string_view bytes, bool mayEnd = false) {
     auto deadline = Clock::now() + kPatience;
     while (!bytes.empty()) {
       ASSERT_LT(Clock::now(), deadline) << "the server stopped reading";
@@ -99,6 +105,7 @@ class Client {
         bytes.remove_prefix(static_cast<size_t>(n));
         continue;
       }
+      if (mayEnd && n < 0 && errno == EPIPE) return;
       ASSERT_TRUE(n < 0 && (errno == EAGAIN || errno == EINTR)) << "cannot write: " << errno;
       pollfd fds[2] = {{in_, POLLOUT, 0}, {out_, POLLIN, 0}};
       ::poll(fds, 2, 100);
@@ -1113,6 +1120,26 @@ TEST(LanguageServer, QuotedControlCharactersAreEscaped) {
   const std::string log = client.log();
   EXPECT_EQ(log.find('\x1b'), std::string::npos) << log;
   EXPECT_NE(log.find("unknown method 'orv/\\x1b[2J\\x07'"), std::string::npos) << log;
+}
+
+// Memory that runs out (here under an address-space limit, on a document of 300 MB) ends the
+// server with status 2 and a line in its log, never an abort.
+TEST(LanguageServer, MemoryThatRunsOutEndsTheServerWithItsReason) {
+  ORVTEST_SKIP_WITHOUT(orvtest::Feature::kAddressSpaceLimit);
+  Client client(rlim_t{768} << 20);
+  client.initialize();
+  Json open = {{"jsonrpc", "2.0"},
+               {"method", "textDocument/didOpen"},
+               {"params",
+                {{"textDocument",
+                  {{"uri", uriOf(client.scratch().path() / "huge.orv")},
+                   {"languageId", "orv"},
+                   {"version", 1},
+                   {"text", std::string(size_t{300} << 20, 'a')}}}}}};
+  client.sendRaw(frame(open.dump()), true);
+  EXPECT_EQ(client.wait(), 2);
+  EXPECT_NE(client.log().find("orv-language-server: out of memory\n"), std::string::npos)
+      << client.log().substr(0, 2000);
 }
 
 }  // namespace
