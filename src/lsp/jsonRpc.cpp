@@ -17,6 +17,14 @@ void Dispatcher::onRequest(std::string method, RequestHandler handler) {
   requests_[std::move(method)] = std::move(handler);
 }
 
+void Dispatcher::onDeferredRequest(std::string method, DeferredHandler handler) {
+  deferredRequests_[std::move(method)] = std::move(handler);
+}
+
+void Responder::operator()(const Reply& reply) const {
+  dispatcher_->reply(id_, reply);
+}
+
 void Dispatcher::onNotification(std::string method, NotificationHandler handler) {
   notifications_[std::move(method)] = std::move(handler);
 }
@@ -111,6 +119,10 @@ void Dispatcher::handle(Json message) {
       // Notifications the server does not know are left alone; "$/" ones may always be.
       logLine("'" + method + "' is not handled");
     }
+    return;
+  }
+  if (auto deferred = deferredRequests_.find(method); deferred != deferredRequests_.end()) {
+    deferred->second(params, Responder(*this, std::move(id)));
     return;
   }
   auto handler = requests_.find(method);
