@@ -15,8 +15,8 @@
 #include "orv/base/prefault.h"
 #include "orv/parser.h"
 #include "orv/parserHelper.h"
-#include "orv/tokenizer.h"
 #include "orv/threads/tokenizerThread.h"
+#include "orv/tokenizer.h"
 
 namespace {
 

@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "bench/programGenerator.h"
-#include "orv/report/failureReport.h"
 #include "orv/base/failure.h"
-#include "orv/indent/indent.h"
 #include "orv/base/output.h"
+#include "orv/indent/indent.h"
 #include "orv/parser.h"
+#include "orv/report/failureReport.h"
 #include "orv/tokenizer.h"
 #include "support/run.h"
 

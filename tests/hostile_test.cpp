@@ -4,17 +4,22 @@
 // source are held, for orvc as well, by frontends_test.cpp.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "orv/report/failureReport.h"
 #include "orv/base/failure.h"
 #include "orv/base/output.h"
 #include "orv/parser.h"
+#include "orv/report/failureReport.h"
 #include "orv/tokenizer.h"
+#include "support/machine.h"
 #include "support/run.h"
 #include "support/text.h"
 
@@ -288,6 +293,42 @@ TEST(HostileSizes, HundredThousandLabelsAndParameters) {
     c.generate(program, sqf);
     ScratchDir dir;
     expectTranslation(orvtest::runOrv(dir, program.source), program.source, program.tokens, sqf);
+  }
+}
+
+// orv has no size limit of its own, but memory that runs out (here under an address-space limit),
+// reading an endless source or translating a huge one, ends the run with a panic line and status
+// 2, never an abort.
+TEST(HostileSizes, MemoryThatRunsOutEndsWithAPanic) {
+  ORVTEST_SKIP_WITHOUT(orvtest::Feature::kAddressSpaceLimit);
+  struct Case {
+    const char* name;
+    std::function<void(const std::filesystem::path&)> make;
+  };
+  const Case cases[] = {
+      {"an endless source",
+       [](const std::filesystem::path& path) {
+         std::filesystem::create_symlink("/dev/zero", path);
+       }},
+      {"a huge source",
+       [](const std::filesystem::path& path) {
+         int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+         ASSERT_GE(fd, 0);
+         ASSERT_EQ(::ftruncate(fd, off_t{900} << 20), 0);
+         ::close(fd);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir dir;
+    std::filesystem::create_directories(dir.path() / "in");
+    c.make(dir.path() / "in/test.orv");
+    RunOptions options;
+    options.args = {"-c", "ulimit -v 1572864 && exec \"$0\" > /dev/null", ORV_BINARY};
+    options.workdir = dir.path();
+    RunResult result = orvtest::run("/bin/sh", options);
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.err, "panic: out of memory\n");
   }
 }
 

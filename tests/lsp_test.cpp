@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -21,6 +22,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "support/machine.h"
 #include "support/run.h"
 
 namespace {
@@ -48,8 +50,11 @@ std::string frame(std::string_view body) {
 // replies and notifications from its standard output. Standard error goes to a file.
 class Client {
  public:
-  Client() {
+  // `addressSpace`: a limit on the server's address space in bytes, none when 0.
+  explicit Client(rlim_t addressSpace = 0) {
     EXPECT_TRUE(fs::exists(serverPath())) << serverPath() << " was not built";
+    // A server that crashes fails the test that wrote to it, not the whole test program.
+    ::signal(SIGPIPE, SIG_IGN);
     int in[2], out[2];
     if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0)
       throw std::runtime_error("pipe");
@@ -60,6 +65,8 @@ class Client {
       ::dup2(out[1], 1);
       int err = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
       if (err >= 0) ::dup2(err, 2);
+      rlimit limit{addressSpace, addressSpace};
+      if (addressSpace != 0 && ::setrlimit(RLIMIT_AS, &limit) != 0) _exit(126);
       std::string program = serverPath().string();
       char* argv[] = {program.data(), nullptr};
       ::execv(program.c_str(), argv);
@@ -88,7 +95,8 @@ class Client {
   const orvtest::ScratchDir& scratch() const { return scratch_; }
 
   // Writes `bytes` whole, reading the server's output meanwhile so that neither side blocks.
-  void sendRaw(std::string_view bytes) {
+  // `mayEnd`: the server may end before it has read them all, which is no failure.
+  void sendRaw(std::string_view bytes, bool mayEnd = false) {
     auto deadline = Clock::now() + kPatience;
     while (!bytes.empty()) {
       ASSERT_LT(Clock::now(), deadline) << "the server stopped reading";
@@ -97,6 +105,7 @@ class Client {
         bytes.remove_prefix(static_cast<size_t>(n));
         continue;
       }
+      if (mayEnd && n < 0 && errno == EPIPE) return;
       ASSERT_TRUE(n < 0 && (errno == EAGAIN || errno == EINTR)) << "cannot write: " << errno;
       pollfd fds[2] = {{in_, POLLOUT, 0}, {out_, POLLIN, 0}};
       ::poll(fds, 2, 100);
@@ -951,6 +960,186 @@ TEST(LanguageServer, ABodyThatComesInPiecesIsReadWhole) {
   EXPECT_EQ(client.replyTo("after")["result"], nullptr);
   client.notify("exit");
   EXPECT_EQ(client.wait(), 0);
+}
+
+// ---- Hostile values -----------------------------------------------------------------------------
+
+std::string repeatText(std::string_view piece, size_t times) {
+  std::string text;
+  text.reserve(piece.size() * times);
+  for (size_t i = 0; i < times; ++i) text.append(piece);
+  return text;
+}
+
+// `inner` inside `depth` arrays, as JSON text: no JSON library builds it, since one that writes a
+// value out recurses as deep.
+std::string inArrays(size_t depth, std::string_view inner = "") {
+  return std::string(depth, '[') + std::string(inner) + std::string(depth, ']');
+}
+
+// A client controls how deep its values nest: an id, a setting or params nested a hundred thousand
+// deep are refused or left out like any value of the wrong form, and the server goes on.
+TEST(LanguageServer, DeeplyNestedValuesAreRefusedLikeOthersOfTheWrongForm) {
+  Client client;
+  const std::string deepSettings = R"({"warnings":)" + inArrays(100000) + "}";
+  client.sendRaw(frame(R"({"jsonrpc":"2.0","id":"init","method":"initialize","params":)"
+                       R"({"processId":null,"capabilities":{},"initializationOptions":)" +
+                       deepSettings + "}}"));
+  EXPECT_TRUE(client.replyTo("init")["result"].contains("capabilities"));
+  client.notify("initialized");
+  struct Case {
+    const char* name;
+    std::string body;
+    Json id;   // of the reply, if one is due
+    int code;  // its error code
+  };
+  const Case cases[] = {
+      {"an id in arrays",
+       R"({"jsonrpc":"2.0","id":)" + inArrays(150000) + R"(,"method":"shutdown"})", nullptr,
+       -32600},
+      {"an id in objects",
+       R"({"jsonrpc":"2.0","id":)" + repeatText(R"({"a":)", 100000) + "1" +
+           std::string(100000, '}') + R"(,"method":"shutdown"})",
+       nullptr, -32600},
+      {"a reply's id",
+       R"({"jsonrpc":"2.0","id":)" + inArrays(150000) + R"(,"error":{"code":1,"message":"x"}})",
+       Json(), 0},
+      {"params in arrays",
+       R"({"jsonrpc":"2.0","id":"params","method":"textDocument/hover","params":)" +
+           inArrays(150000) + "}",
+       "params", -32602},
+      {"a document in arrays",
+       R"({"jsonrpc":"2.0","id":"document","method":"textDocument/hover","params":)"
+       R"({"textDocument":)" +
+           inArrays(150000) + "}}",
+       "document", -32602},
+      {"settings changed",
+       R"({"jsonrpc":"2.0","method":"workspace/didChangeConfiguration",)"
+       R"("params":{"settings":{"orv":)" +
+           deepSettings + "}}}",
+       Json(), 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    client.sendRaw(frame(c.body));
+    if (c.code != 0) {
+      EXPECT_EQ(client.replyTo(c.id)["error"]["code"], c.code);
+    }
+  }
+  std::string uri = uriOf(client.scratch().path() / "doc.orv");
+  client.open(uri, "x = max(a)\n");
+  EXPECT_EQ(client.diagnostics(uri, 1).size(), 1u);
+  EXPECT_EQ(client.request("shutdown")["result"], nullptr);
+  client.notify("exit");
+  EXPECT_EQ(client.wait(), 0);
+  EXPECT_NE(client.log().find("setting 'warnings': an array is no -W option"), std::string::npos)
+      << client.log();
+}
+
+// A document of one long line, each statement on it worth a warning: every diagnostic stands
+// where orvc puts it, in as little time per diagnostic on a line of 320 KB as on a short one, and
+// a document shows at most 1000 of them, the errors first, with one more that counts the rest.
+TEST(LanguageServer, ALongLineWithManyDiagnostics) {
+  struct Case {
+    const char* name;
+    std::string statement;  // repeated
+    size_t units;           // its length in UTF-16 code units
+    std::string end;        // after the repeats
+    bool fails;
+  };
+  const Case cases[] = {
+      {"ASCII", "hint(1);", 8, "", false},
+      {"letters beyond ASCII", "hint(\"\xC3\xA9\xF0\x9F\x98\x80\");", 12, "", false},
+      {"failing at its end", "hint(1);", 8, "x = 1", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Client client;
+    client.initialize();
+    const size_t repeats = (size_t{320} << 10) / c.statement.size();
+    std::string text;
+    for (size_t i = 0; i < repeats; ++i) text += c.statement;
+    text += c.end;
+    std::string uri = uriOf(client.scratch().path() / "long.orv");
+    client.open(uri, text);
+    Json diagnostics = client.diagnostics(uri, 1);
+    ASSERT_EQ(diagnostics.size(), 1001u);
+    size_t warnings = c.fails ? 999 : 1000;
+    for (size_t i = 0; i < warnings; ++i) {
+      ASSERT_EQ(diagnostics[i]["range"]["start"], position(0, i * c.units)) << i;
+      ASSERT_EQ(diagnostics[i]["severity"], 2) << i;
+      ASSERT_EQ(diagnostics[i]["relatedInformation"][0]["location"]["range"]["start"],
+                position(0, i * c.units))
+          << i;
+    }
+    if (c.fails) {
+      EXPECT_EQ(diagnostics[999]["severity"], 1);
+      EXPECT_EQ(diagnostics[999]["message"], "No more tokens");
+      // At the blank after '=', as orvc reports it.
+      EXPECT_EQ(diagnostics[999]["range"]["start"], position(0, repeats * c.units + 3));
+    }
+    const Json& closing = diagnostics[1000];
+    EXPECT_EQ(closing["severity"], 3);
+    EXPECT_EQ(closing["range"]["start"], position(0, warnings * c.units));
+    EXPECT_EQ(closing["message"], std::to_string(repeats - warnings) +
+                                      " more diagnostics not shown (at most 1000 are shown for a "
+                                      "file; orvc reports them all)");
+    // The translation request answers in orvc's time, and the server answers the next request.
+    Json translation = client.request("orv/translation", {{"textDocument", {{"uri", uri}}}});
+    if (c.fails) {
+      EXPECT_EQ(translation["error"]["data"]["diagnostics"].size(), 1001u);
+    } else {
+      EXPECT_TRUE(translation["result"]["sqf"].is_string());
+    }
+    EXPECT_FALSE(client.request("textDocument/hover", at(uri, 0, 3)).contains("error"));
+    EXPECT_EQ(client.request("shutdown")["result"], nullptr);
+    client.notify("exit");
+    EXPECT_EQ(client.wait(), 0);
+  }
+}
+
+// Text a report quotes, from the document or from a message, has its control characters escaped
+// as orvc escapes them, in the diagnostics, the replies and the log alike.
+TEST(LanguageServer, QuotedControlCharactersAreEscaped) {
+  Client client;
+  client.initialize();
+  const std::string source = "switch a { \x1b[2Jfoo }";
+  std::string uri = uriOf(client.scratch().path() / "doc.orv");
+  client.open(uri, source);
+  Json diagnostics = client.diagnostics(uri, 1);
+  ASSERT_EQ(diagnostics.size(), 1u);
+  EXPECT_EQ(diagnostics[0]["message"], "Parse error, expected '}' but was '\\x1b[2Jfoo'");
+  EXPECT_EQ(diagnostics[0]["message"], orvcReport(source).message);
+  Json failed = client.request("orv/translation", {{"textDocument", {{"uri", uri}}}});
+  EXPECT_EQ(failed["error"]["message"], "Parse error, expected '}' but was '\\x1b[2Jfoo'");
+  Json unknown = client.request("orv/\x1b[2J\x07");
+  EXPECT_EQ(unknown["error"]["message"], "unknown method 'orv/\\x1b[2J\\x07'");
+  EXPECT_EQ(client.request("shutdown")["result"], nullptr);
+  client.notify("exit");
+  EXPECT_EQ(client.wait(), 0);
+  const std::string log = client.log();
+  EXPECT_EQ(log.find('\x1b'), std::string::npos) << log;
+  EXPECT_NE(log.find("unknown method 'orv/\\x1b[2J\\x07'"), std::string::npos) << log;
+}
+
+// Memory that runs out (here under an address-space limit, on a document of 300 MB) ends the
+// server with status 2 and a line in its log, never an abort.
+TEST(LanguageServer, MemoryThatRunsOutEndsTheServerWithItsReason) {
+  ORVTEST_SKIP_WITHOUT(orvtest::Feature::kAddressSpaceLimit);
+  Client client(rlim_t{768} << 20);
+  client.initialize();
+  Json open = {{"jsonrpc", "2.0"},
+               {"method", "textDocument/didOpen"},
+               {"params",
+                {{"textDocument",
+                  {{"uri", uriOf(client.scratch().path() / "huge.orv")},
+                   {"languageId", "orv"},
+                   {"version", 1},
+                   {"text", std::string(size_t{300} << 20, 'a')}}}}}};
+  client.sendRaw(frame(open.dump()), true);
+  EXPECT_EQ(client.wait(), 2);
+  EXPECT_NE(client.log().find("orv-language-server: out of memory\n"), std::string::npos)
+      << client.log().substr(0, 2000);
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "support/machine.h"
@@ -260,6 +261,17 @@ bool readableBefore(int fd, Clock::time_point deadline) {
   }
 }
 
+// A descriptor that writes into the FIFO `path` once a reader has opened it, before `deadline`;
+// -1 if none has by then.
+int writerOnceRead(const fs::path& path, Clock::time_point deadline) {
+  for (;;) {
+    // Without a reader, a non-blocking open for writing fails with ENXIO.
+    int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0 || errno != ENXIO || Clock::now() > deadline) return fd;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+}
+
 // Whether a file whose name starts with `prefix` is created in the folder that `watch` (an
 // inotify descriptor) watches, before `deadline`.
 bool createdBefore(int watch, std::string_view prefix, Clock::time_point deadline) {
@@ -277,11 +289,12 @@ bool createdBefore(int watch, std::string_view prefix, Clock::time_point deadlin
 
 // A run ended by SIGINT, SIGTERM or SIGHUP while it writes leaves the .sqf files it completed and
 // nothing else: no partial file, no temporary file. The sources are parameter lists, whose SQF is
-// ten times their size. The first output, out/f00.sqf, is a FIFO this test opens and never reads,
-// so its writer blocks and the run cannot end by itself. In every other round the outputs exist
-// from an earlier run and are replaced through temporary files; otherwise they are new files. The
-// signal is sent once that write has begun and another worker has made a temporary file (or, for
-// new files, completed one); the test waits for both, each with a deadline.
+// ten times their size. One more input, stuck.orv, is a FIFO that this test writes half a source
+// into and never closes, so that the worker reading it waits and the run cannot end by itself. In
+// every other round the outputs exist from an earlier run and are replaced through temporary
+// files; otherwise they are new files. The signal is sent once the FIFO is being read and another
+// worker has made a temporary file (or, for new files, completed one); the test waits for both,
+// each with a deadline.
 TEST(Orvc, AnInterruptedRunLeavesOnlyCompleteFiles) {
   ORVTEST_SKIP_WITHOUT(orvtest::Feature::kInotify);
   orvtest::ScratchDir dir;
@@ -294,7 +307,8 @@ TEST(Orvc, AnInterruptedRunLeavesOnlyCompleteFiles) {
   }
   const std::string expected = orvOutput(big);
   const fs::path out = dir.path() / "out";
-  const fs::path stuck = out / "f00.sqf";
+  const fs::path stuck = dir.path() / "stuck.orv";
+  ASSERT_EQ(::mkfifo(stuck.c_str(), 0644), 0) << std::strerror(errno);
   const int signals[] = {SIGINT, SIGTERM, SIGHUP};
   for (int round = 0; round < 9; ++round) {
     const int signal = signals[round % 3];
@@ -303,35 +317,31 @@ TEST(Orvc, AnInterruptedRunLeavesOnlyCompleteFiles) {
     fs::create_directories(out);
     const bool replacing = round % 2 == 0;
     const std::string earlier = "an earlier output";
-    for (int i = 1; replacing && i < files; ++i)
+    for (int i = 0; replacing && i < files; ++i)
       dir.write("out/f" + std::string(i < 10 ? "0" : "") + std::to_string(i) + ".sqf", earlier);
-    ASSERT_EQ(::mkfifo(stuck.c_str(), 0644), 0) << std::strerror(errno);
-    int reader = ::open(stuck.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    ASSERT_GE(reader, 0) << std::strerror(errno);
-    // The pipe holds less than one file's SQF, so that its writer waits.
-    ::fcntl(reader, F_SETPIPE_SZ, 4096);
-    ASSERT_LT(::fcntl(reader, F_GETPIPE_SZ), static_cast<int>(expected.size()));
     int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     ASSERT_GE(watch, 0) << std::strerror(errno);
     ASSERT_GE(::inotify_add_watch(watch, out.c_str(), IN_CREATE), 0) << std::strerror(errno);
 
     orvtest::RunOptions options;
     // Under -w: the parameters are global names, each worth a warning.
-    options.args = {"-w", "src", "-o", "out", "-j", "4"};
+    options.args = {"-w", "stuck.orv", "src", "-o", "out", "-j", "4"};
     options.workdir = dir.path();
     orvtest::Started orvc(ORVC_BINARY, options);
     const Clock::time_point deadline = Clock::now() + std::chrono::seconds(30);
-    bool writing = readableBefore(reader, deadline);
-    bool temporary = writing && createdBefore(watch, replacing ? "." : "f", deadline);
+    int writer = writerOnceRead(stuck, deadline);
+    bool reading = writer >= 0 && ::write(writer, big.data(), big.size() / 2) > 0;
+    bool temporary = reading && createdBefore(watch, replacing ? "." : "f", deadline);
     ::kill(orvc.pid(), signal);
     orvtest::RunResult result = orvc.finish();
     ::close(watch);
-    ::close(reader);
-    ASSERT_TRUE(writing) << "nothing was written to " << stuck;
+    if (writer >= 0) ::close(writer);
+    ASSERT_TRUE(reading) << "nobody read " << stuck;
     ASSERT_TRUE(temporary) << "no temporary file was made in " << out;
 
     EXPECT_EQ(result.status, 128 + signal);
     EXPECT_TRUE(fs::is_fifo(stuck));
+    EXPECT_FALSE(fs::exists(out / "stuck.sqf"));
     for (const auto& [name, text] : orvtest::filesBelow(out)) {
       EXPECT_TRUE(name.ends_with(".sqf") && name[0] != '.') << name;
       EXPECT_TRUE(orvtest::sameText(text, expected) || (replacing && text == earlier)) << name;

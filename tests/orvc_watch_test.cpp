@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -23,17 +24,24 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr auto kDeadline = std::chrono::seconds(60);
+constexpr uid_t kNobody = 65534;
 
 // A running `orvc --watch ...` whose standard error is read as it comes.
 class Watcher {
  public:
-  Watcher(const fs::path& workdir, const std::vector<std::string>& args) {
+  // `unprivileged`: run as the user nobody when the test runs as root, so that permissions hold.
+  Watcher(const fs::path& workdir, const std::vector<std::string>& args,
+          bool unprivileged = false) {
     int errPipe[2];
     if (::pipe2(errPipe, O_CLOEXEC) != 0) return;
     pid_ = ::fork();
     if (pid_ == 0) {
       int null = ::open("/dev/null", O_RDWR);
       if (::chdir(workdir.c_str()) != 0 || null < 0) _exit(126);
+      if (unprivileged && ::geteuid() == 0 &&
+          (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)) {
+        _exit(126);
+      }
       ::dup2(null, 0);
       ::dup2(null, 1);
       ::dup2(errPipe[1], 2);
@@ -294,6 +302,117 @@ TEST(OrvcWatch, RefusesWhatItCannotWatch) {
     EXPECT_EQ(result.status, 2);
     EXPECT_EQ(result.err, c.err);
   }
+}
+
+// An output removed, or the whole output folder, is noticed, said, and built again; the watch
+// goes on watching the folders it makes anew.
+TEST(OrvcWatch, RebuildsOutputsThatAreRemoved) {
+  orvtest::ScratchDir dir;
+  dir.write("src/a.orv", kGood);
+  dir.write("src/sub/b.orv", kOtherGood);
+  Watcher watcher(dir.path(), {"--watch", "src", "-o", "out"});
+  ASSERT_TRUE(watcher.waitForLine(kWatching));
+  fs::remove(dir.path() / "out/a.sqf");
+  ASSERT_EQ(watcher.waitForLine("rebuilt out/a.sqf"),
+            "removed out/a.sqf; rebuilding it\nrebuilt out/a.sqf\n");
+  EXPECT_EQ(orvtest::readFile(dir.path() / "out/a.sqf"), orvOutput(kGood));
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    fs::remove_all(dir.path() / "out");
+    ASSERT_TRUE(watcher.waitForLine("rebuilt out/a.sqf"));
+    ASSERT_TRUE(watcher.waitForLine("rebuilt out/sub/b.sqf"));
+    EXPECT_EQ(orvtest::readFile(dir.path() / "out/a.sqf"), orvOutput(kGood));
+    EXPECT_EQ(orvtest::readFile(dir.path() / "out/sub/b.sqf"), orvOutput(kOtherGood));
+  }
+  EXPECT_EQ(watcher.interrupt(), 0);
+}
+
+// An input's folder removed and made again is watched again, and its sources compiled; for a
+// folder input and for the folder of a file input alike.
+TEST(OrvcWatch, WatchesAnInputFolderThatComesBack) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    std::string folder, source, output;
+  };
+  const Case cases[] = {
+      {"a folder input", {"--watch", "src", "-o", "out"}, "src", "src/a.orv", "out/a.sqf"},
+      {"a file input's folder",
+       {"--watch", "lib/a.orv", "-o", "out/a.sqf"},
+       "lib",
+       "lib/a.orv",
+       "out/a.sqf"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    orvtest::ScratchDir dir;
+    dir.write(c.source, kGood);
+    Watcher watcher(dir.path(), c.args);
+    ASSERT_TRUE(watcher.waitForLine(kWatching));
+    fs::remove_all(dir.path() / c.folder);
+    ASSERT_TRUE(watcher.waitForLine("removed " + c.folder + "; watching for it to come back"));
+    dir.write(c.source, kOtherGood);
+    std::optional<std::string> back = watcher.waitForLine("rebuilt " + c.output);
+    ASSERT_TRUE(back);
+    EXPECT_TRUE(back->ends_with("watching " + c.folder + " again\nrebuilt " + c.output + "\n"))
+        << *back;
+    EXPECT_EQ(orvtest::readFile(dir.path() / c.output), orvOutput(kOtherGood));
+    saveByRename(dir.path() / c.source, "x = 5;");
+    ASSERT_TRUE(watcher.waitForLine("rebuilt " + c.output));
+    EXPECT_EQ(orvtest::readFile(dir.path() / c.output), orvOutput("x = 5;"));
+    EXPECT_EQ(watcher.interrupt(), 0);
+  }
+}
+
+// A write that failed is tried again, after a short while or on the next change of any file,
+// without its source changing.
+TEST(OrvcWatch, TriesAFailedWriteAgain) {
+  orvtest::ScratchDir dir;
+  dir.write("src/sub/a.orv", kGood);
+  dir.write("src/b.orv", kOtherGood);
+  // A file where the output's folder should be.
+  dir.write("out/sub", "in the way");
+  Watcher watcher(dir.path(), {"--watch", "src", "-o", "out"});
+  std::optional<std::string> start = watcher.waitForLine(kWatching);
+  ASSERT_TRUE(start);
+  EXPECT_NE(start->find("orvc: cannot write 'out/sub/a.sqf': Not a directory\n"), std::string::npos)
+      << *start;
+  fs::remove(dir.path() / "out/sub");
+  ASSERT_TRUE(watcher.waitForLine("rebuilt out/sub/a.sqf"));
+  EXPECT_EQ(orvtest::readFile(dir.path() / "out/sub/a.sqf"), orvOutput(kGood));
+
+  fs::remove_all(dir.path() / "out/sub");
+  dir.write("out/sub", "in the way again");
+  ASSERT_TRUE(watcher.waitForLine("failed src/sub/a.orv"));
+  fs::remove(dir.path() / "out/sub");
+  dir.write("src/b.orv", "b = 2;");
+  ASSERT_TRUE(watcher.waitForLine("rebuilt out/sub/a.sqf"));
+  EXPECT_EQ(orvtest::readFile(dir.path() / "out/sub/a.sqf"), orvOutput(kGood));
+  EXPECT_EQ(orvtest::readFile(dir.path() / "out/b.sqf"), orvOutput("b = 2;"));
+  EXPECT_EQ(watcher.interrupt(), 0);
+}
+
+// A source in a folder that cannot be watched (here one that cannot be read, only passed
+// through) is still compiled, and reported as not watched; the rest of the watch goes on.
+TEST(OrvcWatch, CompilesWhatItCannotWatchAndSaysSo) {
+  orvtest::ScratchDir dir;
+  dir.write("locked/a.orv", kGood);
+  dir.write("lib/b.orv", kOtherGood);
+  fs::create_directories(dir.path() / "out");
+  ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+  ASSERT_EQ(::chmod((dir.path() / "out").c_str(), 0777), 0);
+  ASSERT_EQ(::chmod((dir.path() / "locked").c_str(), 0311), 0);
+  Watcher watcher(dir.path(), {"--watch", "locked/a.orv", "lib/b.orv", "-o", "out"}, true);
+  std::optional<std::string> start = watcher.waitForLine(kWatching);
+  ASSERT_TRUE(start);
+  EXPECT_EQ(*start,
+            "orvc: cannot watch 'locked': Permission denied; its sources are compiled now but not "
+            "watched\n2 files compiled, 0 failed\n" +
+                kWatching + "\n");
+  EXPECT_EQ(orvtest::readFile(dir.path() / "out/a.sqf"), orvOutput(kGood));
+  dir.write("lib/b.orv", "b = 2;");
+  ASSERT_TRUE(watcher.waitForLine("rebuilt out/b.sqf"));
+  EXPECT_EQ(watcher.interrupt(), 0);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Reading a source whole: copied or mapped, the bytes and the reason for a failed read are the
 // same; a mapped file that shrinks under the program ends it with its report, not with SIGBUS.
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -8,12 +9,14 @@
 #include <cerrno>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <utility>
+#include <vector>
 
 #include "orv/base/output.h"
 #include "orv/base/sourceFile.h"
-#include "orv/tokenizer.h"
 #include "orv/threads/tokenizerThread.h"
+#include "orv/tokenizer.h"
 #include "support/run.h"
 
 namespace {
@@ -88,6 +91,48 @@ TEST(SourceFile, StandardInputIsReadToItsEnd) {
   ::close(pipeFds[0]);
   EXPECT_EQ(file.text, "a = 1;");
   EXPECT_EQ(file.error, 0);
+}
+
+// A source larger than the limit fails with EFBIG and no text, read, mapped or streamed alike: a
+// regular file by its size, without reading it, and a stream once one byte past the limit has come.
+// A source at the limit, and one read without a limit, is read whole. The buffer of a source
+// refused is passed on to the next read.
+TEST(SourceFile, ASourceLargerThanTheLimitIsRefused) {
+  orvtest::ScratchDir dir;
+  const std::string text(100000, 'x');
+  std::string path = dir.write("a.orv", text).string();
+  struct Case {
+    size_t limit;
+    int error;
+  };
+  const Case cases[] = {{99999, EFBIG}, {100000, 0}, {1, EFBIG}, {orv::kNoSourceLimit, 0}};
+  orv::SourceFile reused;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.limit);
+    std::vector<orv::SourceFile> reads;
+    reads.push_back(orv::readSourceFile(path.c_str(), c.limit));
+    reads.push_back(orv::mapSourceFile(path.c_str(), "unused\n", c.limit));
+    reused = orv::readSourceFile(path.c_str(), std::move(reused), c.limit);
+    int pipeFds[2];
+    ASSERT_EQ(::pipe(pipeFds), 0);
+    std::thread writer([&] {
+      // Past the limit the reader stops: the rest of the text may find no reader.
+      ::signal(SIGPIPE, SIG_IGN);
+      for (size_t at = 0; at < text.size();) {
+        ssize_t written = ::write(pipeFds[1], text.data() + at, text.size() - at);
+        if (written <= 0) break;
+        at += static_cast<size_t>(written);
+      }
+      ::close(pipeFds[1]);
+    });
+    reads.push_back(orv::readSourceFd(pipeFds[0], c.limit));
+    ::close(pipeFds[0]);
+    writer.join();
+    for (const orv::SourceFile* read : {&reads[0], &reads[1], &reads[2], &reused}) {
+      EXPECT_EQ(read->error, c.error);
+      EXPECT_EQ(read->text, c.error == 0 ? text : "");
+    }
+  }
 }
 
 TEST(SourceFileDeathTest, AMappedFileThatShrinksEndsTheRunWithItsReport) {

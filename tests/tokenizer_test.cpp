@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "bench/programGenerator.h"
+#include "orv/base/output.h"
 #include "orv/comments.h"
 #include "orv/lexicalRules.h"
-#include "orv/base/output.h"
-#include "orv/scanner.h"
 #include "orv/positionScan.h"
+#include "orv/scanner.h"
 #include "orv/tokenizer.h"
 #include "support/text.h"
 

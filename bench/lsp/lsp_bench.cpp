@@ -340,8 +340,34 @@ bool isPublish(const Json& message, int64_t version) {
          message["params"].value("version", int64_t{-1}) == version;
 }
 
+// The most diagnostics the server shows for a file; past them it shows one more that counts the
+// rest.
+constexpr size_t kMostDiagnostics = 1000;
+
+// Whether `got` is what a server that shows at most kMostDiagnostics shows for `expected`: that
+// many of them, the errors among them, and a closing one that counts the rest.
+bool cappedAlike(const Json& diagnostics, const Summary& expected) {
+  if (expected.size() <= kMostDiagnostics || diagnostics.size() != kMostDiagnostics + 1)
+    return false;
+  const Json& closing = diagnostics.back();
+  std::string count = std::to_string(expected.size() - kMostDiagnostics) + " more diagnostics";
+  if (closing["severity"] != 3 || !closing["message"].get<std::string>().starts_with(count))
+    return false;
+  Json shown = diagnostics;
+  shown.erase(shown.size() - 1);
+  Summary got = serverSummary(shown);
+  size_t errors = std::count_if(expected.begin(), expected.end(),
+                                [](const std::string& line) { return line.starts_with("error"); });
+  size_t gotErrors = std::count_if(
+      got.begin(), got.end(), [](const std::string& line) { return line.starts_with("error"); });
+  return std::includes(expected.begin(), expected.end(), got.begin(), got.end()) &&
+         gotErrors == std::min(errors, kMostDiagnostics);
+}
+
 void checkDiagnostics(const Json& publish, const Summary& expected, const std::string& what) {
-  Summary got = serverSummary(publish["params"]["diagnostics"]);
+  const Json& diagnostics = publish["params"]["diagnostics"];
+  if (cappedAlike(diagnostics, expected)) return;
+  Summary got = serverSummary(diagnostics);
   if (got == expected) return;
   std::string first;
   for (size_t i = 0; i < std::max(got.size(), expected.size()); ++i) {
@@ -434,12 +460,17 @@ int main(int argc, char** argv) {
   // Failing: the last '}' of the clean program taken out, so that its last body stays open.
   std::string failing = clean;
   failing.erase(failing.rfind('}'), 1);
+  // One line of 320 KB, a warning every 8 bytes: positions on a long line, and the diagnostics
+  // past the most a file shows.
+  std::string longLine;
+  while (longLine.size() < (size_t{320} << 10)) longLine += "hint(1);";
   std::vector<Case> cases = {
       {"clean", clean, "engine", {}},
       {"failing", failing, "engine", {}},
       {"warnings -w", traps, "engine", {"-w"}},
       {"warnings", traps, "engine", {}},
       {"literal, warnings -Wno-global-variable", traps, "literal", {"-Wno-global-variable"}},
+      {"one line of 320 KB, warnings", longLine, "engine", {}},
   };
 
   fs::path work = fs::temp_directory_path() / ("lsp-bench-" + std::to_string(::getpid()));

@@ -5,6 +5,7 @@
 
 #include "orv/compile.h"
 #include "orv/lexicalRules.h"
+#include "orv/report/renderDiagnostics.h"
 
 namespace orv::lsp {
 
@@ -18,10 +19,12 @@ Diagnostic diagnosticOf(const orv::Diagnostic& found) {
   diagnostic.code = found.name;
   diagnostic.line = found.place.line == 0 ? 1 : found.place.line;
   diagnostic.column = found.place.column == 0 ? 1 : found.place.column;
-  diagnostic.message = found.message;
+  // As orvc reports them: the token text they quote with its control characters escaped.
+  diagnostic.message = escapeControls(found.message);
   for (const orv::DiagnosticNote& note : found.notes) {
     diagnostic.notes.push_back({note.place.line == 0 ? 1 : note.place.line,
-                                note.place.column == 0 ? 1 : note.place.column, note.message});
+                                note.place.column == 0 ? 1 : note.place.column,
+                                escapeControls(note.message)});
   }
   return diagnostic;
 }
@@ -49,12 +52,12 @@ Translation translate(std::string_view source, const CheckOptions& options) {
   for (const orv::Diagnostic& warning : compilation.warnings) {
     // Under -Werror, the first warning made an error is the failure's message.
     if (warning.severity == orv::Severity::Error && result.message.empty()) {
-      result.message = warning.message;
+      result.message = escapeControls(warning.message);
     }
     result.diagnostics.push_back(diagnosticOf(warning));
   }
   if (compilation.failure) {
-    result.message = compilation.failure->message();
+    result.message = escapeControls(compilation.failure->message());
     if (compilation.failureReport)
       result.diagnostics.push_back(diagnosticOf(*compilation.failureReport));
   }

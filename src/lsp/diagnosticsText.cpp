@@ -13,6 +13,21 @@ namespace {
 // The protocol's severities.
 constexpr int kSeverityError = 1;
 constexpr int kSeverityWarning = 2;
+constexpr int kSeverityInformation = 3;
+
+// The indexes of the diagnostics shown, in order: all of them, or the errors and then the warnings
+// up to kMostDiagnostics.
+std::vector<size_t> shown(const std::vector<Diagnostic>& diagnostics) {
+  std::vector<size_t> indexes;
+  indexes.reserve(std::min(diagnostics.size(), kMostDiagnostics));
+  for (Severity severity : {Severity::Error, Severity::Warning}) {
+    for (size_t i = 0; i < diagnostics.size() && indexes.size() < kMostDiagnostics; ++i) {
+      if (diagnostics[i].severity == severity) indexes.push_back(i);
+    }
+  }
+  std::sort(indexes.begin(), indexes.end());
+  return indexes;
+}
 
 // Most messages are plain ASCII that JSON takes as it is; the rest goes through the library.
 void appendString(std::string& out, std::string_view text) {
@@ -62,10 +77,13 @@ void appendDiagnostics(std::string& out, const std::string& uri, std::string_vie
     return Range{lines.positionOf(offset), lines.positionAfter(offset)};
   };
   std::string quotedUri = serialize(Json(uri));
-  out.reserve(out.size() + diagnostics.size() * 200);  // a typical diagnostic's size
-  for (size_t i = 0; i < diagnostics.size(); ++i) {
-    const Diagnostic& diagnostic = diagnostics[i];
-    if (i > 0) out.push_back(',');
+  const std::vector<size_t> indexes =
+      diagnostics.size() > kMostDiagnostics ? shown(diagnostics) : std::vector<size_t>();
+  const size_t count = indexes.empty() ? diagnostics.size() : indexes.size();
+  out.reserve(out.size() + count * 200);  // a typical diagnostic's size
+  for (size_t n = 0; n < count; ++n) {
+    const Diagnostic& diagnostic = diagnostics[indexes.empty() ? n : indexes[n]];
+    if (n > 0) out.push_back(',');
     out.append("{\"range\":");
     appendRange(out, rangeAt(diagnostic.line, diagnostic.column));
     out.append(",\"severity\":");
@@ -89,6 +107,22 @@ void appendDiagnostics(std::string& out, const std::string& uri, std::string_vie
       }
       out.push_back(']');
     }
+    out.push_back('}');
+  }
+  if (count < diagnostics.size()) {
+    // At the first one left out.
+    size_t first = 0;
+    while (first < indexes.size() && indexes[first] == first) ++first;
+    const Diagnostic& left = diagnostics[first];
+    out.append(",{\"range\":");
+    appendRange(out, rangeAt(left.line, left.column));
+    out.append(",\"severity\":");
+    appendNumber(out, kSeverityInformation);
+    out.append(",\"source\":\"orv\",\"message\":");
+    appendString(out, std::to_string(diagnostics.size() - count) +
+                          " more diagnostics not shown (at most " +
+                          std::to_string(kMostDiagnostics) +
+                          " are shown for a file; orvc reports them all)");
     out.push_back('}');
   }
   out.push_back(']');

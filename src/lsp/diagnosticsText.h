@@ -4,6 +4,7 @@
 // and the numbers are written by hand.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -13,7 +14,14 @@
 
 namespace orv::lsp {
 
-// The JSON array of Diagnostic objects for `diagnostics` of `text`, the document at `uri`.
+// The most diagnostics one document shows: a document with a million warnings would be a message
+// of hundreds of megabytes that no editor can show. The rest are summed up in one more, at the
+// first of them.
+inline constexpr size_t kMostDiagnostics = 1000;
+
+// The JSON array of Diagnostic objects for `diagnostics` of `text`, the document at `uri`: the
+// errors first and then the warnings, kMostDiagnostics in all, in their order, and past that one
+// diagnostic that says how many more there are.
 std::string diagnosticsText(const std::string& uri, std::string_view text,
                             const std::vector<Diagnostic>& diagnostics);
 

@@ -254,10 +254,16 @@ Json completion(const Documents& documents, const WorkspaceIndex& index, Mode mo
 }
 
 Reply translation(const std::string& uri, const Documents& documents, const CheckOptions& options) {
+  const Document* document = documents.find(uri);
+  return translation(uri, document ? document->text : nullptr, options);
+}
+
+Reply translation(const std::string& uri, std::shared_ptr<const std::string> openText,
+                  const CheckOptions& options) {
   std::string fromDisk;
   std::string_view text;
-  if (const Document* document = documents.find(uri)) {
-    text = *document->text;
+  if (openText) {
+    text = *openText;
   } else if (std::optional<std::string> path = pathOfUri(uri);
              path && readSource(*path, fromDisk)) {
     text = fromDisk;

@@ -2,6 +2,7 @@
 // open documents, the workspace index and the library's translations.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,5 +35,9 @@ Json completion(const Documents& documents, const WorkspaceIndex& index, Mode mo
 // The whole translation of the document at `uri`, open or else on disk: {"sqf": "..."}, or an
 // error with the failure's message.
 Reply translation(const std::string& uri, const Documents& documents, const CheckOptions& options);
+// The same for the text of the open document (`openText`), or when it is null for the file on
+// disk: without the documents, so that it can be made on another thread.
+Reply translation(const std::string& uri, std::shared_ptr<const std::string> openText,
+                  const CheckOptions& options);
 
 }  // namespace orv::lsp

@@ -1,6 +1,7 @@
 #include "lsp/jsonRpc.h"
 
 #include "lsp/log.h"
+#include "orv/report/renderDiagnostics.h"
 
 namespace orv::lsp {
 
@@ -14,6 +15,14 @@ Json decode(MessageBody& body) {
 
 void Dispatcher::onRequest(std::string method, RequestHandler handler) {
   requests_[std::move(method)] = std::move(handler);
+}
+
+void Dispatcher::onDeferredRequest(std::string method, DeferredHandler handler) {
+  deferredRequests_[std::move(method)] = std::move(handler);
+}
+
+void Responder::operator()(const Reply& reply) const {
+  dispatcher_->reply(id_, reply);
 }
 
 void Dispatcher::onNotification(std::string method, NotificationHandler handler) {
@@ -67,13 +76,15 @@ void Dispatcher::handle(Json message) {
           RpcError{rpc::kInvalidRequest, "the message has no method", nullptr});
     return;
   }
-  Json id = hasId ? *idField : Json();
-  if (hasId && !id.is_number_integer() && !id.is_string()) {
+  // The type first: an id of any other type may be nested arbitrarily deep, and copying it would
+  // recurse as deep.
+  if (hasId && !idField->is_number_integer() && !idField->is_string()) {
     logLine("a request whose id is neither a number nor a string");
     reply(nullptr,
           RpcError{rpc::kInvalidRequest, "a request's id must be a number or a string", nullptr});
     return;
   }
+  Json id = hasId ? *idField : Json();
   if (!methodField->is_string()) {
     logLine("a message whose method is no string");
     if (hasId) reply(id, RpcError{rpc::kInvalidRequest, "the method must be a string", nullptr});
@@ -110,10 +121,15 @@ void Dispatcher::handle(Json message) {
     }
     return;
   }
+  if (auto deferred = deferredRequests_.find(method); deferred != deferredRequests_.end()) {
+    deferred->second(params, Responder(*this, std::move(id)));
+    return;
+  }
   auto handler = requests_.find(method);
   if (handler == requests_.end()) {
     logLine("unknown method '" + method + "'");
-    reply(id, RpcError{rpc::kMethodNotFound, "unknown method '" + method + "'", nullptr});
+    reply(id, RpcError{rpc::kMethodNotFound, "unknown method '" + escapeControls(method) + "'",
+                       nullptr});
     return;
   }
   reply(id, handler->second(params));

@@ -45,9 +45,26 @@ std::string serialize(const Json& value);
 // A message body's JSON value, parsed as its bytes arrive; a discarded value when it is not JSON.
 Json decode(MessageBody& body);
 
+class Dispatcher;
+
+// The reply to one request, to be given later and from any thread: for a request whose answer
+// takes long to make, so that the requests after it are answered meanwhile.
+class Responder {
+ public:
+  void operator()(const Reply& reply) const;
+
+ private:
+  friend class Dispatcher;
+  Responder(Dispatcher& dispatcher, Json id) : dispatcher_(&dispatcher), id_(std::move(id)) {}
+  Dispatcher* dispatcher_;
+  Json id_;  // a number or a string
+};
+
 class Dispatcher {
  public:
   using RequestHandler = std::function<Reply(Json& params)>;
+  // A handler that answers through the Responder, now or later.
+  using DeferredHandler = std::function<void(Json& params, Responder respond)>;
   using NotificationHandler = std::function<void(Json& params)>;
   // Whether a message for `method` may be handled now. An error refuses it: a request gets the
   // error as its reply, a notification is dropped.
@@ -55,6 +72,7 @@ class Dispatcher {
 
   explicit Dispatcher(MessageWriter& writer) : writer_(writer) {}
   void onRequest(std::string method, RequestHandler handler);
+  void onDeferredRequest(std::string method, DeferredHandler handler);
   void onNotification(std::string method, NotificationHandler handler);
   void setGate(Gate gate) { gate_ = std::move(gate); }
 
@@ -67,10 +85,12 @@ class Dispatcher {
   void request(std::string_view method, Json params);
 
  private:
+  friend class Responder;
   void reply(const Json& id, const Reply& reply);
 
   MessageWriter& writer_;
   std::map<std::string, RequestHandler, std::less<>> requests_;
+  std::map<std::string, DeferredHandler, std::less<>> deferredRequests_;
   std::map<std::string, NotificationHandler, std::less<>> notifications_;
   Gate gate_;
   int64_t nextRequestId_ = 1;

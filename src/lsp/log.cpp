@@ -5,11 +5,15 @@
 #include <cerrno>
 #include <string>
 
+#include "orv/report/renderDiagnostics.h"
+
 namespace orv::lsp {
 
 void logLine(std::string_view text) {
+  // The text may quote what a client sent: its control characters are escaped.
   std::string line = "orv-language-server: ";
-  line.append(text).push_back('\n');
+  appendEscaped(line, text);
+  line.push_back('\n');
   size_t written = 0;
   while (written < line.size()) {
     ssize_t n = ::write(2, line.data() + written, line.size() - written);

@@ -6,7 +6,7 @@
 namespace orv::lsp {
 
 // Writes "orv-language-server: TEXT" and a line feed to standard error in one write, so that lines
-// from different threads never interleave.
+// from different threads never interleave. Control characters in TEXT are escaped.
 void logLine(std::string_view text);
 
 }  // namespace orv::lsp

@@ -1,25 +1,53 @@
 // orv-language-server: the Language Server Protocol over standard input and output, for any
 // editor with a client. Exit status 0 after shutdown and exit; 1 after an exit without shutdown,
-// or when standard input ends first.
+// or when standard input ends first; 2 when memory runs out.
 #include <fcntl.h>
 #include <malloc.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <cstddef>
+#include <new>
+#include <string_view>
 
 #include "lsp/framing.h"
 #include "lsp/jsonRpc.h"
 #include "lsp/log.h"
 #include "lsp/server.h"
+#include "orv/base/outOfMemory.h"
+#include "orv/base/standardDescriptors.h"
 
 namespace {
 
 // A message from this size on is worth waiting for before a check starts.
 constexpr size_t kLargeMessage = size_t{64} << 10;
 
+// Memory that ran out: the server cannot go on, and says so. Nothing here allocates.
+[[noreturn]] void endOutOfMemory() {
+  constexpr std::string_view kMessage = "orv-language-server: out of memory\n";
+  [[maybe_unused]] ssize_t written = ::write(2, kMessage.data(), kMessage.size());
+  ::_exit(2);
+}
+
+int serve();
+
 }  // namespace
 
 int main() {
+  // Before anything is opened: a file the workspace index reads must not take a closed
+  // descriptor 2, where the log goes.
+  orv::openStandardDescriptors();
+  orv::onUncaughtOutOfMemory(endOutOfMemory);
+  try {
+    return serve();
+  } catch (const std::bad_alloc&) {
+    endOutOfMemory();
+  }
+}
+
+namespace {
+
+int serve() {
   // A client that goes away must not kill the server mid-write: the write fails instead, and end
   // of input follows.
   ::signal(SIGPIPE, SIG_IGN);
@@ -65,3 +93,5 @@ int main() {
     }
   }
 }
+
+}  // namespace

@@ -29,7 +29,8 @@ struct Range {
 };
 
 // The protocol's line starts of a text, for converting offsets both ways. Refers to the text,
-// which must outlive it.
+// which must outlive it. A lookup takes the same time on a line of any length: a long line has
+// marks at fixed steps, each with the characters and code units before it.
 class LineIndex {
  public:
   explicit LineIndex(std::string_view text);
@@ -47,10 +48,30 @@ class LineIndex {
  private:
   size_t lineEnd(size_t line) const;  // offset of the line's terminator, or the text's end
 
+  // A character start on a long line, with the characters and UTF-16 code units before it.
+  struct Mark {
+    size_t offset = 0;
+    size_t characters = 0;
+    size_t units = 0;
+  };
+  // A line of at least kLongLine bytes, up to its line feed (or the text's end).
+  struct LongLine {
+    size_t start = 0;
+    bool ascii = false;       // one byte a character and a code unit: no marks needed
+    std::vector<Mark> marks;  // [k]: the first character start at or after start + k * kMarkStep
+  };
+  // The place to walk from, towards `offset` on the line starting at `start`: the line's start, or
+  // the last mark before it that `before` allows.
+  template <typename Before>
+  Mark walkFrom(size_t start, Before before) const;
+  void markLongLines(const std::vector<size_t>& starts);
+  const LongLine* longLineAt(size_t start) const;
+
   std::string_view text_;
   std::vector<size_t> starts_;  // offset of each line's first byte
   // The library's line starts; empty unless a lone carriage return makes them differ from starts_.
   std::vector<size_t> lineFeedStarts_;
+  std::vector<LongLine> longLines_;  // by start
 };
 
 }  // namespace orv::lsp

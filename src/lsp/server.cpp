@@ -151,15 +151,16 @@ void Server::registerHandlers() {
   dispatcher_.onRequest("textDocument/completion", [this](Json&) -> Reply {
     return completion(documents_, index_, options_.mode);
   });
-  dispatcher_.onRequest("orv/translation", [this](Json& params) -> Reply {
+  dispatcher_.onDeferredRequest("orv/translation", [this](Json& params, Responder respond) {
     const std::string* uri = stringMember(params, {"textDocument", "uri"});
-    if (!uri) return invalidParams("textDocument.uri must be a string");
-    return translation(*uri, documents_, options_);
+    if (!uri) return respond(invalidParams("textDocument.uri must be a string"));
+    translateLater(*uri, std::move(respond));
   });
-  dispatcher_.onRequest("workspace/executeCommand", [this](Json& params) -> Reply {
+  dispatcher_.onDeferredRequest("workspace/executeCommand", [this](Json& params,
+                                                                   Responder respond) {
     const std::string* command = stringMember(params, {"command"});
     if (!command || *command != kShowTranslation) {
-      return invalidParams("the one command is '" + std::string(kShowTranslation) + "'");
+      return respond(invalidParams("the one command is '" + std::string(kShowTranslation) + "'"));
     }
     // The argument is the document's URI, or an object that holds it.
     const Json* arguments = member(params, {"arguments"});
@@ -172,8 +173,17 @@ void Server::registerHandlers() {
       uri = stringMember(*argument, {"uri"});
       if (!uri) uri = stringMember(*argument, {"textDocument", "uri"});
     }
-    if (!uri) return invalidParams("orv.showTranslation takes the document's URI");
-    return translation(*uri, documents_, options_);
+    if (!uri) return respond(invalidParams("orv.showTranslation takes the document's URI"));
+    translateLater(*uri, std::move(respond));
+  });
+}
+
+void Server::translateLater(const std::string& uri, Responder respond) {
+  // The text as it stands now, and the settings: later messages may change both meanwhile.
+  const Document* document = documents_.find(uri);
+  std::shared_ptr<const std::string> text = document ? document->text : nullptr;
+  requests_.post([uri, text, options = options_, respond = std::move(respond)] {
+    respond(translation(uri, text, options));
   });
 }
 

@@ -11,6 +11,7 @@
 #include "lsp/documents.h"
 #include "lsp/framing.h"
 #include "lsp/jsonRpc.h"
+#include "lsp/requestThread.h"
 #include "lsp/workspaceIndex.h"
 
 namespace orv::lsp {
@@ -25,8 +26,11 @@ class Server {
   int exitStatus() const { return exitStatus_; }
   // While held, no check starts (see Checker).
   void holdChecks(bool held) { checker_.hold(held); }
-  // Ends the checking thread; for leaving.
-  void stop() { checker_.stop(); }
+  // Ends the checking and request threads; for leaving.
+  void stop() {
+    checker_.stop();
+    requests_.stop();
+  }
 
  private:
   enum class State { Uninitialized, Running, ShutDown, Exited };
@@ -43,6 +47,8 @@ class Server {
   // The open document a request names in params.textDocument.uri; null when it names none that
   // is open, with `error` set when it names none at all.
   const Document* requestedDocument(const Json& params, std::optional<RpcError>& error) const;
+  // Answers with the translation of `uri` from the request thread.
+  void translateLater(const std::string& uri, Responder respond);
   void check(const Document& document);
   bool belowFolders(const std::string& path) const;
 
@@ -51,6 +57,7 @@ class Server {
   WorkspaceIndex index_;
   CheckOptions options_;
   Checker checker_;
+  RequestThread requests_;
   State state_ = State::Uninitialized;
   int exitStatus_ = 1;
   bool hierarchicalSymbols_ = false;

@@ -12,6 +12,14 @@ bool isWarningOption(const std::string& option) {
   return option == "-w" || (option.size() > 2 && option.starts_with("-W"));
 }
 
+// A value for the log: a string or another scalar as JSON, an array or object by its kind alone,
+// since writing one out would recurse as deep as the client nests it.
+std::string described(const nlohmann::json& value) {
+  if (value.is_array()) return "an array";
+  if (value.is_object()) return "an object";
+  return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
 }  // namespace
 
 CheckOptions applySettings(CheckOptions current, const nlohmann::json& settings) {
@@ -38,9 +46,7 @@ CheckOptions applySettings(CheckOptions current, const nlohmann::json& settings)
       if (option.is_string() && isWarningOption(option.get<std::string>())) {
         current.warningOptions.push_back(option.get<std::string>());
       } else {
-        logLine("setting 'warnings': " +
-                option.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) +
-                " is no -W option; it is left out");
+        logLine("setting 'warnings': " + described(option) + " is no -W option; it is left out");
       }
     }
   }

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <charconv>
+#include <cstdint>
 
 #include "orvc/report.h"
 
@@ -50,6 +51,8 @@ constexpr std::string_view kUsage =
     "                          output\n"
     "  -Werror=NAME            make the warning NAME an error\n"
     "  --check                 translate and report, but write no output\n"
+    "  --max-size SIZE         refuse a source of more than SIZE bytes (K, M or G after\n"
+    "                          the number: KiB, MiB, GiB; default 256M)\n"
     "\n"
     "Warnings (all on by default): joined-words, dropped-text, keyword-case,\n"
     "global-variable, command-call, empty; with --literal also keyword-prefix,\n"
@@ -70,6 +73,17 @@ std::optional<unsigned> parseJobs(std::string_view text) {
   auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), jobs);
   if (error != std::errc() || end != text.data() + text.size() || jobs == 0) return std::nullopt;
   return jobs;
+}
+
+// A size in bytes, or with K, M or G after it in KiB, MiB or GiB.
+std::optional<size_t> parseSize(std::string_view text) {
+  size_t number = 0;
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+  if (error != std::errc() || end == text.data() || number == 0) return std::nullopt;
+  std::string_view unit(end, static_cast<size_t>(text.data() + text.size() - end));
+  int shift = unit.empty() ? 0 : unit == "K" ? 10 : unit == "M" ? 20 : unit == "G" ? 30 : -1;
+  if (shift < 0 || number > (SIZE_MAX >> shift)) return std::nullopt;
+  return number << shift;
 }
 
 }  // namespace
@@ -139,6 +153,16 @@ CommandLine parseCommandLine(int argc, char** argv) {
                          inQuotes(count)};
       }
       options.jobs = *jobs;
+    } else if (takes("", "--max-size")) {
+      std::string_view size = value();
+      std::optional<size_t> bytes = parseSize(size);
+      if (!bytes) {
+        throw UsageError{
+            "option '--max-size' needs a size in bytes from 1, with K, M or G after "
+            "it for KiB, MiB or GiB, not " +
+            inQuotes(size)};
+      }
+      options.maxSize = *bytes;
     } else if (takes("", "--stdin-name")) {
       std::string_view name = value();
       if (name.empty()) throw UsageError{"option '--stdin-name' needs a name"};

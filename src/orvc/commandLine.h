@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "orv/base/sourceFile.h"
 #include "orv/translateOptions.h"
 #include "orv/warnings/warningOptions.h"
 
@@ -29,6 +30,7 @@ struct Options {
   TranslateOptions translation{SqfMode::Engine};  // --literal: SqfMode::Literal
   WarningOptions warnings;                        // -w, -W…
   bool check = false;                             // --check: no output written
+  size_t maxSize = kDefaultSourceLimit;           // --max-size: the most bytes of one source
 };
 
 struct CommandLine {

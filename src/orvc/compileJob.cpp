@@ -1,5 +1,6 @@
 #include "orvc/compileJob.h"
 
+#include <new>
 #include <utility>
 
 #include "orv/base/output.h"
@@ -10,11 +11,13 @@
 
 namespace orv::orvc {
 
-JobResult compileJob(const Options& options, const Job& job, WorkerMemory& memory) {
+namespace {
+
+JobResult compile(const Options& options, const Job& job, WorkerMemory& memory) {
   JobResult result;
-  const SourceFile& source = memory.read(job.source.c_str());
+  const SourceFile& source = memory.read(job.source.c_str(), options.maxSize);
   if (source.error != 0) {
-    result.report = cannot("read", job.source, source.error);
+    result.report = cannotRead(job.source, source.error, options.maxSize);
     return result;
   }
   NullOutput noListings;
@@ -39,14 +42,33 @@ JobResult compileJob(const Options& options, const Job& job, WorkerMemory& memor
     result.outcome = JobOutcome::kUnchanged;
     return result;
   }
-  WriteOutcome written = writeWhole(job.output, translation.text, job.outputMissing);
+  WriteOutcome written =
+      writeWhole(job.output, translation.text, OtherFiles::kRefuse, job.outputMissing);
   memory.recycle(std::move(translation.text));
+  if (written.notRegular) {
+    result.report += "orvc: cannot write " + inQuotes(job.output) + ": it is " +
+                     written.notRegular + ", not a regular file\n";
+    return result;
+  }
   if (written.error != 0) {
     result.report += cannot("write", job.output, written.error);
     return result;
   }
   result.outcome = written.unchanged ? JobOutcome::kUnchanged : JobOutcome::kWritten;
   return result;
+}
+
+}  // namespace
+
+JobResult compileJob(const Options& options, const Job& job, WorkerMemory& memory) {
+  try {
+    return compile(options, job, memory);
+  } catch (const std::bad_alloc&) {
+    // What the source took is freed on the way here; the other sources go on.
+    JobResult result;
+    result.report = outOfMemory(job.source);
+    return result;
+  }
 }
 
 }  // namespace orv::orvc

@@ -32,6 +32,12 @@ struct Walk {
   const FolderVisit& beforeListing;
   std::vector<std::string> found;
 
+  // A FIFO, device or socket named like a source: never opened (a FIFO would wait for a writer).
+  void skipped(const std::string& relative, mode_t mode) {
+    say("orvc: warning: skipped " + inQuotes((root / relative).string()) + ": it is " +
+        fileKind(mode) + ", not a regular file\n");
+  }
+
   void cannotRead(const std::string& relative, int error) {
     say(cannot("read", (root / relative).string(), error));
     trouble = true;
@@ -59,12 +65,16 @@ struct Walk {
         type = IFTODT(info.st_mode);
       if (type == DT_DIR) {
         folders.push_back(below(relative, entry->d_name));
-      } else if (isSourceName(name) &&
-                 (type == DT_REG ||
-                  (type == DT_LNK && ::fstatat(folder, entry->d_name, &info, 0) == 0 &&
-                   S_ISREG(info.st_mode)))) {
-        // A symlink counts if it leads to a regular file.
-        files.push_back(below(relative, entry->d_name));
+      } else if (isSourceName(name)) {
+        // A symlink counts if it leads to a regular file; one to a folder is not followed, one
+        // that leads nowhere is passed over.
+        bool followed = type == DT_LNK && ::fstatat(folder, entry->d_name, &info, 0) == 0;
+        mode_t mode = followed ? info.st_mode : DTTOIF(type);
+        if (S_ISREG(mode)) {
+          files.push_back(below(relative, entry->d_name));
+        } else if (type != DT_LNK || (followed && !S_ISDIR(mode))) {
+          skipped(below(relative, entry->d_name), mode);
+        }
       }
       errno = 0;
     }

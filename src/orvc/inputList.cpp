@@ -14,9 +14,8 @@ std::optional<InputList> listInputs(const Options& options) {
       list.paths.push_back(input.path);
       continue;
     }
-    int error = 0;
-    if (!readResponseFile(input.path, list.paths, error)) {
-      say(cannot("read", input.path, error));
+    if (std::string problem = readResponseFile(input.path, list.paths); !problem.empty()) {
+      say(problem);
       return std::nullopt;
     }
     list.several = true;

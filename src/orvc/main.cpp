@@ -2,10 +2,15 @@
 // and input lists compile file by file to .sqf files, in parallel on every core, and --watch
 // recompiles what changes. Failure reports go to stderr; the exit status says how the run went.
 #include <signal.h>
+#include <unistd.h>
 
+#include <new>
 #include <optional>
+#include <string_view>
 
+#include "orv/base/outOfMemory.h"
 #include "orv/base/output.h"
+#include "orv/base/standardDescriptors.h"
 #include "orv/threads/threadGroup.h"
 #include "orvc/commandLine.h"
 #include "orvc/folderRun.h"
@@ -13,6 +18,7 @@
 #include "orvc/runPlan.h"
 #include "orvc/signalCleanup.h"
 #include "orvc/singleInput.h"
+#include "orvc/temporaryFiles.h"
 #include "orvc/translation.h"
 #include "orvc/watch.h"
 
@@ -20,8 +26,20 @@
 #define ORV_VERSION "unknown"
 #endif
 
-int main(int argc, char** argv) {
-  using namespace orv::orvc;
+namespace {
+
+using namespace orv::orvc;
+
+// Memory that ran out where no source's report could take it: the temporary files go, as on a
+// signal, and the run ends with status 2. Nothing here allocates.
+[[noreturn]] void endOutOfMemory() {
+  removeTemporariesForGood();
+  constexpr std::string_view kMessage = "orvc: error: out of memory\n";
+  [[maybe_unused]] ssize_t written = ::write(2, kMessage.data(), kMessage.size());
+  ::_exit(kTrouble);
+}
+
+int run(int argc, char** argv) {
   // Past the file-size limit (ulimit -f) a write then fails with EFBIG, reported like a full disk,
   // instead of the signal killing the run and leaving temporary files behind.
   ::signal(SIGXFSZ, SIG_IGN);
@@ -32,13 +50,9 @@ int main(int argc, char** argv) {
     say(usageMessage(error.message));
     return kTrouble;
   }
-  if (commandLine.help) {
-    orv::writeAll(1, {usage()});
-    return kAllTranslated;
-  }
+  if (commandLine.help) return orv::writeAll(1, {usage()}) == 0 ? kAllTranslated : kTrouble;
   if (commandLine.version) {
-    orv::writeAll(1, {"orvc " ORV_VERSION "\n"});
-    return kAllTranslated;
+    return orv::writeAll(1, {"orvc " ORV_VERSION "\n"}) == 0 ? kAllTranslated : kTrouble;
   }
 
   const Options& options = commandLine.options;
@@ -54,4 +68,17 @@ int main(int argc, char** argv) {
                                 plan->mode == RunPlan::Mode::kStandardInput);
   });
   return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Before anything is opened: a closed standard error must not become an output's descriptor.
+  orv::openStandardDescriptors();
+  orv::onUncaughtOutOfMemory(endOutOfMemory);
+  try {
+    return finalStatus(run(argc, argv));
+  } catch (const std::bad_alloc&) {
+    endOutOfMemory();
+  }
 }

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string_view>
 
+#include "orv/base/standardDescriptors.h"
 #include "orvc/report.h"
 
 namespace orv::orvc {
@@ -68,6 +69,8 @@ void OutputCheck::addSource(const std::string& path, std::optional<FileIdentity>
 }
 
 void OutputCheck::addStandardInput(const std::string& name) {
+  // A standard input closed at the start is /dev/null's placeholder, no input of the run.
+  if (wasClosedAtStart(0)) return;
   if (std::optional<FileIdentity> identity = identifyDescriptor(0))
     sourceIdentities_.insert_or_assign(*identity, Source{name, true});
 }

@@ -6,6 +6,7 @@
 
 #include <thread>
 
+#include "orvc/report.h"
 #include "orvc/temporaryFiles.h"
 
 namespace orv::orvc {
@@ -20,7 +21,7 @@ void watchSignals(bool interruptIsTheEnd) {
     while (::sigwait(&signals, &signal) != 0) {
     }
     removeTemporariesForGood();
-    if (signal == SIGINT && interruptIsTheEnd) ::_exit(0);
+    if (signal == SIGINT && interruptIsTheEnd) ::_exit(finalStatus(kAllTranslated));
     ::signal(signal, SIG_DFL);
     ::pthread_sigmask(SIG_UNBLOCK, &signals, nullptr);
     ::raise(signal);

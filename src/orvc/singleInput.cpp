@@ -1,6 +1,8 @@
 #include "orvc/singleInput.h"
 
+#include <cerrno>
 #include <cstring>
+#include <new>
 #include <string>
 #include <string_view>
 
@@ -13,17 +15,20 @@
 
 namespace orv::orvc {
 
-int compileSingleInput(const Options& options, const Job& job, bool fromStdin) {
+namespace {
+
+int compile(const Options& options, const Job& job, bool fromStdin) {
   // mmap the file, as orv does: no copy and no fresh pages to fault in. A file that shrinks while
   // being read ends the run as trouble, before any output is written.
-  SourceFile source = fromStdin ? readSourceFd(0)
+  SourceFile source = fromStdin ? readSourceFd(0, options.maxSize)
                                 : mapSourceFile(job.source.c_str(),
                                                 "orvc: cannot read " + inQuotes(job.source) +
-                                                    ": the file shrank while it was being read\n");
+                                                    ": the file shrank while it was being read\n",
+                                                options.maxSize);
   if (source.error != 0) {
-    say(fromStdin
+    say(fromStdin && source.error != EFBIG
             ? "orvc: cannot read standard input: " + std::string(std::strerror(source.error)) + "\n"
-            : cannot("read", job.source, source.error));
+            : cannotRead(job.source, source.error, options.maxSize));
     return kTrouble;
   }
   NullOutput noListings;
@@ -49,11 +54,23 @@ int compileSingleInput(const Options& options, const Job& job, bool fromStdin) {
     }
     return kAllTranslated;
   }
-  if (int error = writeWhole(job.output, translation.text).error) {
+  // The one output named by -o may be a device or a pipe, as the user asks.
+  if (int error = writeWhole(job.output, translation.text, OtherFiles::kWriteDirectly).error) {
     say(cannot("write", job.output, error));
     return kTrouble;
   }
   return kAllTranslated;
+}
+
+}  // namespace
+
+int compileSingleInput(const Options& options, const Job& job, bool fromStdin) {
+  try {
+    return compile(options, job, fromStdin);
+  } catch (const std::bad_alloc&) {
+    say(outOfMemory(job.source));
+    return kTrouble;
+  }
 }
 
 }  // namespace orv::orvc

@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
+#include <mutex>
 #include <set>
 #include <string>
 #include <utility>
@@ -27,6 +29,11 @@ using Clock = std::chrono::steady_clock;
 // so a folder that never stops changing still gets compiled.
 constexpr auto kQuietPeriod = std::chrono::milliseconds(50);
 constexpr auto kLongestRound = std::chrono::seconds(1);
+// A source whose read or write failed (a full disk) is compiled again on the next change of any
+// file, or after a back-off that doubles from the first to the longest while it keeps failing.
+// An input folder that went away is looked for at the first back-off.
+constexpr auto kFirstBackOff = std::chrono::seconds(1);
+constexpr auto kLongestBackOff = std::chrono::seconds(30);
 
 std::string statusLine(const Job& job, JobOutcome outcome) {
   switch (outcome) {
@@ -54,28 +61,121 @@ class Watch {
 
   bool startWatching(std::vector<Job>& found);
   void admit(const std::vector<Job>& jobs, std::vector<Job>& admitted);
-  bool waitForChanges(Changes& changes);
-  void compileChanges(Changes& changes);
+  // Waits for a round of changes; false if events cannot be read. `due` tells whether a retry is
+  // due: the back-off passed without a change.
+  bool waitForChanges(Changes& changes, bool& due);
+  void compileChanges(Changes& changes, bool due);
+  RunCounts compileRound(const std::vector<Job>& jobs, const StatusLine& statusLine);
+  void watchOutputFolders();
+  void missingOutputs(const Changes& changes, std::vector<Job>& touched);
+  void lookForLostInputs(std::vector<Job>& touched);
 
   const Options& options_;
   RunPlan& plan_;
   WatchedFolders folders_;
-  std::set<Key> known_;  // jobs whose sources existed when last seen
+  std::set<Key> known_;                  // jobs whose sources existed when last seen
+  std::set<std::string> outputFolders_;  // output folders watched
+  std::set<size_t> lostInputs_;          // inputs whose folder went away, looked for again
+  std::set<Key> retries_;                // jobs whose read or write failed in their last round
+  std::chrono::milliseconds backOff_ = kFirstBackOff;
+  std::mutex troubleLock_;
+  std::set<Key> troubled_;  // filled by the workers of a round
 };
 
-// Watches every input; collects the sources found meanwhile, maybe more than the plan found.
-bool Watch::startWatching(std::vector<Job>& found) {
-  if (folders_.descriptor() < 0) return false;
-  bool trouble = false;
-  for (size_t input = 0; input < plan_.inputs.size(); ++input) {
-    if (plan_.inputs[input].folder) {
-      std::vector<Job> jobs = folders_.watchTree(input, {}, trouble);
-      found.insert(found.end(), jobs.begin(), jobs.end());
-    } else if (!folders_.watchFile(input)) {
-      trouble = true;
+// Compiles `jobs`, noting those whose read or write failed, to be compiled again; then watches
+// the output folders that now exist.
+RunCounts Watch::compileRound(const std::vector<Job>& jobs, const StatusLine& statusLine) {
+  troubled_.clear();
+  RunCounts counts = compileJobs(options_, jobs, [&](const Job& job, JobOutcome outcome) {
+    if (outcome == JobOutcome::kTrouble) {
+      std::lock_guard<std::mutex> hold(troubleLock_);
+      troubled_.insert(keyOf(job));
+    }
+    return statusLine ? statusLine(job, outcome) : std::string();
+  });
+  bool retrying = !retries_.empty();
+  for (const Job& job : jobs) retries_.erase(keyOf(job));
+  retries_.insert(troubled_.begin(), troubled_.end());
+  if (retries_.empty() || !retrying) {
+    backOff_ = kFirstBackOff;
+  } else {
+    backOff_ = std::min<std::chrono::milliseconds>(backOff_ * 2, kLongestBackOff);
+  }
+  watchOutputFolders();
+  return counts;
+}
+
+void Watch::watchOutputFolders() {
+  for (const Key& key : known_) {
+    if (key.second.empty()) continue;
+    std::string folder = std::filesystem::path(key.second).parent_path().string();
+    if (outputFolders_.count(folder)) continue;
+    if (folders_.watchOutputs(folder)) outputFolders_.insert(folder);
+  }
+}
+
+// The known jobs whose output went (deleted, moved away, or in a folder that went), said and
+// added to `touched` to be built again.
+void Watch::missingOutputs(const Changes& changes, std::vector<Job>& touched) {
+  if (changes.goneOutputs.empty() && changes.goneOutputFolders.empty()) return;
+  std::set<std::string> gone(changes.goneOutputs.begin(), changes.goneOutputs.end());
+  for (const std::string& folder : changes.goneOutputFolders) {
+    for (auto it = outputFolders_.begin(); it != outputFolders_.end();) {
+      it = isWithinFolder(*it, folder) ? outputFolders_.erase(it) : std::next(it);
     }
   }
-  return !trouble;
+  std::string said;
+  for (const Key& key : known_) {
+    bool went = gone.count(key.second) > 0;
+    for (size_t i = 0; !went && i < changes.goneOutputFolders.size(); ++i)
+      went = isWithinFolder(key.second, changes.goneOutputFolders[i]);
+    struct stat info {};
+    if (!went || key.second.empty() || ::lstat(key.second.c_str(), &info) == 0) continue;
+    said += "removed " + key.second + "; rebuilding it\n";
+    touched.push_back({key.first, key.second});
+  }
+  if (!said.empty()) say(said);
+}
+
+// Inputs whose folder is back are watched again, and their sources compiled.
+void Watch::lookForLostInputs(std::vector<Job>& touched) {
+  for (auto it = lostInputs_.begin(); it != lostInputs_.end();) {
+    const Input& input = plan_.inputs[*it];
+    std::string folder =
+        input.folder ? input.path : std::filesystem::path(input.path).parent_path().string();
+    struct stat info {};
+    if (::stat(folder.empty() ? "." : folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+      ++it;
+      continue;
+    }
+    say("watching " + folder + " again\n");
+    if (input.folder) {
+      bool trouble = false;
+      std::vector<Job> jobs = folders_.watchTree(*it, {}, trouble);
+      touched.insert(touched.end(), jobs.begin(), jobs.end());
+    } else {
+      folders_.watchFile(*it);
+      touched.push_back({input.path, input.output});
+    }
+    it = lostInputs_.erase(it);
+  }
+}
+
+// Watches every input; collects the sources found meanwhile, maybe more than the plan found. A
+// folder that cannot be watched is reported, and its sources are compiled all the same. False
+// only when nothing can be watched.
+bool Watch::startWatching(std::vector<Job>& found) {
+  if (folders_.descriptor() < 0) return false;
+  for (size_t input = 0; input < plan_.inputs.size(); ++input) {
+    if (plan_.inputs[input].folder) {
+      bool trouble = false;
+      std::vector<Job> jobs = folders_.watchTree(input, {}, trouble);
+      found.insert(found.end(), jobs.begin(), jobs.end());
+    } else {
+      folders_.watchFile(input);
+    }
+  }
+  return true;
 }
 
 // Appends to `admitted` each job of `jobs` that may compile: a known one, or a new one whose output
@@ -105,10 +205,12 @@ void Watch::admit(const std::vector<Job>& jobs, std::vector<Job>& admitted) {
 }
 
 // Blocks for the first event, then collects the rest of its round. False if events cannot be read.
-bool Watch::waitForChanges(Changes& changes) {
+bool Watch::waitForChanges(Changes& changes, bool& due) {
   pollfd events{folders_.descriptor(), POLLIN, 0};
   auto noChanges = [&] {
-    return changes.touched.empty() && changes.goneFolders.empty() && !changes.overflow;
+    return changes.touched.empty() && changes.goneFolders.empty() && !changes.overflow &&
+           changes.goneOutputs.empty() && changes.goneOutputFolders.empty() &&
+           changes.lostInputs.empty();
   };
   // Waits up to `timeout` ms (-1: no limit); false on an error.
   auto waitAndRead = [&](int timeout, bool& timedOut) {
@@ -118,8 +220,17 @@ bool Watch::waitForChanges(Changes& changes) {
     return ready <= 0 || folders_.readEvents(changes);
   };
   bool timedOut = false;
+  // Without a retry pending, the wait has no end.
+  due = false;
   while (noChanges()) {
-    if (!waitAndRead(-1, timedOut)) return false;
+    int timeout = -1;
+    if (!retries_.empty()) timeout = static_cast<int>(backOff_.count());
+    if (!lostInputs_.empty()) timeout = static_cast<int>(kFirstBackOff.count());
+    if (!waitAndRead(timeout, timedOut)) return false;
+    if (timedOut) {
+      due = true;
+      return true;
+    }
   }
   Clock::time_point latest = Clock::now() + kLongestRound;
   for (;;) {
@@ -133,8 +244,22 @@ bool Watch::waitForChanges(Changes& changes) {
 
 // Compiles what a round changed. Whether each source exists is checked after the round, so a save
 // that deletes and rewrites a file is one rebuild, not a deletion.
-void Watch::compileChanges(Changes& changes) {
+void Watch::compileChanges(Changes& changes, bool due) {
   std::vector<Job> touched = std::move(changes.touched);
+  missingOutputs(changes, touched);
+  for (size_t input : changes.lostInputs) {
+    if (lostInputs_.insert(input).second) {
+      const Input& lost = plan_.inputs[input];
+      say("removed " +
+          (lost.folder ? lost.path : std::filesystem::path(lost.path).parent_path().string()) +
+          "; watching for it to come back\n");
+    }
+  }
+  lookForLostInputs(touched);
+  // A change of any file, or the back-off passed: what failed is tried again.
+  if (due || !touched.empty()) {
+    for (const Key& key : retries_) touched.push_back({key.first, key.second});
+  }
   if (changes.overflow) {
     say("orvc: too many changes at once; looking at every source again\n");
     startWatching(touched);
@@ -160,7 +285,7 @@ void Watch::compileChanges(Changes& changes) {
   if (!deleted.empty()) say(deleted);
   std::vector<Job> jobs;
   admit(present, jobs);
-  compileJobs(options_, jobs, statusLine);
+  if (!jobs.empty()) compileRound(jobs, statusLine);
 }
 
 int Watch::run() {
@@ -174,16 +299,17 @@ int Watch::run() {
     if (!known_.count(keyOf(job))) appeared.push_back(job);
   }
   admit(appeared, jobs);
-  RunCounts counts = compileJobs(options_, jobs);
+  RunCounts counts = compileRound(jobs, {});
   if (!options_.quiet) say(summary(counts));
   say("watching for changes (Ctrl-C to stop)\n");
   for (;;) {
     Changes changes;
-    if (!waitForChanges(changes)) {
+    bool due = false;
+    if (!waitForChanges(changes, due)) {
       say("orvc: cannot watch for changes: " + std::string(std::strerror(errno)) + "\n");
       return kTrouble;
     }
-    compileChanges(changes);
+    compileChanges(changes, due);
   }
 }
 

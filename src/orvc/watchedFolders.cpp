@@ -22,7 +22,12 @@ namespace {
 // Events that can change a folder's sources: a file closed after writing, created, moved in or out,
 // or deleted; the folder itself moved away. Already-unlinked files are skipped.
 constexpr uint32_t kFolderEvents = IN_CLOSE_WRITE | IN_CREATE | IN_MOVED_TO | IN_MOVED_FROM |
-                                   IN_DELETE | IN_MOVE_SELF | IN_ONLYDIR | IN_EXCL_UNLINK;
+                                   IN_DELETE | IN_MOVE_SELF | IN_DELETE_SELF | IN_ONLYDIR |
+                                   IN_EXCL_UNLINK;
+// An output folder's: a file deleted or moved away, the folder itself gone. A folder that is both
+// adds these to its mask (IN_MASK_ADD), since inotify gives it one watch.
+constexpr uint32_t kOutputEvents =
+    IN_MOVED_FROM | IN_DELETE | IN_MOVE_SELF | IN_DELETE_SELF | IN_ONLYDIR | IN_EXCL_UNLINK;
 constexpr size_t kNoFileInput = SIZE_MAX;
 
 // `a` / `b`, without the trailing separator that appending an empty path adds.
@@ -32,12 +37,14 @@ fs::path join(const fs::path& a, const fs::path& b) {
   return a / b;
 }
 
+// Its sources are still compiled, in the first run and whenever their folder's parent sees them
+// appear; only their changes go unseen.
 std::string cannotWatch(const std::string& path, int error) {
-  if (error == ENOSPC) {
-    return "orvc: cannot watch " + inQuotes(path) +
-           ": too many folders watched (see fs.inotify.max_user_watches)\n";
-  }
-  return cannot("watch", path, error);
+  std::string reason = error == ENOSPC
+                           ? "too many folders watched (see fs.inotify.max_user_watches)"
+                           : std::strerror(error);
+  return "orvc: cannot watch " + inQuotes(path) + ": " + reason +
+         "; its sources are compiled now but not watched\n";
 }
 
 }  // namespace
@@ -58,7 +65,7 @@ WatchedFolders::~WatchedFolders() {
 }
 
 bool WatchedFolders::watch(const std::string& path, const TreeInterest* tree, size_t fileInput) {
-  int wd = ::inotify_add_watch(fd_, path.empty() ? "." : path.c_str(), kFolderEvents);
+  int wd = ::inotify_add_watch(fd_, path.empty() ? "." : path.c_str(), kFolderEvents | IN_MASK_ADD);
   if (wd < 0) {
     say(cannotWatch(path, errno));
     return false;
@@ -94,6 +101,30 @@ bool WatchedFolders::watchFile(size_t input) {
   return watch(fs::path(inputs_[input].path).parent_path().string(), nullptr, input);
 }
 
+bool WatchedFolders::watchOutputs(const std::string& path) {
+  int wd = ::inotify_add_watch(fd_, path.empty() ? "." : path.c_str(), kOutputEvents | IN_MASK_ADD);
+  if (wd < 0) return false;
+  Folder& folder = folders_[wd];
+  folder.path = path;
+  folder.outputs = true;
+  return true;
+}
+
+void WatchedFolders::handleOutputs(const Folder& folder, uint32_t mask, const std::string& name,
+                                   Changes& changes) {
+  if (mask & (IN_MOVE_SELF | IN_DELETE_SELF)) {
+    changes.goneOutputFolders.push_back(folder.path);
+  } else if (!name.empty() && (mask & (IN_DELETE | IN_MOVED_FROM))) {
+    // Outputs end in .sqf; the run's own temporary files, renamed or removed, do not.
+    std::string path = join(folder.path, name).string();
+    if (mask & IN_ISDIR) {
+      changes.goneOutputFolders.push_back(path);
+    } else if (name.ends_with(".sqf")) {
+      changes.goneOutputs.push_back(path);
+    }
+  }
+}
+
 void WatchedFolders::forgetFoldersBelow(const std::string& path) {
   for (auto folder = folders_.begin(); folder != folders_.end();) {
     std::vector<TreeInterest>& trees = folder->second.trees;
@@ -103,7 +134,7 @@ void WatchedFolders::forgetFoldersBelow(const std::string& path) {
                                      join(inputs_[tree.input].path, tree.relative), path);
                                }),
                 trees.end());
-    if (trees.empty() && folder->second.fileInputs.empty()) {
+    if (trees.empty() && folder->second.fileInputs.empty() && !folder->second.outputs) {
       ::inotify_rm_watch(fd_, folder->first);
       folder = folders_.erase(folder);
     } else {
@@ -117,15 +148,24 @@ void WatchedFolders::handle(int wd, uint32_t mask, const std::string& name, Chan
   if (found == folders_.end()) return;
   // Copied: watching a new subfolder adds to the map.
   const Folder folder = found->second;
-  if (mask & IN_MOVE_SELF) {
-    // Moved away: nothing below it is where it was, nor watched there any more.
+  if (folder.outputs) handleOutputs(folder, mask, name, changes);
+  if (mask & (IN_MOVE_SELF | IN_DELETE_SELF)) {
+    // Moved away or deleted: nothing below it is where it was, nor watched there any more. An
+    // input that was this folder, or a file in it, is looked for until it is back.
     for (const TreeInterest& tree : folder.trees) {
       std::string path = join(inputs_[tree.input].path, tree.relative).string();
       changes.goneFolders.push_back(path);
       forgetFoldersBelow(path);
+      if (tree.relative.empty()) changes.lostInputs.push_back(tree.input);
     }
-    for (size_t input : folder.fileInputs)
+    for (size_t input : folder.fileInputs) {
       changes.touched.push_back({inputs_[input].path, inputs_[input].output});
+      changes.lostInputs.push_back(input);
+    }
+    if (!folder.trees.empty() || !folder.fileInputs.empty()) {
+      ::inotify_rm_watch(fd_, wd);
+      folders_.erase(wd);
+    }
     return;
   }
   if (name.empty()) return;

@@ -19,6 +19,9 @@ struct Changes {
   std::vector<Job> touched;              // sources written, created, moved in, moved or deleted
   std::vector<std::string> goneFolders;  // folders moved away or deleted, with all below
   bool overflow = false;                 // events were lost: anything may have changed
+  std::vector<std::string> goneOutputs;  // files deleted or moved away from output folders
+  std::vector<std::string> goneOutputFolders;  // output folders deleted or moved, with all below
+  std::vector<size_t> lostInputs;  // inputs whose folder (a file input's, or the input) went away
 };
 
 class WatchedFolders {
@@ -38,6 +41,10 @@ class WatchedFolders {
   // Watches file input `input`'s folder, for changes to that file. False if it cannot (reported).
   bool watchFile(size_t input);
 
+  // Watches the output folder `path` for files deleted or moved away and for its own going, once
+  // it exists. False if it cannot.
+  bool watchOutputs(const std::string& path);
+
   // Reads every pending event and adds what it means to `changes`. A new folder is watched at once
   // and its sources added to `touched`. False, with errno set, if the events cannot be read.
   bool readEvents(Changes& changes);
@@ -52,10 +59,13 @@ class WatchedFolders {
     std::string path;  // as reports name it
     std::vector<TreeInterest> trees;
     std::vector<size_t> fileInputs;  // file inputs in this folder
+    bool outputs = false;            // an output folder
   };
 
   // Watches `path` for `tree` or for file input `fileInput`. False if it cannot (reported).
   bool watch(const std::string& path, const TreeInterest* tree, size_t fileInput);
+  void handleOutputs(const Folder& folder, uint32_t mask, const std::string& name,
+                     Changes& changes);
   void forgetFoldersBelow(const std::string& path);
   void handle(int wd, uint32_t mask, const std::string& name, Changes& changes);
 

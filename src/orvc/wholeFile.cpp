@@ -13,6 +13,7 @@
 #include <system_error>
 
 #include "orv/base/output.h"
+#include "orvc/report.h"
 #include "orvc/temporaryFiles.h"
 #include "orvc/unchangedOutput.h"
 
@@ -60,7 +61,8 @@ std::optional<WriteOutcome> writeFresh(const std::string& path, std::string_view
 
 }  // namespace
 
-WriteOutcome writeWhole(const std::string& path, std::string_view text, bool missing) {
+WriteOutcome writeWhole(const std::string& path, std::string_view text, OtherFiles others,
+                        bool missing) {
   std::string target = path;
   struct stat info {};
   // Looking up a missing name waits on others adding to the folder: skipped if the caller knows.
@@ -73,6 +75,12 @@ WriteOutcome writeWhole(const std::string& path, std::string_view text, bool mis
   }
   if (exists) {
     if (S_ISDIR(info.st_mode)) return {EISDIR};
+    if (!S_ISREG(info.st_mode) && others == OtherFiles::kRefuse) {
+      // Opening a FIFO for writing would wait for a reader, for good.
+      WriteOutcome refused;
+      refused.notRegular = fileKind(info.st_mode);
+      return refused;
+    }
     if (!S_ISREG(info.st_mode)) {
       int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
       if (fd < 0) return {errno};
@@ -92,6 +100,8 @@ WriteOutcome writeWhole(const std::string& path, std::string_view text, bool mis
   std::string temporary;
   int fd = createWithFolders(target, [&] { return createTemporary(target, temporary); });
   if (fd < 0) return {-fd};
+  // The new file replaces the old one with its permissions (a script kept private stays so).
+  if (exists) ::fchmod(fd, info.st_mode & 07777);
   int error = writeAll(fd, {text});
   if (::close(fd) != 0 && error == 0) error = errno;
   if (error == 0 && ::rename(temporary.c_str(), target.c_str()) != 0) error = errno;

@@ -4,8 +4,8 @@
 
 namespace orv::orvc {
 
-const SourceFile& WorkerMemory::read(const char* path) {
-  source_ = readSourceFile(path, std::move(source_));
+const SourceFile& WorkerMemory::read(const char* path, size_t limit) {
+  source_ = readSourceFile(path, std::move(source_), limit);
   return source_;
 }
 

@@ -14,8 +14,8 @@ namespace orv::orvc {
 // One per worker thread, used on that thread only.
 class WorkerMemory {
  public:
-  // Reads `path` into the previous source's buffer, overwriting it.
-  const SourceFile& read(const char* path);
+  // Reads `path`, up to `limit` bytes, into the previous source's buffer, overwriting it.
+  const SourceFile& read(const char* path, size_t limit);
   // The buffers the next compilation reuses.
   CompileMemory& compileMemory() { return compileMemory_; }
   // Hands back the SQF text of a translation already written out, for the next translation on this

@@ -63,6 +63,18 @@ std::string lackingInotify() {
   return "";
 }
 
+std::string lackingAddressSpaceLimit() {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  return "the programs are built with a sanitizer, which needs more address space than a limit";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || \
+    __has_feature(memory_sanitizer)
+  return "the programs are built with a sanitizer, which needs more address space than a limit";
+#endif
+#endif
+  return "";
+}
+
 }  // namespace
 
 std::string lacking(Feature feature) {
@@ -75,6 +87,8 @@ std::string lacking(Feature feature) {
       return lackingPseudoTerminal();
     case Feature::kInotify:
       return lackingInotify();
+    case Feature::kAddressSpaceLimit:
+      return lackingAddressSpaceLimit();
   }
   return "unknown feature";
 }

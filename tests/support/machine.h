@@ -13,6 +13,9 @@ enum class Feature {
   kProcFilesystem,  // /proc mounted as procfs, where no folder can be made
   kPseudoTerminal,  // posix_openpt and a terminal that can be opened
   kInotify,         // inotify, to wait for files to appear
+  // A limit on the programs' address space (ulimit -v) that they run under: not with a sanitizer,
+  // whose shadow memory takes more address space than any such limit leaves.
+  kAddressSpaceLimit,
 };
 
 // Why the machine lacks `feature`, or "" when it has it.

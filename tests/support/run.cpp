@@ -69,7 +69,16 @@ std::string commandLine(const std::string& program, const std::vector<std::strin
   } else {
     ::dup2(outPipe[1], 1);
   }
-  ::dup2(errPipe[1], 2);
+  if (options.closeError) {
+    ::close(2);
+  } else if (!options.stderrPath.empty()) {
+    int fd = ::open(options.stderrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0) _exit(126);
+    ::dup2(fd, 2);
+    ::close(fd);
+  } else {
+    ::dup2(errPipe[1], 2);
+  }
   std::vector<char*> argv;
   argv.push_back(const_cast<char*>(program.c_str()));
   for (const std::string& arg : options.args) argv.push_back(const_cast<char*>(arg.c_str()));

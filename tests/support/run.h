@@ -29,6 +29,8 @@ struct RunOptions {
   std::string stdinPath;          // when set, standard input is opened from this path
   std::string stdoutPath;         // when set, standard output is opened at this path
   bool closeOutput = false;       // descriptor 1 closed
+  std::string stderrPath;         // when set, standard error is opened at this path
+  bool closeError = false;        // descriptor 2 closed (standard error is then not captured)
   std::chrono::seconds deadline =
       kDefaultDeadline;  // then the program is killed and the test fails
 };

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/sysinfo.h>
 #include <unistd.h>
 
 #include <signal.h>
@@ -10,6 +11,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <new>
 #include <utility>
@@ -70,24 +72,53 @@ std::unique_ptr<char[], UnmapSource> allocate(size_t size) {
   return std::unique_ptr<char[], UnmapSource>(static_cast<char*>(bytes), UnmapSource{size, true});
 }
 
-}  // namespace
-
-SourceFile readSourceFd(int fd) {
-  return readSourceFd(fd, SourceFile());
+// Bytes of memory the machine can give now without swapping: the kernel's estimate, or the free
+// memory and buffers where it gives none.
+size_t availableMemory() {
+  if (std::FILE* meminfo = std::fopen("/proc/meminfo", "re")) {
+    char line[256];
+    unsigned long long kib = 0;
+    bool found = false;
+    while (!found && std::fgets(line, sizeof line, meminfo)) {
+      found = std::sscanf(line, "MemAvailable: %llu kB", &kib) == 1;
+    }
+    std::fclose(meminfo);
+    if (found) return static_cast<size_t>(kib) << 10;
+  }
+  struct sysinfo info {};
+  if (::sysinfo(&info) != 0) return SIZE_MAX;
+  return static_cast<size_t>(info.freeram + info.bufferram) * info.mem_unit;
 }
 
-SourceFile readSourceFd(int fd, SourceFile&& reuse) {
+// A read buffer grows by doubling; from this size on it grows only into memory the machine has
+// free, so that an endless input ends as out of memory rather than with the whole machine.
+constexpr size_t kLookBeforeGrowingFrom = size_t{1} << 30;
+
+}  // namespace
+
+SourceFile readSourceFd(int fd, size_t limit) {
+  return readSourceFd(fd, SourceFile(), limit);
+}
+
+SourceFile readSourceFd(int fd, SourceFile&& reuse, size_t limit) {
   SourceFile file;
   struct stat info {};
   size_t expected = 0;
   if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
     expected = static_cast<size_t>(info.st_size);
   }
-  // One byte over the known size, so that reaching EOF never fills the buffer and makes it grow; a
-  // file that grows meanwhile is still read to its end.
-  size_t wanted = expected + 1 < 65536 ? 65536 : expected + 1;
   std::unique_ptr<char[], UnmapSource> bytes = std::move(reuse.bytes_);
   reuse.text = {};
+  if (expected > limit) {
+    file.error = EFBIG;
+    file.bytes_ = std::move(bytes);
+    return file;
+  }
+  // One byte over the known size, so that reaching EOF never fills the buffer and makes it grow; a
+  // file that grows meanwhile is still read to its end. A stream is read to one byte past the limit
+  // at most, which tells that it is larger.
+  const size_t most = limit == kNoSourceLimit ? limit : limit + 1;
+  size_t wanted = std::min(std::max<size_t>(expected + 1, 65536), most);
   if (!bytes || !bytes.get_deleter().readBuffer || bytes.get_deleter().size < wanted) {
     bytes.reset();
     bytes = allocate(wanted);
@@ -96,12 +127,16 @@ SourceFile readSourceFd(int fd, SourceFile&& reuse) {
   size_t used = 0;
   for (;;) {
     if (used == capacity) {
-      auto larger = allocate(capacity * 2);
-      std::memcpy(larger.get(), bytes.get(), used);
-      bytes = std::move(larger);
-      capacity *= 2;
+      size_t larger = capacity > most / 2 ? most : capacity * 2;
+      if (larger >= kLookBeforeGrowingFrom && larger + capacity > availableMemory()) {
+        throw std::bad_alloc();
+      }
+      auto grown = allocate(larger);
+      std::memcpy(grown.get(), bytes.get(), used);
+      bytes = std::move(grown);
+      capacity = larger;
     }
-    ssize_t got = ::read(fd, bytes.get() + used, capacity - used);
+    ssize_t got = ::read(fd, bytes.get() + used, std::min(capacity, most) - used);
     if (got < 0) {
       if (errno == EINTR) continue;
       file.error = errno;
@@ -109,13 +144,18 @@ SourceFile readSourceFd(int fd, SourceFile&& reuse) {
     }
     if (got == 0) break;
     used += static_cast<size_t>(got);
+    if (used > limit) {
+      file.error = EFBIG;
+      file.bytes_ = std::move(bytes);
+      return file;
+    }
   }
   file.bytes_ = std::move(bytes);
   file.text = std::string_view(file.bytes_.get(), used);
   return file;
 }
 
-SourceFile mapSourceFile(const char* path, std::string_view faultReport) {
+SourceFile mapSourceFile(const char* path, std::string_view faultReport, size_t limit) {
   int fd = ::open(path, O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     SourceFile file;
@@ -123,7 +163,8 @@ SourceFile mapSourceFile(const char* path, std::string_view faultReport) {
     return file;
   }
   struct stat info {};
-  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
+  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0 &&
+      static_cast<size_t>(info.st_size) <= limit) {
     auto size = static_cast<size_t>(info.st_size);
     void* mapping = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
     if (mapping != MAP_FAILED) {
@@ -143,16 +184,16 @@ SourceFile mapSourceFile(const char* path, std::string_view faultReport) {
       return file;
     }
   }
-  SourceFile file = readSourceFd(fd);
+  SourceFile file = readSourceFd(fd, limit);
   ::close(fd);
   return file;
 }
 
-SourceFile readSourceFile(const char* path) {
-  return readSourceFile(path, SourceFile());
+SourceFile readSourceFile(const char* path, size_t limit) {
+  return readSourceFile(path, SourceFile(), limit);
 }
 
-SourceFile readSourceFile(const char* path, SourceFile&& reuse) {
+SourceFile readSourceFile(const char* path, SourceFile&& reuse, size_t limit) {
   int fd = ::open(path, O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     // Pass the buffer on unused, for the next file.
@@ -162,7 +203,7 @@ SourceFile readSourceFile(const char* path, SourceFile&& reuse) {
     reuse.text = {};
     return file;
   }
-  SourceFile file = readSourceFd(fd, std::move(reuse));
+  SourceFile file = readSourceFd(fd, std::move(reuse), limit);
   ::close(fd);
   return file;
 }

@@ -103,24 +103,74 @@ class Excerpts {
   size_t older_ = 0;  // the cache slot to evict next
 };
 
+bool isControl(unsigned char c) {
+  return c < 0x20 || c == 0x7F;
+}
+
 }  // namespace
 
-std::string renderDiagnostics(std::span<const Diagnostic> diagnostics, std::string_view source) {
+void appendEscaped(std::string& out, std::string_view text) {
+  constexpr char kHex[] = "0123456789abcdef";
+  size_t plain = 0;  // start of the text not yet appended
+  for (size_t i = 0; i < text.size(); ++i) {
+    auto c = static_cast<unsigned char>(text[i]);
+    bool c1 = c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+              static_cast<unsigned char>(text[i + 1]) < 0xA0;
+    if (!isControl(c) && !c1) continue;
+    out.append(text, plain, i - plain);
+    if (c1) {
+      auto code = static_cast<unsigned char>(text[++i]);
+      out.append("\\u00").push_back(kHex[code >> 4]);
+      out.push_back(kHex[code & 0xF]);
+    } else if (c == 0) {
+      out.append("\\0");
+    } else if (c == '\t') {
+      out.append("\\t");
+    } else if (c == '\n') {
+      out.append("\\n");
+    } else if (c == '\r') {
+      out.append("\\r");
+    } else {
+      out.append("\\x").push_back(kHex[c >> 4]);
+      out.push_back(kHex[c & 0xF]);
+    }
+    plain = i + 1;
+  }
+  out.append(text, plain, text.size() - plain);
+}
+
+std::string escapeControls(std::string_view text) {
+  std::string escaped;
+  escaped.reserve(text.size());
+  appendEscaped(escaped, text);
+  return escaped;
+}
+
+std::string renderDiagnostics(std::span<const Diagnostic> diagnostics, std::string_view source,
+                              QuotedText quoted) {
   std::string text;
   // About one warning with its excerpt and a note, so that the buffer seldom reallocates.
   text.reserve(diagnostics.size() * 256);
   PlaceFinder places(source);
   Excerpts excerpts;
+  auto quote = [&](std::string_view quotedText) {
+    if (quoted == QuotedText::Escaped) {
+      appendEscaped(text, quotedText);
+    } else {
+      text.append(quotedText);
+    }
+  };
   auto line = [&](std::string_view file, const SourcePlace& place, std::string_view kind,
                   std::string_view message, std::string_view name, bool excerpt) {
-    text.append(file);
+    quote(file);
     if (place.offset != kNoOffset) {
       text.append(":")
           .append(std::to_string(place.line))
           .append(":")
           .append(std::to_string(place.column));
     }
-    text.append(": ").append(kind).append(": ").append(message);
+    text.append(": ").append(kind).append(": ");
+    quote(message);
     if (!name.empty()) text.append(name);
     text.append("\n");
     if (excerpt && place.offset != kNoOffset) excerpts.append(text, places.at(place.offset));
