@@ -29,6 +29,7 @@ struct Options {
   TranslateOptions translation{SqfMode::Engine};  // --literal: SqfMode::Literal
   WarningOptions warnings;                        // -w, -W…
   bool check = false;                             // --check: no output written
+  bool format = false;  // --format: the sources rewritten in the canonical layout
 };
 
 struct CommandLine {
