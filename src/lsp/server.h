@@ -2,6 +2,7 @@
 // settings, and which feature answers which method.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -43,9 +44,16 @@ class Server {
   // The open document a request names in params.textDocument.uri; null when it names none that
   // is open, with `error` set when it names none at all.
   const Document* requestedDocument(const Json& params, std::optional<RpcError>& error) const;
+  // A request about a place in an open document: `answer` gets the document and the position;
+  // the reply is `none` for a document that is not open.
+  Reply atPosition(const Json& params, Json none,
+                   const std::function<Reply(const Document&, Position)>& answer) const;
+  void applySettings(const Json& settings);
+  void showProgress();
   void check(const Document& document);
   bool belowFolders(const std::string& path) const;
 
+  MessageWriter& writer_;
   Dispatcher dispatcher_;
   Documents documents_;
   WorkspaceIndex index_;
@@ -55,6 +63,7 @@ class Server {
   int exitStatus_ = 1;
   bool hierarchicalSymbols_ = false;
   bool registerWatchedFiles_ = false;
+  bool workDoneProgress_ = false;
 };
 
 }  // namespace orv::lsp

@@ -1,0 +1,164 @@
+#include "lsp/symbols.h"
+
+#include <algorithm>
+
+namespace orv::lsp {
+
+namespace {
+
+bool isKeywordText(std::string_view text) {
+  if (text == "else") return true;
+  for (std::string_view keyword : keywords()) {
+    if (text == keyword) return true;
+  }
+  return false;
+}
+
+// The innermost `func` statement whose tokens hold `token`, or null.
+const Statement* functionAround(const std::vector<Statement>& statements, size_t token) {
+  for (const Statement& statement : statements) {
+    if (token < statement.first || token >= statement.last) continue;
+    if (const Statement* inner = functionAround(statement.children, token)) return inner;
+    return statement.kind == StatementKind::Func ? &statement : nullptr;
+  }
+  return nullptr;
+}
+
+// The functions defined among `statements`, not those inside them.
+void outermostFunctions(const std::vector<Statement>& statements,
+                        std::vector<std::pair<size_t, size_t>>& into) {
+  for (const Statement& statement : statements) {
+    if (statement.kind == StatementKind::Func) {
+      into.emplace_back(statement.first, statement.last);
+    } else {
+      outermostFunctions(statement.children, into);
+    }
+  }
+}
+
+void declarations(const std::vector<Statement>& statements, std::vector<size_t>& into) {
+  for (const Statement& statement : statements) {
+    if (statement.kind == StatementKind::Func) {
+      if (statement.name != kNoToken) into.push_back(statement.name);
+      into.insert(into.end(), statement.parameters.begin(), statement.parameters.end());
+    }
+    declarations(statement.children, into);
+  }
+}
+
+}  // namespace
+
+const Statement* functionAround(const ParsedSource& source, size_t token) {
+  return functionAround(source.statements, token);
+}
+
+std::string nameOf(const ParsedSource& source, size_t token) {
+  for (const orv::TokenPiece& piece : source.tokens.pieces(*source.text, token)) {
+    if (piece.kind == orv::TokenPiece::Kind::Name) return piece.text;
+  }
+  return {};
+}
+
+size_t tokenAt(const SourceTokens& tokens, size_t offset) {
+  size_t low = 0;
+  size_t high = tokens.size();
+  while (low < high) {  // the first token that begins past `offset`
+    size_t middle = low + (high - low) / 2;
+    if (tokens.begin(middle) <= offset) {
+      low = middle + 1;
+    } else {
+      high = middle;
+    }
+  }
+  if (low == 0) return kNoToken;
+  return offset < tokens.end(low - 1) ? low - 1 : kNoToken;
+}
+
+bool sameName(std::string_view a, std::string_view b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+    auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    return fold(x) == fold(y);
+  });
+}
+
+std::optional<NameAt> nameAt(const ParsedSource& source, size_t offset) {
+  for (size_t at : {offset, offset > 0 ? offset - 1 : offset}) {
+    size_t token = tokenAt(source.tokens, at);
+    if (token == kNoToken) continue;
+    if (token > 0 && source.tokens.text(token - 1) == "$") return std::nullopt;
+    for (orv::TokenPiece& piece : source.tokens.pieces(*source.text, token)) {
+      if (at < piece.begin || at >= piece.end) continue;
+      if (piece.kind != orv::TokenPiece::Kind::Name || isKeywordText(piece.text)) break;
+      return NameAt{token, std::move(piece)};
+    }
+  }
+  return std::nullopt;
+}
+
+Symbol localSymbol(const ParsedSource& source, size_t token, std::string name) {
+  Symbol symbol;
+  symbol.name = std::move(name);
+  symbol.local = true;
+  const Statement* function = functionAround(source.statements, token);
+  symbol.first = function ? function->first : 0;
+  symbol.last = function ? function->last : source.tokens.size();
+  outermostFunctions(function ? function->children : source.statements, symbol.excluded);
+  return symbol;
+}
+
+Symbol symbolOf(const ParsedSource& source, const NameAt& name) {
+  const Statement* function = functionAround(source.statements, name.token);
+  // A function's own name is a global, whatever it is called.
+  bool ownName = function && name.token == function->name;
+  bool parameter = false;
+  if (function && !ownName) {
+    for (size_t token : function->parameters) {
+      parameter = parameter || sameName(nameOf(source, token), name.piece.text);
+    }
+  }
+  if (!ownName && (parameter || name.piece.text.starts_with('_'))) {
+    return localSymbol(source, name.token, name.piece.text);
+  }
+  Symbol symbol;
+  symbol.name = name.piece.text;
+  return symbol;
+}
+
+std::vector<Occurrence> occurrences(const ParsedSource& source, const Symbol& symbol) {
+  std::vector<Occurrence> found;
+  const std::string& text = *source.text;
+  // A quick look for the name's bytes first: most files of a workspace never mention it.
+  auto folded = [](char x, char y) { return sameName({&x, 1}, {&y, 1}); };
+  if (std::search(text.begin(), text.end(), symbol.name.begin(), symbol.name.end(), folded) ==
+      text.end()) {
+    return found;
+  }
+  std::vector<size_t> declared;
+  declarations(source.statements, declared);
+  std::sort(declared.begin(), declared.end());
+  size_t first = symbol.local ? symbol.first : 0;
+  size_t last = symbol.local ? symbol.last : source.tokens.size();
+  size_t excluded = 0;
+  for (size_t token = first; token < last; ++token) {
+    while (excluded < symbol.excluded.size() && symbol.excluded[excluded].second <= token)
+      ++excluded;
+    if (excluded < symbol.excluded.size() && symbol.excluded[excluded].first <= token) {
+      token = symbol.excluded[excluded].second - 1;
+      continue;
+    }
+    if (token > 0 && source.tokens.text(token - 1) == "$") continue;
+    for (const orv::TokenPiece& piece : source.tokens.pieces(text, token)) {
+      if (piece.kind != orv::TokenPiece::Kind::Name || !sameName(piece.text, symbol.name)) continue;
+      Occurrence occurrence{piece.begin, piece.end, token, false, false};
+      occurrence.declaration = std::binary_search(declared.begin(), declared.end(), token);
+      occurrence.written =
+          occurrence.declaration ||
+          (token + 1 < source.tokens.size() && source.tokens.text(token + 1) == "=") ||
+          (token > 0 && source.tokens.text(token - 1) == "var");
+      found.push_back(occurrence);
+    }
+  }
+  return found;
+}
+
+}  // namespace orv::lsp
