@@ -134,12 +134,11 @@ std::optional<Fix> carriageReturn(const Warning& warning) {
   const std::string& text = textOf(warning);
   const SourceTokens& tokens = warning.source.tokens;
   Fix fix{"Save the file with LF line ends", {}};
+  // The protocol's positions cannot fall between the CR and the LF of a line end: the whole line
+  // end is replaced.
   auto take = [&](size_t at) {
-    if (at + 1 < text.size() && text[at + 1] == '\n') {
-      fix.changes.push_back({at, at + 1, ""});
-    } else {
-      fix.changes.push_back({at, at + 1, "\n"});
-    }
+    bool lineFeed = at + 1 < text.size() && text[at + 1] == '\n';
+    fix.changes.push_back({at, at + (lineFeed ? 2 : 1), "\n"});
   };
   size_t from = 0;
   for (size_t i = 0; i <= tokens.size(); ++i) {
@@ -159,16 +158,24 @@ std::optional<Fix> carriageReturn(const Warning& warning) {
 
 using MakeFix = std::optional<Fix> (*)(const Warning&);
 
-// Each warning that has a fix, and how to make it.
-constexpr std::pair<std::string_view, MakeFix> kFixes[] = {
-    {"joined-words", joinedWords}, {"dropped-text", droppedText},
-    {"keyword-case", keywordCase}, {"global-variable", globalVariable},
-    {"command-call", commandCall}, {"carriage-return", carriageReturn},
+struct FixEntry {
+  std::string_view warning;
+  MakeFix make;
+  // Whether fix-all applies it: a fix that turns dropped text into an error is for the user to
+  // choose, not for a save.
+  bool inFixAll;
 };
 
-MakeFix fixFor(std::string_view name) {
-  for (const auto& [warning, make] : kFixes) {
-    if (warning == name) return make;
+// Each warning that has a fix, and how to make it.
+constexpr FixEntry kFixes[] = {
+    {"joined-words", joinedWords, true}, {"dropped-text", droppedText, false},
+    {"keyword-case", keywordCase, true}, {"global-variable", globalVariable, true},
+    {"command-call", commandCall, true}, {"carriage-return", carriageReturn, true},
+};
+
+const FixEntry* fixFor(std::string_view name) {
+  for (const FixEntry& entry : kFixes) {
+    if (entry.warning == name) return &entry;
   }
   return nullptr;
 }
@@ -218,21 +225,26 @@ Json codeActions(const Document& document, Range range, const Json& context,
   Translation checked = translate(*document.text, options);
   std::vector<Change> all;
   for (const Diagnostic& diagnostic : checked.diagnostics) {
-    MakeFix make = fixFor(diagnostic.code);
-    if (!make) continue;
+    const FixEntry* entry = fixFor(diagnostic.code);
+    if (!entry) continue;
     size_t offset = source.lines.offsetOfPlace(diagnostic.line, diagnostic.column);
-    std::optional<Fix> fix = make(Warning{source, diagnostic, offset});
+    std::optional<Fix> fix = entry->make(Warning{source, diagnostic, offset});
     if (!fix || fix->changes.empty()) continue;
     std::sort(fix->changes.begin(), fix->changes.end(),
               [](const Change& a, const Change& b) { return a.begin < b.begin; });
-    if (fixAll && std::none_of(fix->changes.begin(), fix->changes.end(), [&](const Change& c) {
+    if (fixAll && entry->inFixAll &&
+        std::none_of(fix->changes.begin(), fix->changes.end(), [&](const Change& c) {
           return std::any_of(all.begin(), all.end(),
                              [&](const Change& taken) { return overlaps(c, taken); });
         })) {
       all.insert(all.end(), fix->changes.begin(), fix->changes.end());
     }
-    Position at = source.lines.positionOf(offset);
-    if (!quickFixes || before(at, range.start) || before(range.end, at)) continue;
+    // The warning stands at its place and over the token there, which the range must touch.
+    size_t token = tokenAt(source.tokens, offset);
+    Position from = source.lines.positionOf(offset);
+    Position to =
+        source.lines.positionOf(token == kNoToken ? offset + 1 : source.tokens.end(token));
+    if (!quickFixes || before(to, range.start) || before(range.end, from)) continue;
     Json shown = Json::parse(diagnosticsText(document.uri, *document.text, {diagnostic}))[0];
     // The client's own diagnostic, when it sent one for the same place and warning.
     if (context.is_object() && context.contains("diagnostics") &&
