@@ -46,6 +46,13 @@ void declarations(const std::vector<Statement>& statements, std::vector<size_t>&
   }
 }
 
+// Whether `text` holds `name`, letters A to Z in either case.
+bool holdsFolded(std::string_view text, std::string_view name) {
+  return std::search(text.begin(), text.end(), name.begin(), name.end(), [](char x, char y) {
+           return sameName({&x, 1}, {&y, 1});
+         }) != text.end();
+}
+
 }  // namespace
 
 const Statement* functionAround(const ParsedSource& source, size_t token) {
@@ -128,14 +135,13 @@ std::vector<Occurrence> occurrences(const ParsedSource& source, const Symbol& sy
   std::vector<Occurrence> found;
   const std::string& text = *source.text;
   // A quick look for the name's bytes first: most files of a workspace never mention it.
-  auto folded = [](char x, char y) { return sameName({&x, 1}, {&y, 1}); };
-  if (std::search(text.begin(), text.end(), symbol.name.begin(), symbol.name.end(), folded) ==
-      text.end()) {
-    return found;
-  }
+  if (!holdsFolded(text, symbol.name)) return found;
   std::vector<size_t> declared;
   declarations(source.statements, declared);
   std::sort(declared.begin(), declared.end());
+  // The token text holds an ASCII name's bytes as the source does, less dropped whitespace.
+  bool asciiName = std::all_of(symbol.name.begin(), symbol.name.end(),
+                               [](char c) { return static_cast<unsigned char>(c) < 0x80; });
   size_t first = symbol.local ? symbol.first : 0;
   size_t last = symbol.local ? symbol.last : source.tokens.size();
   size_t excluded = 0;
@@ -147,6 +153,8 @@ std::vector<Occurrence> occurrences(const ParsedSource& source, const Symbol& sy
       continue;
     }
     if (token > 0 && source.tokens.text(token - 1) == "$") continue;
+    // Most tokens do not hold the name at all; only those that may are taken apart.
+    if (asciiName && !holdsFolded(source.tokens.text(token), symbol.name)) continue;
     for (const orv::TokenPiece& piece : source.tokens.pieces(text, token)) {
       if (piece.kind != orv::TokenPiece::Kind::Name || !sameName(piece.text, symbol.name)) continue;
       Occurrence occurrence{piece.begin, piece.end, token, false, false};
