@@ -153,7 +153,6 @@ std::string asUtf8(const std::string& text) {
       .get<std::string>();
 }
 
-
 // Wall-clock seconds of `orvc FILE -o /dev/null` with the case's options; its standard error goes
 // to `report`.
 double runOrvc(const std::string& orvc, const Case& c, const fs::path& file,

@@ -80,8 +80,9 @@ std::pair<double, int> timed(const std::string& program, const std::vector<std::
 }
 
 void formatPart(const std::string& orvc, int runs, const fs::path& work) {
-  std::cout << "\nformat: orvc --format - (medians of " << runs << ")\n"
-            << "| size | --format | MB/s | orvc -w | --format / orvc -w |\n|---:|---:|---:|---:|---:|\n";
+  std::cout
+      << "\nformat: orvc --format - (medians of " << runs << ")\n"
+      << "| size | --format | MB/s | orvc -w | --format / orvc -w |\n|---:|---:|---:|---:|---:|\n";
   std::istringstream sizes(env("FORMAT_SIZES", "1 10 100"));
   for (size_t megabytes; sizes >> megabytes;) {
     fs::path source = work / ("program-" + std::to_string(megabytes) + ".orv");
@@ -138,7 +139,8 @@ void notify(Server& server, const std::string& method, Json params) {
   server.send({{"jsonrpc", "2.0"}, {"method", method}, {"params", std::move(params)}});
 }
 Json replyTo(Server& server, int id) {
-  return server.waitFor([&](const Json& m) { return m.value("id", Json()) == id && !m.contains("method"); })
+  return server
+      .waitFor([&](const Json& m) { return m.value("id", Json()) == id && !m.contains("method"); })
       .message;
 }
 
@@ -179,21 +181,23 @@ void renamePart(const std::string& program, int runs, const fs::path& work) {
   indexed(work / "rename.log");
   std::string uri = "file://" + (root / "open.orv").string();
   notify(server, "textDocument/didOpen",
-         {{"textDocument", {{"uri", uri}, {"languageId", "orv"}, {"version", 1},
-                            {"text", "shared(1);\n"}}}});
+         {{"textDocument",
+           {{"uri", uri}, {"languageId", "orv"}, {"version", 1}, {"text", "shared(1);\n"}}}});
   std::vector<double> times;
   for (int run = 0; run < runs; ++run) {
     Clock::time_point start = Clock::now();
     request(server, 10 + run, "textDocument/rename",
-            {{"textDocument", {{"uri", uri}}}, {"position", {{"line", 0}, {"character", 1}}},
+            {{"textDocument", {{"uri", uri}}},
+             {"position", {{"line", 0}, {"character", 1}}},
              {"newName", "common"}});
     Json reply = replyTo(server, 10 + run);
     times.push_back(seconds(Clock::now() - start));
     if (reply["result"]["changes"].size() != files + 1) serverFailed("a rename missed files");
   }
-  std::printf("\nrename: %zu files of 20 kB and the open document, each calling the function: "
-              "%.3f s (median of %d), %.0f files/s\n",
-              files, median(times), runs, (files + 1) / median(times));
+  std::printf(
+      "\nrename: %zu files of 20 kB and the open document, each calling the function: "
+      "%.3f s (median of %d), %.0f files/s\n",
+      files, median(times), runs, (files + 1) / median(times));
   stop(server);
 }
 
@@ -216,12 +220,12 @@ FirstDiagnostics firstDiagnostics(const std::string& program, const std::optiona
   std::string uri = "file://" + (work / "open.orv").string();
   server.send({{"jsonrpc", "2.0"},
                {"method", "textDocument/didOpen"},
-               {"params", {{"textDocument", {{"uri", uri}, {"languageId", "orv"}, {"version", 1},
-                                             {"text", document}}}}}},
+               {"params",
+                {{"textDocument",
+                  {{"uri", uri}, {"languageId", "orv"}, {"version", 1}, {"text", document}}}}}},
               &opened);
-  Server::Received published = server.waitFor([](const Json& m) {
-    return m.value("method", "") == "textDocument/publishDiagnostics";
-  });
+  Server::Received published = server.waitFor(
+      [](const Json& m) { return m.value("method", "") == "textDocument/publishDiagnostics"; });
   if (published.message["params"]["diagnostics"].size() != 1) {
     serverFailed("the opened document's diagnostics are not its one error");
   }

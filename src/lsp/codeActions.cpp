@@ -1,6 +1,7 @@
 #include "lsp/codeActions.h"
 
 #include <algorithm>
+#include <map>
 #include <optional>
 
 #include "lsp/diagnosticsText.h"
@@ -31,6 +32,8 @@ struct Warning {
   const ParsedSource& source;
   const Diagnostic& diagnostic;
   size_t offset;
+  // The places of the names that the fixes rename, found at once when there are many fixes.
+  const NameTable* names;
 };
 
 const std::string& textOf(const Warning& warning) {
@@ -112,7 +115,9 @@ std::optional<Fix> globalVariable(const Warning& warning) {
   if (name.empty()) return std::nullopt;
   Symbol symbol = localSymbol(warning.source, *token, name);
   Fix fix{"Rename '" + name + "' to '_" + name + "' in its function", {}};
-  for (const Occurrence& place : occurrences(warning.source, symbol)) {
+  std::vector<Occurrence> places =
+      warning.names ? warning.names->occurrences(symbol) : occurrences(warning.source, symbol);
+  for (const Occurrence& place : places) {
     fix.changes.push_back({place.begin, place.end, "_" + name});
   }
   return fix;
@@ -208,9 +213,28 @@ Json editJson(const ParsedSource& source, const std::string& uri,
   return {{"changes", {{uri, std::move(edits)}}}};
 }
 
-bool overlaps(const Change& a, const Change& b) {
-  return (a.begin < b.end && b.begin < a.end) || a.begin == b.begin;
-}
+// The changes fix-all has taken, [begin, end) by begin, none overlapping.
+class TakenChanges {
+ public:
+  // Takes `changes` if none overlaps one taken (two insertions at one place overlap too).
+  bool take(const std::vector<Change>& changes) {
+    for (const Change& change : changes) {
+      auto next = taken_.lower_bound(change.begin);
+      if (next != taken_.end() && (next->first < change.end || next->first == change.begin)) {
+        return false;
+      }
+      if (next != taken_.begin() && std::prev(next)->second > change.begin) return false;
+    }
+    for (const Change& change : changes) taken_.emplace(change.begin, change.end);
+    all_.insert(all_.end(), changes.begin(), changes.end());
+    return true;
+  }
+  std::vector<Change>& all() { return all_; }
+
+ private:
+  std::map<size_t, size_t> taken_;
+  std::vector<Change> all_;
+};
 
 }  // namespace
 
@@ -222,46 +246,56 @@ Json codeActions(const Document& document, Range range, const Json& context,
   Json actions = Json::array();
   if (!quickFixes && !fixAll) return actions;
   const ParsedSource& source = document.parsed(options.mode);
-  Translation checked = translate(*document.text, options);
-  std::vector<Change> all;
-  for (const Diagnostic& diagnostic : checked.diagnostics) {
+  TakenChanges taken;
+  const std::vector<Diagnostic>& diagnostics = document.diagnostics(options);
+  std::optional<NameTable> names;
+  if (fixAll) {
+    std::vector<std::string> renamed;
+    for (const Diagnostic& diagnostic : diagnostics) {
+      if (diagnostic.code != "global-variable") continue;
+      size_t token =
+          tokenAt(source.tokens, source.lines.offsetOfPlace(diagnostic.line, diagnostic.column));
+      if (token != kNoToken) renamed.push_back(nameOf(source, token));
+    }
+    names.emplace(source, renamed);
+  }
+  for (const Diagnostic& diagnostic : diagnostics) {
     const FixEntry* entry = fixFor(diagnostic.code);
     if (!entry) continue;
     size_t offset = source.lines.offsetOfPlace(diagnostic.line, diagnostic.column);
-    std::optional<Fix> fix = entry->make(Warning{source, diagnostic, offset});
-    if (!fix || fix->changes.empty()) continue;
-    std::sort(fix->changes.begin(), fix->changes.end(),
-              [](const Change& a, const Change& b) { return a.begin < b.begin; });
-    if (fixAll && entry->inFixAll &&
-        std::none_of(fix->changes.begin(), fix->changes.end(), [&](const Change& c) {
-          return std::any_of(all.begin(), all.end(),
-                             [&](const Change& taken) { return overlaps(c, taken); });
-        })) {
-      all.insert(all.end(), fix->changes.begin(), fix->changes.end());
-    }
     // The warning stands at its place and over the token there, which the range must touch.
     size_t token = tokenAt(source.tokens, offset);
     Position from = source.lines.positionOf(offset);
     Position to =
         source.lines.positionOf(token == kNoToken ? offset + 1 : source.tokens.end(token));
-    if (!quickFixes || before(to, range.start) || before(range.end, from)) continue;
-    Json shown = Json::parse(diagnosticsText(document.uri, *document.text, {diagnostic}))[0];
+    bool shown = quickFixes && !before(to, range.start) && !before(range.end, from);
+    bool forAll = fixAll && entry->inFixAll;
+    if (!shown && !forAll) continue;
+    std::optional<Fix> fix =
+        entry->make(Warning{source, diagnostic, offset, names ? &*names : nullptr});
+    if (!fix || fix->changes.empty()) continue;
+    std::sort(fix->changes.begin(), fix->changes.end(),
+              [](const Change& a, const Change& b) { return a.begin < b.begin; });
+    if (forAll) taken.take(fix->changes);
+    if (!shown) continue;
+    Json fixed = Json::parse(diagnosticsText(document.uri, *document.text, {diagnostic}))[0];
     // The client's own diagnostic, when it sent one for the same place and warning.
     if (context.is_object() && context.contains("diagnostics") &&
         context["diagnostics"].is_array()) {
       for (const Json& sent : context["diagnostics"]) {
-        if (sent.is_object() && sent.value("code", Json()) == shown["code"] &&
-            sent.value("range", Json()) == shown["range"]) {
-          shown = sent;
+        if (sent.is_object() && sent.value("code", Json()) == fixed["code"] &&
+            sent.value("range", Json()) == fixed["range"]) {
+          fixed = sent;
         }
       }
     }
     actions.push_back({{"title", fix->title},
                        {"kind", "quickfix"},
-                       {"diagnostics", Json::array({shown})},
+                       {"diagnostics", Json::array({fixed})},
                        {"isPreferred", true},
                        {"edit", editJson(source, document.uri, fix->changes)}});
   }
+  std::vector<Change>& all = taken.all();
   if (fixAll && !all.empty()) {
     std::sort(all.begin(), all.end(),
               [](const Change& a, const Change& b) { return a.begin < b.begin; });

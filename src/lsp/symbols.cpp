@@ -16,12 +16,15 @@ bool isKeywordText(std::string_view text) {
 
 // The innermost `func` statement whose tokens hold `token`, or null.
 const Statement* functionAround(const std::vector<Statement>& statements, size_t token) {
-  for (const Statement& statement : statements) {
-    if (token < statement.first || token >= statement.last) continue;
-    if (const Statement* inner = functionAround(statement.children, token)) return inner;
-    return statement.kind == StatementKind::Func ? &statement : nullptr;
-  }
-  return nullptr;
+  // The statements of a list follow each other: the one that may hold the token is the last
+  // that starts at it or before.
+  auto after = std::partition_point(statements.begin(), statements.end(),
+                                    [&](const Statement& s) { return s.first <= token; });
+  if (after == statements.begin()) return nullptr;
+  const Statement& statement = *(after - 1);
+  if (token >= statement.last) return nullptr;
+  if (const Statement* inner = functionAround(statement.children, token)) return inner;
+  return statement.kind == StatementKind::Func ? &statement : nullptr;
 }
 
 // The functions defined among `statements`, not those inside them.
@@ -131,40 +134,89 @@ Symbol symbolOf(const ParsedSource& source, const NameAt& name) {
   return symbol;
 }
 
-std::vector<Occurrence> occurrences(const ParsedSource& source, const Symbol& symbol) {
-  std::vector<Occurrence> found;
-  const std::string& text = *source.text;
-  // A quick look for the name's bytes first: most files of a workspace never mention it.
-  if (!holdsFolded(text, symbol.name)) return found;
+namespace {
+
+std::string folded(std::string_view name) {
+  std::string lower(name);
+  for (char& c : lower) c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+  return lower;
+}
+
+// The names in token `token` for which `wanted` holds, as occurrences.
+template <typename Wanted, typename Take>
+void namesIn(const ParsedSource& source, size_t token, const std::vector<size_t>& declared,
+             Wanted&& wanted, Take&& take) {
+  if (token > 0 && source.tokens.text(token - 1) == "$") return;
+  for (const orv::TokenPiece& piece : source.tokens.pieces(*source.text, token)) {
+    if (piece.kind != orv::TokenPiece::Kind::Name || !wanted(piece.text)) continue;
+    Occurrence occurrence{piece.begin, piece.end, token, false, false};
+    occurrence.declaration = std::binary_search(declared.begin(), declared.end(), token);
+    occurrence.written =
+        occurrence.declaration ||
+        (token + 1 < source.tokens.size() && source.tokens.text(token + 1) == "=") ||
+        (token > 0 && source.tokens.text(token - 1) == "var");
+    take(piece.text, occurrence);
+  }
+}
+
+std::vector<size_t> declaredTokens(const ParsedSource& source) {
   std::vector<size_t> declared;
   declarations(source.statements, declared);
   std::sort(declared.begin(), declared.end());
+  return declared;
+}
+
+// Whether a local symbol's scope holds token `token`.
+bool inScope(const Symbol& symbol, size_t token) {
+  if (!symbol.local) return true;
+  if (token < symbol.first || token >= symbol.last) return false;
+  auto after = std::partition_point(symbol.excluded.begin(), symbol.excluded.end(),
+                                    [&](const auto& range) { return range.first <= token; });
+  return after == symbol.excluded.begin() || token >= (after - 1)->second;
+}
+
+}  // namespace
+
+std::vector<Occurrence> occurrences(const ParsedSource& source, const Symbol& symbol) {
+  std::vector<Occurrence> found;
+  // A quick look for the name's bytes first: most files of a workspace never mention it.
+  if (!holdsFolded(*source.text, symbol.name)) return found;
+  std::vector<size_t> declared = declaredTokens(source);
   // The token text holds an ASCII name's bytes as the source does, less dropped whitespace.
   bool asciiName = std::all_of(symbol.name.begin(), symbol.name.end(),
                                [](char c) { return static_cast<unsigned char>(c) < 0x80; });
   size_t first = symbol.local ? symbol.first : 0;
   size_t last = symbol.local ? symbol.last : source.tokens.size();
-  size_t excluded = 0;
   for (size_t token = first; token < last; ++token) {
-    while (excluded < symbol.excluded.size() && symbol.excluded[excluded].second <= token)
-      ++excluded;
-    if (excluded < symbol.excluded.size() && symbol.excluded[excluded].first <= token) {
-      token = symbol.excluded[excluded].second - 1;
-      continue;
-    }
-    if (token > 0 && source.tokens.text(token - 1) == "$") continue;
     // Most tokens do not hold the name at all; only those that may are taken apart.
     if (asciiName && !holdsFolded(source.tokens.text(token), symbol.name)) continue;
-    for (const orv::TokenPiece& piece : source.tokens.pieces(text, token)) {
-      if (piece.kind != orv::TokenPiece::Kind::Name || !sameName(piece.text, symbol.name)) continue;
-      Occurrence occurrence{piece.begin, piece.end, token, false, false};
-      occurrence.declaration = std::binary_search(declared.begin(), declared.end(), token);
-      occurrence.written =
-          occurrence.declaration ||
-          (token + 1 < source.tokens.size() && source.tokens.text(token + 1) == "=") ||
-          (token > 0 && source.tokens.text(token - 1) == "var");
-      found.push_back(occurrence);
-    }
+    if (!inScope(symbol, token)) continue;
+    namesIn(
+        source, token, declared, [&](std::string_view name) { return sameName(name, symbol.name); },
+        [&](std::string_view, const Occurrence& occurrence) { found.push_back(occurrence); });
+  }
+  return found;
+}
+
+NameTable::NameTable(const ParsedSource& source, const std::vector<std::string>& names) {
+  for (const std::string& name : names) byName_[folded(name)];
+  std::vector<size_t> declared = declaredTokens(source);
+  for (size_t token = 0; token < source.tokens.size(); ++token) {
+    namesIn(
+        source, token, declared,
+        [&](std::string_view name) { return byName_.contains(folded(name)); },
+        [&](std::string_view name, const Occurrence& occurrence) {
+          byName_[folded(name)].push_back(occurrence);
+        });
+  }
+}
+
+std::vector<Occurrence> NameTable::occurrences(const Symbol& symbol) const {
+  std::vector<Occurrence> found;
+  auto places = byName_.find(folded(symbol.name));
+  if (places == byName_.end()) return found;
+  for (const Occurrence& occurrence : places->second) {
+    if (inScope(symbol, occurrence.token)) found.push_back(occurrence);
   }
   return found;
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -50,6 +51,18 @@ struct Occurrence {
 
 // Every place `source` reads `symbol`, in order.
 std::vector<Occurrence> occurrences(const ParsedSource& source, const Symbol& symbol);
+
+// The places of a few names in a source, found in one pass over its tokens: for the fixes of
+// many warnings at once.
+class NameTable {
+ public:
+  NameTable(const ParsedSource& source, const std::vector<std::string>& names);
+  // As occurrences(source, symbol), for a symbol whose name is one of the table's.
+  std::vector<Occurrence> occurrences(const Symbol& symbol) const;
+
+ private:
+  std::map<std::string, std::vector<Occurrence>> byName_;  // by the name in small letters
+};
 
 // The innermost `func` statement whose tokens hold `token`, or null.
 const Statement* functionAround(const ParsedSource& source, size_t token);
