@@ -108,4 +108,20 @@ TEST(OrvcFormat, RefusesOptionsThatMeanNothingForTheLayoutAndMissingFiles) {
   EXPECT_EQ(missing.err, "orvc: cannot read 'missing.orv': No such file or directory\n");
 }
 
+// The example of the layout in docs/orvc.md is laid out as orvc lays it out.
+TEST(OrvcFormat, TheGuidesExampleIsInTheLayout) {
+  std::string guide = orvtest::readFile(fs::path(ORV_SOURCE_DIR) / "docs" / "orvc.md");
+  size_t section = guide.find("## Formatting");
+  ASSERT_NE(section, std::string::npos);
+  size_t begin = guide.find("```orv\n", section);
+  ASSERT_NE(begin, std::string::npos);
+  begin += 7;
+  std::string example = guide.substr(begin, guide.find("```", begin) - begin);
+  orvtest::ScratchDir dir;
+  dir.write("example.orv", example);
+  orvtest::RunResult run = orvtest::runOrvc(dir, {"--format", "--check", "example.orv"});
+  EXPECT_EQ(run.status, 0) << run.out << run.err;
+  EXPECT_EQ(run.out, "");
+}
+
 }  // namespace
