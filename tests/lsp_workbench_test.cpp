@@ -27,14 +27,21 @@ Json range(size_t line, size_t character, size_t endLine, size_t endCharacter) {
   return {{"start", position(line, character)}, {"end", position(endLine, endCharacter)}};
 }
 
-// The byte offset of a protocol position in an ASCII text whose lines end in LF or CR LF.
+// The byte offset of a protocol position (UTF-16 units) in a UTF-8 text whose lines end in LF or
+// CR LF.
 size_t offsetOf(const std::string& text, const Json& where) {
   size_t line = where["line"], character = where["character"];
   size_t at = 0;
   for (; line > 0 && at < text.size(); ++at) {
     if (text[at] == '\n') --line;
   }
-  return std::min(text.size(), at + character);
+  for (size_t units = 0; units < character && at < text.size() && text[at] != '\n';) {
+    auto lead = static_cast<unsigned char>(text[at]);
+    size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+    units += length == 4 ? 2 : 1;
+    at += length;
+  }
+  return std::min(text.size(), at);
 }
 
 // `text` with the TextEdits applied, the last first.
@@ -129,6 +136,9 @@ TEST(Workbench, QuickFixesRemoveTheirWarningAndGiveTheIntendedSqf) {
       {"joined-words", "x = 1\ny = 2;\n", position(0, 4), "x = 1;\ny = 2;\n", "x = 1;\ny = 2;\n"},
       {"joined-words", "var total = base price;\n", position(0, 12), "var total = baseprice;\n",
        "total = baseprice;\n"},
+      // The blank inside the string stays; the one after it goes.
+      {"joined-words", "x = \"\xC3\xA9 a\" b;\n", position(0, 4), "x = \"\xC3\xA9 a\"b;\n",
+       "x = \"\xC3\x83\xC2\xA9 a\"b;\n"},
       // Text that was dropped without a word is now an error where it stands.
       {"dropped-text", "x = 1;\nleft over", position(1, 0), "x = 1;\nleft over;", "failure"},
       {"carriage-return", "x = 1;\r\ny = 2;\r\n", position(1, 0), "x = 1;\ny = 2;\n",

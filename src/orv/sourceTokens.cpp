@@ -50,11 +50,9 @@ SourceTokens tokenizeWithPlaces(std::string_view source, SqfMode mode) {
 std::string SourceTokens::spelling(std::string_view source, size_t i) const {
   std::string_view token = text(i);
   if (!isConverted(token)) return std::string(token);
-  // The source's bytes, less the whitespace that the tokenizer drops between them.
+  // The source's bytes that the lexer kept: every part of the token, one after another.
   std::string spelled;
-  for (char c : source.substr(begin(i), end(i) - begin(i))) {
-    if (!byteArrayContains(whitespace, c)) spelled.push_back(c);
-  }
+  for (const TokenPiece& piece : pieces(source, i)) spelled.append(piece.text);
   return spelled;
 }
 
