@@ -12,6 +12,11 @@ namespace {
 LayoutSource readSource(std::string_view source, std::optional<Failure>& failure) {
   LayoutSource read;
   read.text = source;
+  // Room for the worst case, as the tokenizer takes it: pages that are never written cost nothing,
+  // and the buffers never move as they fill.
+  read.tokens.reserveRoom(source.size() * 3 + 1, source.size() + 1);
+  read.begins.reserve(source.size() + 1);
+  read.ends.reserve(source.size() + 1);
   ScanEnd end = scanTokenPositions(
       source, true,
       [&](const PositionedToken& token) {

@@ -125,6 +125,8 @@ class Writer {
       : in_(source), text_(source.text), lineEnd_(lineEndOf(source)), anchors_(withAnchors) {}
 
   Layout run() {
+    // About the source's size, and more where the layout adds indentation.
+    layout_.text.reserve(text_.size() + text_.size() / 2 + 64);
     size_t count = in_.tokens.size();
     size_t limit = std::min(in_.failureToken, count);
     if (in_.failureToken != kNoFormatToken && limit == 0) {
