@@ -12,11 +12,11 @@ namespace {
 LayoutSource readSource(std::string_view source, std::optional<Failure>& failure) {
   LayoutSource read;
   read.text = source;
-  // Room for the worst case, as the tokenizer takes it: pages that are never written cost nothing,
-  // and the buffers never move as they fill.
+  // Room for the worst case of the text, as the tokenizer takes it, and for a token every other
+  // byte: pages that are never written cost nothing, and the buffers do not move as they fill.
   read.tokens.reserveRoom(source.size() * 3 + 1, source.size() + 1);
-  read.begins.reserve(source.size() + 1);
-  read.ends.reserve(source.size() + 1);
+  read.begins.reserve(source.size() / 2 + 16);
+  read.ends.reserve(source.size() / 2 + 16);
   ScanEnd end = scanTokenPositions(
       source, true,
       [&](const PositionedToken& token) {
