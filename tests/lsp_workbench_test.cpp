@@ -141,6 +141,8 @@ TEST(Workbench, QuickFixesRemoveTheirWarningAndGiveTheIntendedSqf) {
        "x = \"\xC3\x83\xC2\xA9 a\"b;\n"},
       // Text that was dropped without a word is now an error where it stands.
       {"dropped-text", "x = 1;\nleft over", position(1, 0), "x = 1;\nleft over;", "failure"},
+      {"dropped-text", "x = 1;\n\"left over\n", position(1, 0), "x = 1;\n\"left over\";\n",
+       "failure"},
       {"carriage-return", "x = 1;\r\ny = 2;\r\n", position(1, 0), "x = 1;\ny = 2;\n",
        "x = 1;\ny = 2;\n", "literal"},
   };

@@ -62,7 +62,8 @@ std::optional<Fix> joinedWords(const Warning& warning) {
              {{tokens.begin(*token), tokens.end(*token), name}}};
 }
 
-// Text dropped at the end: a string closed at the end of its line, or a name ended with ';'.
+// Text dropped at the end: a name ended with ';', or a string closed at the end of its line and
+// ended so. Either is then read, and reported where it stands if it is no statement.
 std::optional<Fix> droppedText(const Warning& warning) {
   const std::string& text = textOf(warning);
   if (warning.diagnostic.message.find("never closed") != std::string::npos) {
@@ -74,7 +75,7 @@ std::optional<Fix> droppedText(const Warning& warning) {
     if (quote == std::string::npos) return std::nullopt;
     size_t end = text.find_first_of("\r\n", quote);
     if (end == std::string::npos) end = text.size();
-    return Fix{"Close the string at the end of its line", {{end, end, "\""}}};
+    return Fix{"Close the string at the end of its line and end it with ';'", {{end, end, "\";"}}};
   }
   // Just past the dropped text's last character, outside comments and whitespace.
   std::vector<std::pair<size_t, size_t>> comments = orv::commentsOf(text);
