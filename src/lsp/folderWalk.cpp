@@ -13,6 +13,7 @@ bool walkFolder(const std::string& root, const FolderWalk& walk) {
     if (walk.skipped) walk.skipped("skipped '" + path.string() + "': " + error.message());
   };
   while (!folders.empty()) {
+    if (walk.stopped && walk.stopped()) return false;
     fs::path folder = std::move(folders.back());
     folders.pop_back();
     if (walk.beforeListing) walk.beforeListing(folder.string());

@@ -14,10 +14,12 @@ struct FolderWalk {
   std::function<void(const std::string& problem)> skipped;
   // Before a folder is listed (for tests that change the tree under the walk).
   std::function<void(const std::string& folder)> beforeListing;
+  // Whether to stop before the next folder, as well as when `file` says so.
+  std::function<bool()> stopped;
 };
 
 // Walks `root` and the folders below it, depth first; symbolic links to folders are not
-// followed, so that no folder is walked twice. Returns false when `file` stopped it.
+// followed, so that no folder is walked twice. Returns false when `file` or `stopped` stopped it.
 bool walkFolder(const std::string& root, const FolderWalk& walk);
 
 }  // namespace orv::lsp

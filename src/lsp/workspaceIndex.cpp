@@ -95,6 +95,8 @@ void WorkspaceIndex::walk(std::stop_token stop, std::vector<std::string> folders
       return true;
     };
     visit.skipped = [](const std::string& problem) { logLine(problem); };
+    // A walk of a large tree with few sources stops as soon as it is told, between folders too.
+    visit.stopped = [&stop] { return stop.stop_requested(); };
     std::error_code error;
     if (!fs::is_directory(folder, error)) {
       logLine("cannot read the workspace folder '" + folder +
