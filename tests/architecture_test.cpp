@@ -55,6 +55,7 @@ const std::map<std::string, std::set<std::string>> kBelow = {
     {"report", {"base", "pipeline"}},
     {"indent", {"base", "pipeline", "threads"}},
     {"warnings", {"base", "pipeline", "report"}},
+    {"format", {"base", "pipeline"}},
     {"door", {"base", "pipeline", "threads", "report", "indent", "warnings"}},
 };
 

@@ -1,5 +1,7 @@
 // orv-language-server in a real client: Neovim, headless, with its built-in LSP client and the
-// configuration that the editor set-up gives (tests/lsp/orv.lua), driven by tests/lsp/e2e.lua.
+// configuration that the editor set-up gives (editors/neovim/orv.lua, with its syntax file),
+// driven by tests/lsp/e2e.lua: diagnostics, hover, colours, and formatting, a quick fix and a
+// rename by the configuration's keys.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -28,7 +30,7 @@ std::optional<fs::path> findProgram(const std::string& name) {
   return std::nullopt;
 }
 
-TEST(NeovimClient, ShowsADiagnosticWhereOrvcPutsItAndClearsItOnceFixed) {
+TEST(NeovimClient, DiagnosticsHoverColoursFormattingQuickFixAndRenameThroughTheShippedSetUp) {
   std::optional<fs::path> nvim = findProgram("nvim");
   if (!nvim) GTEST_SKIP() << "nvim is not installed (Debian package neovim)";
   fs::path build = fs::path(ORV_BINARY).parent_path();
@@ -48,7 +50,8 @@ TEST(NeovimClient, ShowsADiagnosticWhereOrvcPutsItAndClearsItOnceFixed) {
     ::setenv(variable, home.c_str(), 1);
   }
   fs::path tests = fs::path(ORV_SOURCE_DIR) / "tests" / "lsp";
-  ::setenv("ORV_LSP_CONFIG", (tests / "orv.lua").c_str(), 1);
+  fs::path config = fs::path(ORV_SOURCE_DIR) / "editors" / "neovim" / "orv.lua";
+  ::setenv("ORV_LSP_CONFIG", config.c_str(), 1);
   ::setenv("ORV_E2E_FILE", file.c_str(), 1);
   ::setenv("ORV_E2E_RESULT", result.c_str(), 1);
 

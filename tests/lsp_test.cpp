@@ -22,6 +22,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "support/lspClient.h"
 #include "support/machine.h"
 #include "support/run.h"
 
@@ -29,247 +30,11 @@ namespace {
 
 namespace fs = std::filesystem;
 using Json = nlohmann::json;
-using Clock = std::chrono::steady_clock;
-
-// Long enough for the slowest sanitizer build; only a server that hangs ever reaches it.
-constexpr auto kPatience = std::chrono::seconds(60);
-
-fs::path serverPath() {
-  return fs::path(ORV_BINARY).parent_path() / "orv-language-server";
-}
-
-std::string uriOf(const fs::path& path) {
-  return "file://" + path.string();
-}
-
-std::string frame(std::string_view body) {
-  return "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + std::string(body);
-}
-
-// A client of the server: it writes messages to the server's standard input and reads its
-// replies and notifications from its standard output. Standard error goes to a file.
-class Client {
- public:
-  // `addressSpace`: a limit on the server's address space in bytes, none when 0.
-  explicit Client(rlim_t addressSpace = 0) {
-    EXPECT_TRUE(fs::exists(serverPath())) << serverPath() << " was not built";
-    // A server that crashes fails the test that wrote to it, not the whole test program.
-    ::signal(SIGPIPE, SIG_IGN);
-    int in[2], out[2];
-    if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0)
-      throw std::runtime_error("pipe");
-    std::string log = (scratch_.path() / "server.log").string();
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      ::dup2(in[0], 0);
-      ::dup2(out[1], 1);
-      int err = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      if (err >= 0) ::dup2(err, 2);
-      rlimit limit{addressSpace, addressSpace};
-      if (addressSpace != 0 && ::setrlimit(RLIMIT_AS, &limit) != 0) _exit(126);
-      std::string program = serverPath().string();
-      char* argv[] = {program.data(), nullptr};
-      ::execv(program.c_str(), argv);
-      _exit(127);
-    }
-    ::close(in[0]);
-    ::close(out[1]);
-    in_ = in[1];
-    out_ = out[0];
-    ::fcntl(in_, F_SETFL, O_NONBLOCK);
-    ::fcntl(out_, F_SETFL, O_NONBLOCK);
-  }
-
-  ~Client() {
-    if (in_ >= 0) ::close(in_);
-    if (pid_ > 0) {
-      ::kill(pid_, SIGKILL);
-      ::waitpid(pid_, nullptr, 0);
-    }
-    ::close(out_);
-  }
-
-  Client(const Client&) = delete;
-  Client& operator=(const Client&) = delete;
-
-  const orvtest::ScratchDir& scratch() const { return scratch_; }
-
-  // Writes `bytes` whole, reading the server's output meanwhile so that neither side blocks.
-  // `mayEnd`: the server may end before it has read them all, which is no failure.
-  void sendRaw(std::string_view bytes, bool mayEnd = false) {
-    auto deadline = Clock::now() + kPatience;
-    while (!bytes.empty()) {
-      ASSERT_LT(Clock::now(), deadline) << "the server stopped reading";
-      ssize_t n = ::write(in_, bytes.data(), bytes.size());
-      if (n > 0) {
-        bytes.remove_prefix(static_cast<size_t>(n));
-        continue;
-      }
-      if (mayEnd && n < 0 && errno == EPIPE) return;
-      ASSERT_TRUE(n < 0 && (errno == EAGAIN || errno == EINTR)) << "cannot write: " << errno;
-      pollfd fds[2] = {{in_, POLLOUT, 0}, {out_, POLLIN, 0}};
-      ::poll(fds, 2, 100);
-      if (fds[1].revents) readAvailable();
-    }
-  }
-
-  void send(const Json& message) { sendRaw(frame(message.dump())); }
-
-  void notify(const std::string& method, Json params = Json::object()) {
-    send({{"jsonrpc", "2.0"}, {"method", method}, {"params", std::move(params)}});
-  }
-
-  // Sends a request and returns the server's reply to it (the whole message: result or error).
-  Json request(const std::string& method, Json params = Json::object()) {
-    int id = nextId_++;
-    send({{"jsonrpc", "2.0"}, {"id", id}, {"method", method}, {"params", std::move(params)}});
-    return replyTo(id);
-  }
-
-  Json replyTo(const Json& id) {
-    return await(
-        [&](const Json& m) { return !m.contains("method") && m.value("id", Json()) == id; },
-        "the reply to request " + id.dump());
-  }
-
-  // The next notification of `method` that `accept` takes, skipping those it does not.
-  Json notification(
-      const std::string& method,
-      const std::function<bool(const Json&)>& accept = [](const Json&) { return true; }) {
-    return await(
-        [&](const Json& m) {
-          return m.value("method", "") == method && !m.contains("id") && accept(m["params"]);
-        },
-        "a '" + method + "' notification");
-  }
-
-  // The diagnostics published for `uri` at `version`.
-  Json diagnostics(const std::string& uri, int version) {
-    return notification("textDocument/publishDiagnostics", [&](const Json& params) {
-      return params["uri"] == uri && params.value("version", -1) == version;
-    })["params"]["diagnostics"];
-  }
-
-  // Every message received and not yet consumed.
-  std::vector<Json> received() {
-    readAvailable();
-    std::vector<Json> all(messages_.begin(), messages_.end());
-    messages_.clear();
-    return all;
-  }
-
-  Json initialize(Json params = Json::object()) {
-    if (!params.contains("capabilities")) {
-      params["capabilities"] = {
-          {"textDocument", {{"documentSymbol", {{"hierarchicalDocumentSymbolSupport", true}}}}}};
-    }
-    if (!params.contains("rootUri") && !params.contains("workspaceFolders")) {
-      params["rootUri"] = uriOf(scratch_.path());
-    }
-    params["processId"] = nullptr;
-    Json reply = request("initialize", params);
-    notify("initialized");
-    return reply;
-  }
-
-  void open(const std::string& uri, const std::string& text, int version = 1) {
-    notify("textDocument/didOpen",
-           {{"textDocument",
-             {{"uri", uri}, {"languageId", "orv"}, {"version", version}, {"text", text}}}});
-  }
-
-  void change(const std::string& uri, const std::string& text, int version) {
-    notify("textDocument/didChange", {{"textDocument", {{"uri", uri}, {"version", version}}},
-                                      {"contentChanges", {{{"text", text}}}}});
-  }
-
-  void closeInput() {
-    ::close(in_);
-    in_ = -1;
-  }
-
-  // The exit status, once the server has ended.
-  int wait() {
-    auto deadline = Clock::now() + kPatience;
-    int status = 0;
-    for (;;) {
-      readAvailable();
-      pid_t done = ::waitpid(pid_, &status, WNOHANG);
-      if (done == pid_) break;
-      if (Clock::now() > deadline) {
-        ADD_FAILURE() << "the server did not end";
-        return -1;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    pid_ = -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  }
-
-  std::string log() const { return orvtest::readFile(scratch_.path() / "server.log"); }
-
-  // The first message that `wanted` takes, waiting for it.
-  Json await(const std::function<bool(const Json&)>& wanted, const std::string& what) {
-    auto deadline = Clock::now() + kPatience;
-    for (;;) {
-      for (auto it = messages_.begin(); it != messages_.end(); ++it) {
-        if (wanted(*it)) {
-          Json found = std::move(*it);
-          messages_.erase(it);
-          return found;
-        }
-      }
-      if (Clock::now() > deadline || outputEnded_) {
-        ADD_FAILURE() << "no " << what << "; server log:\n" << log();
-        return Json();
-      }
-      pollfd fd = {out_, POLLIN, 0};
-      ::poll(&fd, 1, 100);
-      readAvailable();
-    }
-  }
-
- private:
-  void readAvailable() {
-    char buffer[1 << 16];
-    for (;;) {
-      ssize_t n = ::read(out_, buffer, sizeof buffer);
-      if (n > 0) {
-        input_.append(buffer, static_cast<size_t>(n));
-        continue;
-      }
-      if (n == 0) outputEnded_ = true;
-      break;
-    }
-    for (;;) {
-      size_t headerEnd = input_.find("\r\n\r\n");
-      if (headerEnd == std::string::npos) return;
-      size_t at = input_.find("Content-Length: ");
-      EXPECT_EQ(at, 0u) << "unframed output: " << input_.substr(0, 200);
-      size_t length = std::stoul(input_.substr(at + 16, headerEnd - at - 16));
-      if (input_.size() < headerEnd + 4 + length) return;
-      messages_.push_back(Json::parse(input_.substr(headerEnd + 4, length)));
-      input_.erase(0, headerEnd + 4 + length);
-    }
-  }
-
-  orvtest::ScratchDir scratch_;
-  pid_t pid_ = -1;
-  int in_ = -1;
-  int out_ = -1;
-  int nextId_ = 1;
-  std::string input_;
-  bool outputEnded_ = false;
-  std::deque<Json> messages_;
-};
-
-Json position(size_t line, size_t character) {
-  return {{"line", line}, {"character", character}};
-}
-
-Json at(const std::string& uri, size_t line, size_t character) {
-  return {{"textDocument", {{"uri", uri}}}, {"position", position(line, character)}};
-}
+using orvtest::at;
+using orvtest::Client;
+using orvtest::frame;
+using orvtest::position;
+using orvtest::uriOf;
 
 // ---- Lifecycle ----------------------------------------------------------------------------------
 
@@ -277,13 +42,24 @@ TEST(LanguageServer, InitializeAnnouncesWhatTheServerDoes) {
   Client client;
   Json reply = client.initialize();
   const Json& capabilities = reply["result"]["capabilities"];
-  EXPECT_EQ(capabilities["textDocumentSync"]["change"], 1);  // the whole text on every change
+  EXPECT_EQ(capabilities["textDocumentSync"]["change"], 2);  // the ranges that changed
   EXPECT_EQ(capabilities["textDocumentSync"]["openClose"], true);
   EXPECT_EQ(capabilities["hoverProvider"], true);
   EXPECT_EQ(capabilities["documentSymbolProvider"], true);
   EXPECT_EQ(capabilities["definitionProvider"], true);
   EXPECT_TRUE(capabilities["completionProvider"].is_object());
   EXPECT_EQ(capabilities["executeCommandProvider"]["commands"], Json({"orv.showTranslation"}));
+  for (const char* provider :
+       {"documentFormattingProvider", "documentRangeFormattingProvider", "referencesProvider",
+        "documentHighlightProvider", "workspaceSymbolProvider", "foldingRangeProvider"}) {
+    EXPECT_EQ(capabilities[provider], true) << provider;
+  }
+  EXPECT_EQ(capabilities["renameProvider"]["prepareProvider"], true);
+  EXPECT_EQ(capabilities["codeActionProvider"]["codeActionKinds"],
+            Json({"quickfix", "source.fixAll.orv"}));
+  EXPECT_EQ(capabilities["signatureHelpProvider"]["triggerCharacters"], Json({"(", ","}));
+  EXPECT_EQ(capabilities["semanticTokensProvider"]["full"], true);
+  EXPECT_EQ(capabilities["semanticTokensProvider"]["range"], true);
   EXPECT_EQ(reply["result"]["serverInfo"]["name"], "orv-language-server");
   EXPECT_EQ(client.request("shutdown")["result"], nullptr);
   client.notify("exit");
@@ -714,6 +490,7 @@ TEST(LanguageServer, DefinitionFindsFunctionsInTheDocumentAndTheWorkspace) {
       params["rootUri"] = uriOf(workspace.root);
     }
     client.initialize(params);
+    client.waitForLog("indexed ");
     client.open(workspace.main,
                 "func add(a, b) {\n}\nadd(1, 2);\nvar r = helper(1)+missing(2);\nhelper(3);\n");
     std::string library = uriOf(workspace.library);
@@ -762,6 +539,7 @@ TEST(LanguageServer, WatchedFilesKeepTheIndexCurrent) {
   EXPECT_EQ(wanted["method"], "workspace/didChangeWatchedFiles");
   EXPECT_EQ(wanted["registerOptions"]["watchers"][0]["globPattern"], "**/*.orv");
   client.send({{"jsonrpc", "2.0"}, {"id", registration["id"]}, {"result", nullptr}});
+  client.waitForLog("indexed ");
   client.open(workspace.main, "fresh(1);\nhelper(2);\n");
   auto definitionAt = [&](size_t line) {
     return client.request("textDocument/definition", at(workspace.main, line, 1))["result"];
@@ -785,6 +563,7 @@ TEST(LanguageServer, OpenDocumentsSpeakForTheirFilesOnDisk) {
   Client client;
   Workspace workspace(client);
   client.initialize({{"rootUri", uriOf(workspace.root)}});
+  client.waitForLog("indexed ");
   client.open(workspace.main, "renamed(1);\nhelper(2);\n");
   // The library is edited in the editor: its unsaved text counts, not the file on disk.
   std::string library = uriOf(workspace.library);
@@ -804,6 +583,7 @@ TEST(LanguageServer, CompletionOffersKeywordsAndTheWorkspacesFunctions) {
   Client client;
   Workspace workspace(client);
   client.initialize({{"rootUri", uriOf(workspace.root)}});
+  client.waitForLog("indexed ");
   client.open(workspace.main, "func local(p) {\n}\nlo");
   Json reply = client.request("textDocument/completion", at(workspace.main, 2, 2));
   std::set<std::string> keywords, functions;

@@ -56,6 +56,16 @@ const ParsedSource& Document::parsed(Mode mode) const {
   return *parsed_;
 }
 
+const std::vector<Diagnostic>& Document::diagnostics(const CheckOptions& options) const {
+  if (!checked_ || checked_->options.mode != options.mode ||
+      checked_->options.warningOptions != options.warningOptions) {
+    Translation result = translate(*text, options);
+    recycleSqf(std::move(result.sqf));
+    checked_ = std::make_shared<const Checked>(Checked{options, std::move(result.diagnostics)});
+  }
+  return checked_->diagnostics;
+}
+
 Document& Documents::update(const std::string& uri, int64_t version, std::string text) {
   Document& document = documents_[uri];
   document = Document();

@@ -43,9 +43,17 @@ struct Document {
   std::shared_ptr<const std::string> text;
   // What the features know of this version in `mode`, built on first use.
   const ParsedSource& parsed(Mode mode) const;
+  // What orvc reports for this version with `options`, found on first use: an editor asks for
+  // code actions at every move of the cursor.
+  const std::vector<Diagnostic>& diagnostics(const CheckOptions& options) const;
 
  private:
+  struct Checked {
+    CheckOptions options;
+    std::vector<Diagnostic> diagnostics;
+  };
   mutable std::shared_ptr<const ParsedSource> parsed_;
+  mutable std::shared_ptr<const Checked> checked_;
 };
 
 class Documents {

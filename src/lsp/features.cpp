@@ -4,6 +4,7 @@
 #include <set>
 
 #include "lsp/diagnosticsText.h"
+#include "lsp/symbols.h"
 #include "lsp/uri.h"
 
 namespace orv::lsp {
@@ -83,22 +84,6 @@ std::string fenceFor(std::string_view text) {
     longest = std::max(longest, run);
   }
   return std::string(std::max<size_t>(3, longest + 1), '`');
-}
-
-// The token that holds the byte at `offset`, or kNoToken.
-size_t tokenAt(const SourceTokens& tokens, size_t offset) {
-  size_t low = 0;
-  size_t high = tokens.size();
-  while (low < high) {  // the first token that begins past `offset`
-    size_t middle = low + (high - low) / 2;
-    if (tokens.begin(middle) <= offset) {
-      low = middle + 1;
-    } else {
-      high = middle;
-    }
-  }
-  if (low == 0) return kNoToken;
-  return offset < tokens.end(low - 1) ? low - 1 : kNoToken;
 }
 
 bool isName(std::string_view text) {
@@ -225,10 +210,34 @@ Json definition(const Document& document, Position position, const Documents& do
   }
   std::set<std::string> open = openPaths(documents);
   for (const auto& [path, file] : index.files()) {
-    if (!open.contains(path)) addFrom(file.uri, file.functions);
+    if (!open.contains(path)) addFrom(file->uri, file->functions);
   }
   if (locations.empty()) return nullptr;
   return locations;
+}
+
+Json workspaceSymbols(std::string_view query, const Documents& documents,
+                      const WorkspaceIndex& index, Mode mode) {
+  auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  auto matches = [&](std::string_view name) {
+    return std::search(name.begin(), name.end(), query.begin(), query.end(),
+                       [&](char a, char b) { return fold(a) == fold(b); }) != name.end();
+  };
+  Json symbols = Json::array();
+  auto addFrom = [&](const std::string& uri, const std::vector<FunctionDefinition>& functions) {
+    for (const FunctionDefinition& function : functions) {
+      if (!matches(function.spelling)) continue;
+      symbols.push_back({{"name", function.spelling},
+                         {"kind", kSymbolFunction},
+                         {"location", locationJson(uri, function.nameRange)}});
+    }
+  };
+  for (const auto& [uri, document] : documents.all()) addFrom(uri, document.parsed(mode).functions);
+  std::set<std::string> open = openPaths(documents);
+  for (const auto& [path, file] : index.files()) {
+    if (!open.contains(path)) addFrom(file->uri, file->functions);
+  }
+  return symbols;
 }
 
 Json completion(const Documents& documents, const WorkspaceIndex& index, Mode mode) {
@@ -248,7 +257,7 @@ Json completion(const Documents& documents, const WorkspaceIndex& index, Mode mo
   for (const auto& [uri, document] : documents.all()) addFrom(document.parsed(mode).functions);
   std::set<std::string> open = openPaths(documents);
   for (const auto& [path, file] : index.files()) {
-    if (!open.contains(path)) addFrom(file.functions);
+    if (!open.contains(path)) addFrom(file->functions);
   }
   return {{"isIncomplete", false}, {"items", std::move(items)}};
 }

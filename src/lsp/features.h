@@ -29,6 +29,11 @@ Json documentSymbols(const Document& document, bool hierarchical, Mode mode);
 Json definition(const Document& document, Position position, const Documents& documents,
                 const WorkspaceIndex& index, Mode mode);
 
+// The functions of the open documents and the workspace's files whose names hold `query`, letters
+// A to Z in either case, as SymbolInformation at the name after `func`.
+Json workspaceSymbols(std::string_view query, const Documents& documents,
+                      const WorkspaceIndex& index, Mode mode);
+
 // The keywords and every function that the open documents and the workspace's files define.
 Json completion(const Documents& documents, const WorkspaceIndex& index, Mode mode);
 

@@ -2,10 +2,16 @@
 
 #include <initializer_list>
 
+#include "lsp/codeActions.h"
 #include "lsp/diagnosticsText.h"
 #include "lsp/features.h"
+#include "lsp/folding.h"
+#include "lsp/formatting.h"
 #include "lsp/log.h"
+#include "lsp/rename.h"
+#include "lsp/semanticTokens.h"
 #include "lsp/settings.h"
+#include "lsp/signatureHelp.h"
 #include "lsp/uri.h"
 
 #ifndef ORV_VERSION
@@ -17,7 +23,9 @@ namespace orv::lsp {
 namespace {
 
 constexpr std::string_view kShowTranslation = "orv.showTranslation";
-constexpr int kFullSync = 1;
+constexpr int kIncrementalSync = 2;
+constexpr int kMessageWarning = 2;
+constexpr std::string_view kIndexProgress = "orv-index";
 constexpr int kFileDeleted = 3;
 
 // The member at `path` below `value`; null when a step is missing or not an object.
@@ -52,6 +60,19 @@ RpcError invalidParams(std::string message) {
   return RpcError{rpc::kInvalidParams, std::move(message), nullptr};
 }
 
+std::optional<Range> rangeMember(const Json& params) {
+  const Json* startLine = member(params, {"range", "start", "line"});
+  const Json* startCharacter = member(params, {"range", "start", "character"});
+  const Json* endLine = member(params, {"range", "end", "line"});
+  const Json* endCharacter = member(params, {"range", "end", "character"});
+  if (!isCount(startLine) || !isCount(startCharacter) || !isCount(endLine) ||
+      !isCount(endCharacter)) {
+    return std::nullopt;
+  }
+  return Range{{startLine->get<size_t>(), startCharacter->get<size_t>()},
+               {endLine->get<size_t>(), endCharacter->get<size_t>()}};
+}
+
 // Applies one entry of didChange's contentChanges: a whole new text, or a range replaced.
 bool applyChange(std::string& text, const Json& change) {
   const std::string* replacement = stringMember(change, {"text"});
@@ -80,7 +101,7 @@ bool applyChange(std::string& text, const Json& change) {
 }  // namespace
 
 Server::Server(MessageWriter& writer)
-    : dispatcher_(writer), checker_(writer, publishDiagnosticsText) {
+    : writer_(writer), dispatcher_(writer), checker_(writer, publishDiagnosticsText) {
   dispatcher_.setGate(
       [this](std::string_view method, bool request) { return admit(method, request); });
   registerHandlers();
@@ -148,6 +169,93 @@ void Server::registerHandlers() {
     if (!document) return Json(nullptr);
     return definition(*document, *position, documents_, index_, options_.mode);
   });
+  dispatcher_.onRequest("textDocument/formatting", [this](Json& params) -> Reply {
+    std::optional<RpcError> error;
+    const Document* document = requestedDocument(params, error);
+    if (error) return *error;
+    if (!document) return Json(nullptr);
+    return formatDocument(*document);
+  });
+  dispatcher_.onRequest("textDocument/rangeFormatting", [this](Json& params) -> Reply {
+    std::optional<RpcError> error;
+    const Document* document = requestedDocument(params, error);
+    std::optional<Range> range = rangeMember(params);
+    if (error) return *error;
+    if (!range) return invalidParams("range must hold a start and an end");
+    if (!document) return Json(nullptr);
+    return formatRange(*document, *range);
+  });
+  dispatcher_.onRequest("textDocument/codeAction", [this](Json& params) -> Reply {
+    std::optional<RpcError> error;
+    const Document* document = requestedDocument(params, error);
+    std::optional<Range> range = rangeMember(params);
+    if (error) return *error;
+    if (!range) return invalidParams("range must hold a start and an end");
+    if (!document) return Json::array();
+    const Json* context = member(params, {"context"});
+    return codeActions(*document, *range, context ? *context : Json::object(), options_);
+  });
+  dispatcher_.onRequest("textDocument/prepareRename", [this](Json& params) -> Reply {
+    return atPosition(params, nullptr, [this](const Document& document, Position position) {
+      return prepareRename(document, position, options_.mode);
+    });
+  });
+  dispatcher_.onRequest("textDocument/rename", [this](Json& params) -> Reply {
+    const std::string* name = stringMember(params, {"newName"});
+    if (!name) return invalidParams("newName must be a string");
+    // A rename must reach every file: it waits for the walk of the workspace.
+    index_.waitForWalk();
+    return atPosition(params, nullptr, [&](const Document& document, Position position) {
+      return rename(document, position, *name, documents_, index_, options_.mode);
+    });
+  });
+  dispatcher_.onRequest("textDocument/references", [this](Json& params) -> Reply {
+    const Json* declarations = member(params, {"context", "includeDeclaration"});
+    bool withDeclarations = declarations && *declarations == true;
+    index_.waitForWalk();
+    return atPosition(params, nullptr, [&](const Document& document, Position position) {
+      return references(document, position, withDeclarations, documents_, index_, options_.mode);
+    });
+  });
+  dispatcher_.onRequest("textDocument/documentHighlight", [this](Json& params) -> Reply {
+    return atPosition(params, nullptr, [this](const Document& document, Position position) {
+      return documentHighlight(document, position, options_.mode);
+    });
+  });
+  dispatcher_.onRequest("textDocument/signatureHelp", [this](Json& params) -> Reply {
+    return atPosition(params, nullptr, [this](const Document& document, Position position) {
+      return signatureHelp(document, position, documents_, index_, options_.mode);
+    });
+  });
+  dispatcher_.onRequest("workspace/symbol", [this](Json& params) -> Reply {
+    const std::string* query = stringMember(params, {"query"});
+    return workspaceSymbols(query ? *query : "", documents_, index_, options_.mode);
+  });
+  dispatcher_.onRequest("textDocument/foldingRange", [this](Json& params) -> Reply {
+    std::optional<RpcError> error;
+    const Document* document = requestedDocument(params, error);
+    if (error) return *error;
+    if (!document) return Json::array();
+    return foldingRanges(*document, options_.mode);
+  });
+  dispatcher_.onRequest("textDocument/semanticTokens/full", [this](Json& params) -> Reply {
+    std::optional<RpcError> error;
+    const Document* document = requestedDocument(params, error);
+    if (error) return *error;
+    if (!document) return Json(nullptr);
+    return semanticTokens(*document, options_.mode, 0, document->text->size());
+  });
+  dispatcher_.onRequest("textDocument/semanticTokens/range", [this](Json& params) -> Reply {
+    std::optional<RpcError> error;
+    const Document* document = requestedDocument(params, error);
+    std::optional<Range> range = rangeMember(params);
+    if (error) return *error;
+    if (!range) return invalidParams("range must hold a start and an end");
+    if (!document) return Json(nullptr);
+    const LineIndex& lines = document->parsed(options_.mode).lines;
+    return semanticTokens(*document, options_.mode, lines.offsetOf(range->start),
+                          lines.offsetOf(range->end));
+  });
   dispatcher_.onRequest("textDocument/completion", [this](Json&) -> Reply {
     return completion(documents_, index_, options_.mode);
   });
@@ -194,6 +302,8 @@ Reply Server::initialize(const Json& params) {
   const Json* watching =
       member(params, {"capabilities", "workspace", "didChangeWatchedFiles", "dynamicRegistration"});
   registerWatchedFiles_ = watching && *watching == true;
+  const Json* progress = member(params, {"capabilities", "window", "workDoneProgress"});
+  workDoneProgress_ = progress && *progress == true;
 
   std::vector<std::string> folders;
   if (const Json* list = member(params, {"workspaceFolders"}); list && list->is_array()) {
@@ -215,17 +325,27 @@ Reply Server::initialize(const Json& params) {
     while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
   }
   index_.setFolders(std::move(folders));
-  if (const Json* settings = member(params, {"initializationOptions"})) {
-    options_ = applySettings(options_, *settings);
-  }
+  if (workDoneProgress_) showProgress();
+  if (const Json* settings = member(params, {"initializationOptions"})) applySettings(*settings);
   state_ = State::Running;
   Json capabilities = {
       {"positionEncoding", "utf-16"},
-      {"textDocumentSync", {{"openClose", true}, {"change", kFullSync}}},
+      {"textDocumentSync", {{"openClose", true}, {"change", kIncrementalSync}}},
       {"hoverProvider", true},
       {"documentSymbolProvider", true},
       {"definitionProvider", true},
       {"completionProvider", Json::object()},
+      {"documentFormattingProvider", true},
+      {"documentRangeFormattingProvider", true},
+      {"codeActionProvider", {{"codeActionKinds", {"quickfix", kFixAllKind}}}},
+      {"renameProvider", {{"prepareProvider", true}}},
+      {"referencesProvider", true},
+      {"documentHighlightProvider", true},
+      {"signatureHelpProvider", {{"triggerCharacters", {"(", ","}}}},
+      {"workspaceSymbolProvider", true},
+      {"foldingRangeProvider", true},
+      {"semanticTokensProvider",
+       {{"legend", semanticTokensLegend()}, {"full", true}, {"range", true}}},
       {"executeCommandProvider", {{"commands", {kShowTranslation}}}},
   };
   return Json{{"capabilities", std::move(capabilities)},
@@ -308,14 +428,59 @@ void Server::didClose(const Json& params) {
   checker_.forget(key, publishDiagnosticsText(key, -1, {}, {}));
   // The file on disk is indexed again.
   if (std::optional<std::string> path = pathOfUri(key)) {
-    if (index_.files().contains(*path) || belowFolders(*path)) index_.indexFile(*path);
+    if (index_.contains(*path) || belowFolders(*path)) index_.indexFile(*path);
   }
 }
 
-void Server::didChangeConfiguration(const Json& params) {
-  if (const Json* settings = member(params, {"settings"})) {
-    options_ = applySettings(options_, *settings);
+void Server::applySettings(const Json& settings) {
+  std::vector<std::string> unknown;
+  options_ = lsp::applySettings(options_, settings, &unknown);
+  for (const std::string& message : unknown) {
+    dispatcher_.notify("window/showMessage",
+                       {{"type", kMessageWarning}, {"message", "orv: " + message}});
   }
+}
+
+// The walk of the workspace, when it takes longer than a moment, as work done progress: the
+// server creates the token and reports on it from the walk's thread.
+void Server::showProgress() {
+  MessageWriter& writer = writer_;
+  auto progress = [&writer](Json value) {
+    writer.send(serialize({{"jsonrpc", "2.0"},
+                           {"method", "$/progress"},
+                           {"params", {{"token", kIndexProgress}, {"value", std::move(value)}}}}));
+  };
+  auto files = [](size_t count) { return std::to_string(count) + " .orv files"; };
+  WorkspaceIndex::Progress shown;
+  shown.begin = [&writer, progress] {
+    writer.send(serialize({{"jsonrpc", "2.0"},
+                           {"id", std::string(kIndexProgress) + "-progress"},
+                           {"method", "window/workDoneProgress/create"},
+                           {"params", {{"token", kIndexProgress}}}}));
+    progress({{"kind", "begin"}, {"title", "Indexing the workspace"}, {"cancellable", false}});
+  };
+  shown.report = [progress, files](size_t count) {
+    progress({{"kind", "report"}, {"message", files(count)}});
+  };
+  shown.end = [progress, files](size_t count) {
+    progress({{"kind", "end"}, {"message", files(count) + " indexed"}});
+  };
+  index_.setProgress(std::move(shown));
+}
+
+Reply Server::atPosition(const Json& params, Json none,
+                         const std::function<Reply(const Document&, Position)>& answer) const {
+  std::optional<RpcError> error;
+  const Document* document = requestedDocument(params, error);
+  std::optional<Position> position = positionMember(params);
+  if (error) return *error;
+  if (!position) return invalidParams("position must hold a line and a character");
+  if (!document) return none;
+  return answer(*document, *position);
+}
+
+void Server::didChangeConfiguration(const Json& params) {
+  if (const Json* settings = member(params, {"settings"})) applySettings(*settings);
   // The index tokenizes by mode: reindex when it changes.
   if (state_ == State::Running && options_.mode != index_.mode()) {
     index_.setMode(options_.mode);

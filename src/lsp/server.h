@@ -2,6 +2,7 @@
 // settings, and which feature answers which method.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -49,9 +50,16 @@ class Server {
   const Document* requestedDocument(const Json& params, std::optional<RpcError>& error) const;
   // Answers with the translation of `uri` from the request thread.
   void translateLater(const std::string& uri, Responder respond);
+  // A request about a place in an open document: `answer` gets the document and the position;
+  // the reply is `none` for a document that is not open.
+  Reply atPosition(const Json& params, Json none,
+                   const std::function<Reply(const Document&, Position)>& answer) const;
+  void applySettings(const Json& settings);
+  void showProgress();
   void check(const Document& document);
   bool belowFolders(const std::string& path) const;
 
+  MessageWriter& writer_;
   Dispatcher dispatcher_;
   Documents documents_;
   WorkspaceIndex index_;
@@ -62,6 +70,7 @@ class Server {
   int exitStatus_ = 1;
   bool hierarchicalSymbols_ = false;
   bool registerWatchedFiles_ = false;
+  bool workDoneProgress_ = false;
 };
 
 }  // namespace orv::lsp

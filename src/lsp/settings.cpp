@@ -1,6 +1,7 @@
 #include "lsp/settings.h"
 
 #include "lsp/log.h"
+#include "orv/warnings/warningOptions.h"
 
 namespace orv::lsp {
 
@@ -22,7 +23,8 @@ std::string described(const nlohmann::json& value) {
 
 }  // namespace
 
-CheckOptions applySettings(CheckOptions current, const nlohmann::json& settings) {
+CheckOptions applySettings(CheckOptions current, const nlohmann::json& settings,
+                           std::vector<std::string>* unknown) {
   if (!settings.is_object()) return current;
   auto nested = settings.find("orv");
   const nlohmann::json& own = nested != settings.end() && nested->is_object() ? *nested : settings;
@@ -43,7 +45,18 @@ CheckOptions applySettings(CheckOptions current, const nlohmann::json& settings)
     }
     current.warningOptions.clear();
     for (const nlohmann::json& option : *warnings) {
-      if (option.is_string() && isWarningOption(option.get<std::string>())) {
+      orv::WarningOptions parsed;
+      if (option.is_string() && orv::takeWarningOption(option.get<std::string>(), parsed) ==
+                                    orv::WarningOption::UnknownName) {
+        // As orvc's error, which stops a run there; here the rest still applies.
+        std::string message =
+            "setting 'warnings': unknown warning '" +
+            std::string(orv::namedWarning(option.get<std::string>())) + "' in " +
+            option.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) +
+            "; it is left out";
+        logLine(message);
+        if (unknown) unknown->push_back(message);
+      } else if (option.is_string() && isWarningOption(option.get<std::string>())) {
         current.warningOptions.push_back(option.get<std::string>());
       } else {
         logLine("setting 'warnings': " + described(option) + " is no -W option; it is left out");

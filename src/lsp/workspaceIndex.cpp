@@ -3,14 +3,30 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <memory>
 
+#include "lsp/folderWalk.h"
 #include "lsp/log.h"
 #include "lsp/uri.h"
 
 namespace orv::lsp {
 
 namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr auto kReportEvery = std::chrono::milliseconds(250);
+
+// A file's functions, or null when it cannot be read.
+std::shared_ptr<const WorkspaceIndex::File> readFile(const std::string& path, Mode mode) {
+  auto text = std::make_shared<std::string>();
+  if (!isOrvPath(path) || !readSource(path, *text)) return nullptr;
+  ParsedSource parsed(std::move(text), mode);
+  return std::make_shared<const WorkspaceIndex::File>(
+      WorkspaceIndex::File{uriOfPath(path), std::move(parsed.functions)});
+}
+
+}  // namespace
 
 bool readSource(const std::string& path, std::string& text) {
   std::error_code error;
@@ -25,36 +41,101 @@ bool isOrvPath(const std::string& path) {
   return fs::path(path).extension() == ".orv";
 }
 
+WorkspaceIndex::~WorkspaceIndex() {
+  stopWalk();
+}
+
+void WorkspaceIndex::stopWalk() {
+  if (!walker_.joinable()) return;
+  walker_.request_stop();
+  walker_.join();
+}
+
+void WorkspaceIndex::waitForWalk() {
+  if (walker_.joinable()) walker_.join();
+}
+
 void WorkspaceIndex::indexFolders() {
-  files_.clear();
-  for (const std::string& folder : folders_) {
+  stopWalk();
+  {
+    std::lock_guard lock(mutex_);
+    files_.clear();
+  }
+  if (folders_.empty()) return;
+  walker_ = std::jthread([this, folders = folders_, mode = mode_](std::stop_token stop) {
+    walk(stop, folders, mode);
+  });
+}
+
+void WorkspaceIndex::walk(std::stop_token stop, std::vector<std::string> folders, Mode mode) {
+  Clock::time_point start = Clock::now();
+  Clock::time_point reported = start;
+  bool shown = false;
+  size_t total = 0;
+  for (const std::string& folder : folders) {
+    size_t before = total;
+    FolderWalk visit;
+    visit.file = [&](const std::string& path) {
+      if (stop.stop_requested()) return false;
+      if (std::shared_ptr<const File> file = readFile(path, mode)) {
+        store(path, std::move(file));
+        ++total;
+      } else {
+        logLine("skipped '" + path + "': it cannot be read");
+      }
+      Clock::time_point now = Clock::now();
+      if (!shown && now - start >= progress_.after) {
+        shown = true;
+        reported = now;
+        if (progress_.begin) progress_.begin();
+      } else if (shown && now - reported >= kReportEvery) {
+        reported = now;
+        if (progress_.report) progress_.report(total);
+      }
+      return true;
+    };
+    visit.skipped = [](const std::string& problem) { logLine(problem); };
+    // A walk of a large tree with few sources stops as soon as it is told, between folders too.
+    visit.stopped = [&stop] { return stop.stop_requested(); };
     std::error_code error;
-    auto options = fs::directory_options::skip_permission_denied;
-    fs::recursive_directory_iterator it(folder, options, error);
-    if (error) {
-      logLine("cannot read the workspace folder '" + folder + "': " + error.message());
+    if (!fs::is_directory(folder, error)) {
+      logLine("cannot read the workspace folder '" + folder +
+              "': " + (error ? error.message() : "it is no folder"));
       continue;
     }
-    size_t before = files_.size();
-    for (; it != fs::recursive_directory_iterator(); it.increment(error)) {
-      if (error) break;
-      std::string path = it->path().string();
-      std::error_code typeError;
-      if (isOrvPath(path) && it->is_regular_file(typeError)) indexFile(path);
-    }
-    logLine("indexed " + std::to_string(files_.size() - before) + " .orv files below '" + folder +
-            "'");
+    if (!walkFolder(folder, visit)) break;
+    logLine("indexed " + std::to_string(total - before) + " .orv files below '" + folder + "'");
   }
+  if (shown && progress_.end) progress_.end(total);
+}
+
+void WorkspaceIndex::store(const std::string& path, std::shared_ptr<const File> file) {
+  std::lock_guard lock(mutex_);
+  files_[path] = std::move(file);
 }
 
 void WorkspaceIndex::indexFile(const std::string& path) {
-  auto text = std::make_shared<std::string>();
-  if (!isOrvPath(path) || !readSource(path, *text)) {
-    files_.erase(path);
+  std::shared_ptr<const File> file = readFile(path, mode_);
+  if (!file) {
+    forget(path);
     return;
   }
-  ParsedSource parsed(std::move(text), mode_);
-  files_[path] = File{uriOfPath(path), std::move(parsed.functions)};
+  store(path, std::move(file));
+}
+
+void WorkspaceIndex::forget(const std::string& path) {
+  std::lock_guard lock(mutex_);
+  files_.erase(path);
+}
+
+bool WorkspaceIndex::contains(const std::string& path) const {
+  std::lock_guard lock(mutex_);
+  return files_.contains(path);
+}
+
+WorkspaceIndex::Files WorkspaceIndex::files() const {
+  std::lock_guard lock(mutex_);
+  return files_;
 }
 
 }  // namespace orv::lsp

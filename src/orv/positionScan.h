@@ -48,10 +48,11 @@ struct CommentScan {
   size_t unclosedComment = kNoOffset;  // the "/*" of a block comment that runs to the end
 };
 
-// Comment removal, one character at a time: `keep(c, offset)` gets each comment-free character
-// with its offset in `source`, in order, until it returns false.
-template <typename Keep>
-CommentScan forEachCommentFreeCharacter(std::string_view source, Keep&& keep) {
+// Comment removal, replayed a character at a time: `keep(c, offset)` gets every character of the
+// comment-free text with its offset in `source`, in order, until it returns false, and
+// `comment(begin, end)` each comment removed, from its first byte to just past its last.
+template <typename Keep, typename Comment>
+CommentScan forEachCommentFreeCharacter(std::string_view source, Keep&& keep, Comment&& comment) {
   CommentScan scan;
   size_t i = 0;
   while (i < source.size()) {
@@ -61,18 +62,18 @@ CommentScan forEachCommentFreeCharacter(std::string_view source, Keep&& keep) {
       // A line comment runs up to and including its line feed.
       scan.sawComment = true;
       size_t lineFeed = source.find('\n', i + 2);
-      i = lineFeed == source.npos ? source.size() : lineFeed + 1;
+      size_t end = lineFeed == source.npos ? source.size() : lineFeed + 1;
+      comment(i, end);
+      i = end;
     } else if (c == '/' && following == '*') {
       // A block comment runs through the first "*/" whose star is past the slash; the opening
       // star may serve as the closing one.
       scan.sawComment = true;
       size_t close = source.find("*/", i + 1);
-      if (close == source.npos) {
-        scan.unclosedComment = i;
-        i = source.size();
-      } else {
-        i = close + 2;
-      }
+      size_t end = close == source.npos ? source.size() : close + 2;
+      if (close == source.npos) scan.unclosedComment = i;
+      comment(i, end);
+      i = end;
     } else {
       if (!keep(c, i)) {
         scan.complete = false;
@@ -84,7 +85,12 @@ CommentScan forEachCommentFreeCharacter(std::string_view source, Keep&& keep) {
   return scan;
 }
 
-// Called for each token in order; returning false stops the scan.
+template <typename Keep>
+CommentScan forEachCommentFreeCharacter(std::string_view source, Keep&& keep) {
+  return forEachCommentFreeCharacter(source, keep, [](size_t, size_t) {});
+}
+
+// Called for each token in list order; returning false stops the scan.
 using PositionVisitor = std::function<bool(const PositionedToken&)>;
 
 // Scans `source` (as read, comments included) by the lexical rules of `mode`. With `withTexts`

@@ -20,6 +20,7 @@ bool isConverted(std::string_view text) {
 
 SourceTokens tokenizeWithPlaces(std::string_view source, SqfMode mode) {
   SourceTokens result;
+  result.mode_ = mode;
   NullOutput noListings;
   TokenList tokens = Tokenize(source, noListings, TranslateOptions{mode});
   result.texts_.reserve(tokens.listing().size());
@@ -49,12 +50,55 @@ SourceTokens tokenizeWithPlaces(std::string_view source, SqfMode mode) {
 std::string SourceTokens::spelling(std::string_view source, size_t i) const {
   std::string_view token = text(i);
   if (!isConverted(token)) return std::string(token);
-  // The source bytes, minus the whitespace the tokenizer drops between them.
+  // The source's bytes that the lexer kept: every part of the token, one after another.
   std::string spelled;
-  for (char c : source.substr(begin(i), end(i) - begin(i))) {
-    if (!byteArrayContains(whitespace, c)) spelled.push_back(c);
-  }
+  for (const TokenPiece& piece : pieces(source, i)) spelled.append(piece.text);
   return spelled;
+}
+
+std::vector<TokenPiece> SourceTokens::pieces(std::string_view source, size_t i) const {
+  std::vector<TokenPiece> found;
+  size_t first = begin(i);
+  std::string_view span = source.substr(first, end(i) - first);
+  QuoteRule quotes;
+  // What the last character kept went into: whitespace dropped between two name characters
+  // joins them into one name, as the lexer reads it.
+  TokenPiece::Kind last = TokenPiece::Kind::String;
+  forEachCommentFreeCharacter(span, [&](char c, size_t at) {
+    auto byte = static_cast<unsigned char>(c);
+    size_t offset = first + at;
+    bool inString = quotes.inString();
+    QuoteRole role = quotes.take(c);
+    if (!inString && role == QuoteRole::Outside && isWhitespace(byte, mode_)) return true;
+    using Kind = TokenPiece::Kind;
+    Kind kind = Kind::Other;
+    bool opens = true;
+    if (inString) {
+      kind = Kind::String;
+      opens = false;
+    } else if (role == QuoteRole::Quote) {
+      kind = Kind::String;
+    } else if (role == QuoteRole::Outside && continuesName(byte)) {
+      opens = last != Kind::Name && last != Kind::Number;
+      kind = !opens ? last : byte >= '0' && byte <= '9' ? Kind::Number : Kind::Name;
+    } else {
+      opens = last != Kind::Other;
+    }
+    if (opens || found.empty()) found.push_back({kind, offset, offset, {}});
+    found.back().text.push_back(c);
+    found.back().end = offset + 1;
+    last = kind;
+    return true;
+  });
+  return found;
+}
+
+std::vector<std::pair<size_t, size_t>> commentsOf(std::string_view source) {
+  std::vector<std::pair<size_t, size_t>> comments;
+  forEachCommentFreeCharacter(
+      source, [](char, size_t) { return true; },
+      [&](size_t begin, size_t end) { comments.emplace_back(begin, end); });
+  return comments;
 }
 
 }  // namespace orv

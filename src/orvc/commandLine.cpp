@@ -53,6 +53,10 @@ constexpr std::string_view kUsage =
     "  --check                 translate and report, but write no output\n"
     "  --max-size SIZE         refuse a source of more than SIZE bytes (K, M or G after\n"
     "                          the number: KiB, MiB, GiB; default 256M)\n"
+    "  --format                rewrite each source in place in the canonical layout\n"
+    "                          (four blanks a body, a statement a line); '-' formats\n"
+    "                          standard input to standard output; with --check, list\n"
+    "                          the files it would change and exit 1 if there are any\n"
     "\n"
     "Warnings (all on by default): joined-words, dropped-text, keyword-case,\n"
     "global-variable, command-call, empty; with --literal also keyword-prefix,\n"
@@ -135,6 +139,8 @@ CommandLine parseCommandLine(int argc, char** argv) {
       options.listings = true;
     } else if (arg == "--check") {
       options.check = true;
+    } else if (arg == "--format") {
+      options.format = true;
     } else if (WarningOption taken = takeWarningOption(arg, options.warnings);
                taken != WarningOption::NotOne) {
       if (taken == WarningOption::UnknownName) {
@@ -169,6 +175,15 @@ CommandLine parseCommandLine(int argc, char** argv) {
       options.stdinName = std::string(name);
     } else {
       throw UsageError{"unknown option " + inQuotes(arg)};
+    }
+  }
+  if (options.format) {
+    // The layout is engine mode's reading, and the output is the source itself.
+    for (auto [given, name] :
+         {std::pair(options.output.has_value(), "-o"), std::pair(options.watch, "--watch"),
+          std::pair(options.indent, "--indent"), std::pair(options.listings, "--listings"),
+          std::pair(options.translation.mode == SqfMode::Literal, "--literal")}) {
+      if (given) throw UsageError{"--format takes no " + std::string(name)};
     }
   }
   if (!commandLine.help && !commandLine.version && options.inputs.empty()) {

@@ -31,6 +31,7 @@ struct Options {
   WarningOptions warnings;                        // -w, -W…
   bool check = false;                             // --check: no output written
   size_t maxSize = kDefaultSourceLimit;           // --max-size: the most bytes of one source
+  bool format = false;  // --format: the sources rewritten in the canonical layout
 };
 
 struct CommandLine {

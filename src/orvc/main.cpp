@@ -14,6 +14,7 @@
 #include "orv/threads/threadGroup.h"
 #include "orvc/commandLine.h"
 #include "orvc/folderRun.h"
+#include "orvc/formatRun.h"
 #include "orvc/report.h"
 #include "orvc/runPlan.h"
 #include "orvc/signalCleanup.h"
@@ -56,6 +57,11 @@ int run(int argc, char** argv) {
   }
 
   const Options& options = commandLine.options;
+  if (options.format) {
+    int status = kTrouble;
+    orv::runOnThreads(1, orv::kTranslationStack, [&] { status = formatInputs(options); });
+    return status;
+  }
   std::optional<RunPlan> plan = planRun(options);
   if (!plan) return kTrouble;
   // Only a run that writes files has temporary files to clean up on a signal.

@@ -1,7 +1,8 @@
--- Neovim's LSP client against orv-language-server: open a file with an error, wait for its
--- diagnostic, check where it is and what it says, fix the text, wait for the diagnostics to
--- clear, then stop the server and check its exit status. Run headless with the environment:
---   ORV_LSP_CONFIG  the client configuration to load (tests/lsp/orv.lua)
+-- Neovim's LSP client against orv-language-server, through the shipped configuration
+-- (editors/neovim/orv.lua) and its keys: a diagnostic where orvc puts it, the hover, the colours
+-- of syntax/orv.vim, then formatting, a quick fix and a rename, each by its key, and the server's
+-- exit status. Run headless with the environment:
+--   ORV_LSP_CONFIG  the client configuration to load
 --   ORV_E2E_FILE    the .orv file to open
 --   ORV_E2E_RESULT  where to write "ok", or "FAIL" and why
 local deadline_ms = 60000
@@ -21,7 +22,7 @@ local function wait_for(what, condition)
 end
 
 local function expect(what, actual, expected)
-  if actual ~= expected then
+  if not vim.deep_equal(actual, expected) then
     error(what .. ": expected " .. vim.inspect(expected) .. ", got " .. vim.inspect(actual), 0)
   end
 end
@@ -39,7 +40,7 @@ vim.lsp.start_client = function(config)
 end
 
 local ok, failure = pcall(function()
-  dofile(os.getenv("ORV_LSP_CONFIG"))
+  local orv = dofile(os.getenv("ORV_LSP_CONFIG"))
   vim.cmd("edit " .. vim.fn.fnameescape(os.getenv("ORV_E2E_FILE")))
   local buf = vim.api.nvim_get_current_buf()
   expect("filetype", vim.bo[buf].filetype, "orv")
@@ -66,8 +67,62 @@ local ok, failure = pcall(function()
   end
   expect("hover", hover, "```sqf\na = 1;\n```")
 
-  vim.api.nvim_buf_set_lines(buf, 1, 2, false, { "var x = max(a);" })
+  -- Every key of the configuration is set in the buffer, and completion asks the server.
+  local leader = vim.g.mapleader or "\\"
+  local function key(name) return (orv.keys[name]:gsub("<leader>", leader)) end
+  for name in pairs(orv.keys) do
+    local mapping = vim.fn.maparg(key(name), "n", false, true)
+    expect("the buffer's key for " .. name, mapping.buffer, 1)
+  end
+  expect("omnifunc", vim.bo[buf].omnifunc, "v:lua.vim.lsp.omnifunc")
+  local function press(name)
+    vim.api.nvim_feedkeys(vim.api.nvim_replace_termcodes(key(name), true, false, true), "x", false)
+  end
+  local function lines() return vim.api.nvim_buf_get_lines(buf, 0, -1, false) end
+  local function set(text)
+    vim.api.nvim_buf_set_lines(buf, 0, -1, false, text)
+  end
+
+  -- The colours read the text as the compiler does.
+  set({ "IF = format(x);", "switch a { case sqf: b = 1; }", "sqf: hint 1; sqf" })
+  local function group(line, column)
+    return vim.fn.synIDattr(vim.fn.synID(line, column, 1), "name")
+  end
+  expect("'IF' is a name", group(1, 1), "")
+  expect("'format' is a function's name", group(1, 6), "orvFunction")
+  expect("'switch' is a keyword", group(2, 1), "orvKeyword")
+  expect("the label 'sqf' is a name", group(2, 17), "")
+  expect("an sqf block's marker", group(3, 1), "orvSqfMarker")
+  expect("an sqf block's text", group(3, 6), "orvSqf")
+
+  -- Formatting, by its key.
+  set({ "if a{b=1;}" })
   wait_for("the diagnostics to clear", function() return #vim.diagnostic.get(buf) == 0 end)
+  press("format")
+  wait_for("the formatted text", function()
+    return vim.deep_equal(lines(), { "if a {", "    b = 1;", "}" })
+  end)
+
+  -- A quick fix, by its key: the choice the client offers is the first one.
+  vim.ui.select = function(items, _, on_choice) on_choice(items[1], 1) end
+  set({ 'hint("x");' })
+  wait_for("the command-call warning", function()
+    local found = vim.diagnostic.get(buf)
+    return #found == 1 and found[1].code == "command-call"
+  end)
+  vim.api.nvim_win_set_cursor(0, { 1, 1 })
+  press("code_action")
+  wait_for("the fixed text", function() return vim.deep_equal(lines(), { '$hint()("x");' }) end)
+
+  -- A rename, by its key.
+  vim.ui.input = function(_, on_confirm) on_confirm("sum") end
+  set({ "func add(_a) {", "    return _a;", "}", "add(1);" })
+  wait_for("the diagnostics to clear", function() return #vim.diagnostic.get(buf) == 0 end)
+  vim.api.nvim_win_set_cursor(0, { 4, 0 })
+  press("rename")
+  wait_for("the renamed text", function()
+    return vim.deep_equal(lines(), { "func sum(_a) {", "    return _a;", "}", "sum(1);" })
+  end)
 
   for _, client in pairs(vim.lsp.get_active_clients()) do
     client.stop()

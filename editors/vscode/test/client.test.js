@@ -177,12 +177,12 @@ const translates = (sqf) => (params) => ({ sqf: `${sqf} ${params.arguments[0]}` 
 
 test('starts the configured server over stdio with the settings as initializationOptions', async () => {
   const editor = await activate(makeEditor(
-    { 'orv.server.path': servers.one, 'orv.mode': 'literal', 'orv.warnings': ['-Wall'] },
+    { 'orv.server.path': servers.one, 'orv.mode': 'literal', 'orv.warnings': ['-Werror'] },
     { commands: [SHOW], answer: translates('x;') }));
   assert.equal(editor.clients.length, 1);
   const [client] = editor.clients;
   assert.deepEqual(client.serverOptions, { command: servers.one, args: [], transport: 0 });
-  assert.deepEqual(client.clientOptions.initializationOptions, { mode: 'literal', warnings: ['-Wall'] });
+  assert.deepEqual(client.clientOptions.initializationOptions, { mode: 'literal', warnings: ['-Werror'] });
   assert.deepEqual(client.clientOptions.documentSelector, [{ language: 'orv' }]);
   assert.equal(client.clientOptions.synchronize.fileEvents.glob, '**/*.orv');
 });
@@ -234,14 +234,14 @@ test('a file that does not translate, or no Orv file, gives a message and no edi
 
 test('a change of mode or warnings is sent to the server; a change of path restarts it', async () => {
   const editor = await activate(makeEditor(
-    { 'orv.server.path': servers.one, 'orv.warnings': ['-Wall'] },
+    { 'orv.server.path': servers.one, 'orv.warnings': ['-Werror'] },
     { commands: [SHOW], answer: translates('a') }));
   const [first] = editor.clients;
   await editor.changeSettings({ 'orv.mode': 'literal' });
   await editor.changeSettings({ 'orv.warnings': ['-Wno-joined-words'], 'orv.mode': 'bogus' });
   assert.deepEqual(first.notifications, [
     { method: 'workspace/didChangeConfiguration',
-      params: { settings: { orv: { mode: 'literal', warnings: ['-Wall'] } } } },
+      params: { settings: { orv: { mode: 'literal', warnings: ['-Werror'] } } } },
     { method: 'workspace/didChangeConfiguration',
       params: { settings: { orv: { mode: 'engine', warnings: ['-Wno-joined-words'] } } } },
   ]);

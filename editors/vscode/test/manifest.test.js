@@ -84,5 +84,8 @@ test('every pattern compiles in Oniguruma', async () => {
 test('the entry point exists and the command is contributed', () => {
   assert.ok(fs.existsSync(path.join(root, manifest.main)), manifest.main);
   assert.ok(manifest.contributes.commands.some((c) => c.command === 'orv.showTranslation'));
-  assert.ok(manifest.dependencies['vscode-languageclient'], 'the client library is a runtime dependency');
+  // The client library is bundled into the entry point, so the package needs no node_modules.
+  assert.ok(manifest.devDependencies['vscode-languageclient'], 'the client library is bundled');
+  assert.equal(manifest.dependencies, undefined, 'nothing is installed beside the bundle');
+  assert.ok(manifest.license && manifest.repository, 'the manifest names a license and a repository');
 });

@@ -14,10 +14,10 @@ test('serverOptions passes mode and -W options, and falls back to the defaults',
   const cases = [
     [{ mode: declared['orv.mode'].default, warnings: declared['orv.warnings'].default },
      { mode: 'engine', warnings: [] }],
-    [{ mode: 'literal', warnings: ['-Wall', '-Wno-joined-words'] },
-     { mode: 'literal', warnings: ['-Wall', '-Wno-joined-words'] }],
-    [{ mode: 'Literal', warnings: '-Wall' }, { mode: 'engine', warnings: [] }],
-    [{ mode: undefined, warnings: ['-Wall', 3, '', null] }, { mode: 'engine', warnings: ['-Wall'] }],
+    [{ mode: 'literal', warnings: ['-Werror', '-Wno-joined-words'] },
+     { mode: 'literal', warnings: ['-Werror', '-Wno-joined-words'] }],
+    [{ mode: 'Literal', warnings: '-Werror' }, { mode: 'engine', warnings: [] }],
+    [{ mode: undefined, warnings: ['-Werror', 3, '', null] }, { mode: 'engine', warnings: ['-Werror'] }],
   ];
   for (const [settings, expected] of cases) {
     assert.deepEqual(serverOptions(settings), expected, JSON.stringify(settings));
