@@ -10,7 +10,9 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 
+#include "orv/lexicalRules.h"
 #include "orv/translateOptions.h"
 
 namespace orv {
@@ -48,21 +50,27 @@ struct CommentScan {
   size_t unclosedComment = kNoOffset;  // the "/*" of a block comment that runs to the end
 };
 
-// Comment removal, one character at a time: `keep(c, offset)` gets each comment-free character
-// with its offset in `source`, in order, until it returns false.
+// Comment removal, one character at a time, by `mode`'s rules from offset `from` on (in engine mode
+// comment markers inside a string literal are text): `keep(c, offset)` gets each comment-free
+// character with its offset in `source`, in order, until it returns false.
 template <typename Keep>
-CommentScan forEachCommentFreeCharacter(std::string_view source, Keep&& keep) {
+CommentScan forEachCommentFreeCharacter(std::string_view source, SqfMode mode, size_t from,
+                                        Keep&& keep) {
   CommentScan scan;
-  size_t i = 0;
+  // Engine mode: the quote rule over the characters kept, which tells where strings are.
+  QuoteRule quotes;
+  bool engine = mode == SqfMode::Engine;
+  size_t i = from;
   while (i < source.size()) {
     char c = source[i];
     char following = i + 1 < source.size() ? source[i + 1] : '\0';
-    if (c == '/' && following == '/') {
+    bool opens = c == '/' && (following == '/' || following == '*') && !quotes.inString();
+    if (opens && following == '/') {
       // A line comment runs up to and including its line feed.
       scan.sawComment = true;
       size_t lineFeed = source.find('\n', i + 2);
       i = lineFeed == source.npos ? source.size() : lineFeed + 1;
-    } else if (c == '/' && following == '*') {
+    } else if (opens) {
       // A block comment runs through the first "*/" whose star is past the slash; the opening
       // star may serve as the closing one.
       scan.sawComment = true;
@@ -74,6 +82,7 @@ CommentScan forEachCommentFreeCharacter(std::string_view source, Keep&& keep) {
         i = close + 2;
       }
     } else {
+      if (engine) quotes.take(c);
       if (!keep(c, i)) {
         scan.complete = false;
         return scan;
@@ -82,6 +91,12 @@ CommentScan forEachCommentFreeCharacter(std::string_view source, Keep&& keep) {
     }
   }
   return scan;
+}
+
+// The same by literal mode's rules, from the start.
+template <typename Keep>
+CommentScan forEachCommentFreeCharacter(std::string_view source, Keep&& keep) {
+  return forEachCommentFreeCharacter(source, SqfMode::Literal, 0, std::forward<Keep>(keep));
 }
 
 // Called for each token in order; returning false stops the scan.

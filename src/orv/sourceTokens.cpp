@@ -9,9 +9,11 @@ namespace orv {
 
 namespace {
 
-bool isConverted(std::string_view text) {
+// Whether the token text may differ from its source beyond the whitespace and comments dropped:
+// bytes from 0x80 (converted), strings (escapes written in SQF's form in engine mode).
+bool mayBeRewritten(std::string_view text) {
   for (char c : text) {
-    if (static_cast<unsigned char>(c) >= 0x80) return true;
+    if (static_cast<unsigned char>(c) >= 0x80 || c == kQuote) return true;
   }
   return false;
 }
@@ -20,6 +22,7 @@ bool isConverted(std::string_view text) {
 
 SourceTokens tokenizeWithPlaces(std::string_view source, SqfMode mode) {
   SourceTokens result;
+  result.mode_ = mode;
   NullOutput noListings;
   TokenList tokens = Tokenize(source, noListings, TranslateOptions{mode});
   result.texts_.reserve(tokens.listing().size());
@@ -48,12 +51,19 @@ SourceTokens tokenizeWithPlaces(std::string_view source, SqfMode mode) {
 
 std::string SourceTokens::spelling(std::string_view source, size_t i) const {
   std::string_view token = text(i);
-  if (!isConverted(token)) return std::string(token);
-  // The source bytes, minus the whitespace the tokenizer drops between them.
+  if (!mayBeRewritten(token)) return std::string(token);
+  // The source bytes, minus the comments and the whitespace outside strings that the tokenizer
+  // drops between them.
   std::string spelled;
-  for (char c : source.substr(begin(i), end(i) - begin(i))) {
-    if (!byteArrayContains(whitespace, c)) spelled.push_back(c);
-  }
+  QuoteRule quotes;
+  forEachCommentFreeCharacter(
+      source.substr(begin(i), end(i) - begin(i)), mode_, 0, [&](char c, size_t) {
+        bool outside = quotes.take(c) == QuoteRole::Outside;
+        if (!outside || !isWhitespace(static_cast<unsigned char>(c), mode_)) {
+          spelled.push_back(c);
+        }
+        return true;
+      });
   return spelled;
 }
 

@@ -22,8 +22,8 @@ class SourceTokens {
   size_t begin(size_t i) const { return begins_[i]; }  // offset of its first byte
   size_t end(size_t i) const { return ends_[i]; }      // offset just past its last byte
   // The token as written in `source` (the text it came from), for display and insertion. The
-  // token text differs where whitespace or comments were dropped, and where bytes from 0x80 were
-  // converted to UTF-8.
+  // token text differs where whitespace or comments were dropped, where bytes from 0x80 were
+  // converted to UTF-8, and in engine mode where a string's escapes are written in SQF's form.
   std::string spelling(std::string_view source, size_t i) const;
 
  private:
@@ -32,6 +32,7 @@ class SourceTokens {
   std::vector<size_t> textStarts_;  // each text's start in texts_, plus one past the last
   std::vector<size_t> begins_;
   std::vector<size_t> ends_;
+  SqfMode mode_ = SqfMode::Literal;
 };
 
 // The tokens of `source` as a `mode` translation reads them, with their positions.
