@@ -12,6 +12,7 @@
 
 #include "check.h"
 #include "orv/report/failureReport.h"
+#include "orv/report/renderDiagnostics.h"
 #include "orv/base/output.h"
 #include "orv/warnings/tokenCarets.h"
 #include "orv/positionScan.h"
