@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -254,6 +255,43 @@ TEST(RemoveComments, CutsLineAndBlockCommentsAndNothingElse) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.source);
     EXPECT_EQ(orv::removeComments(c.source), c.expected);
+  }
+}
+
+// Engine mode's comment removal finds strings 64 bytes at a time by bitmasks; it must cut exactly
+// what the rule taken a character at a time cuts, whole and in windows of any size, however the
+// quotes, backslashes, slashes and stars fall around the blocks' edges.
+TEST(RemoveComments, EngineModeCutsWhatTheRuleCharacterByCharacterCuts) {
+  const std::vector<std::string> pieces = {"\"",  "\\",   "/",    "*",        "//",
+                                           "/*",  "*/",   "\n",   " ",        "a",
+                                           "xyz", "\\\"", "\"\"", "\xC3\xA9", ";"};
+  std::vector<std::string> sources = {orvbench::generateProgram(20'000, 3),
+                                      std::string(200, '\\') + "\"//\"" + std::string(70, 'a'),
+                                      std::string(63, 'a') + "\\\"//\" x /* y */ //"};
+  std::mt19937 random(20270102);  // fixed seed: the same sources on every run
+  for (int round = 0; round < 2000; ++round) {
+    std::string source;
+    for (size_t k = 0, length = random() % 200; k < length; ++k) {
+      source.append(pieces[random() % pieces.size()]);
+    }
+    sources.push_back(source);
+  }
+  for (const std::string& source : sources) {
+    std::string expected;
+    orv::forEachCommentFreeCharacter(source, orv::SqfMode::Engine,
+                                     orv::textStart(source, orv::SqfMode::Engine),
+                                     [&](char c, size_t) {
+                                       expected.push_back(c);
+                                       return true;
+                                     });
+    ASSERT_EQ(orv::removeComments(source, orv::SqfMode::Engine), expected)
+        << testing::PrintToString(source);
+    for (size_t window : {1, 63, 64, 65, 130}) {
+      orv::StringOutput pieced;
+      orv::Tokenize(source, pieced, window, {orv::SqfMode::Engine});
+      ASSERT_EQ(pieced.text.substr(0, 6 + expected.size() + 1), "CODE:\n" + expected + "\n")
+          << window << " " << testing::PrintToString(source);
+    }
   }
 }
 

@@ -298,56 +298,52 @@ size_t tokenHolding(const TokenList& tokens, size_t from, size_t to, const char*
   return low;
 }
 
-// The first token in [from, to) that may start with whitespace, as the whitespace runs kept by an
-// engine-mode sqf block do; `to` if none. In the token list's buffer such a token is a line feed
-// followed by whitespace; a line feed inside a string looks the same, which costs only speed.
-size_t firstBlankToken(const TokenList& tokens, size_t from, size_t to) {
+// Engine mode: the first token in [from, to) that the length skip cannot pass, `to` if none: one
+// that may start with whitespace, as the whitespace runs kept by an sqf block do, or an "sqf",
+// which may open or close a block. In the token list's buffer the first is a line feed followed by
+// whitespace (a line feed inside a string looks the same, which costs only speed); the second is
+// found by its rare "q".
+size_t firstUnskippableToken(const TokenList& tokens, size_t from, size_t to) {
   const char* begin = tokens[from].token.data();
   const char* end = tokens[to].token.data() - 1;  // the line feed before token `to`
   auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n'; };
-  if (blank(*begin)) return from;
-  // Scan [begin, end) for a line feed followed by whitespace, 16 bytes at a time.
+  // Whether the byte at `at` is the line feed before a blank token, or the "q" of a token "sqf".
+  auto stopsAt = [&](const char* at) {
+    if (*at == '\n') return blank(at[1]);
+    return at > begin && at[-1] == 's' && at + 2 <= end && at[1] == 'f' && at[2] == '\n' &&
+           (at - 1 == begin || at[-2] == '\n');
+  };
+  if (blank(*begin) || tokens[from].token == "sqf") return from;
   const char* at = begin;
   const char* found = nullptr;
 #if defined(__SSE2__)
+  // Sixteen bytes at a time: line feeds followed by whitespace, and every "q".
   const __m128i lineFeed = _mm_set1_epi8('\n');
   const __m128i space = _mm_set1_epi8(' ');
   const __m128i tab = _mm_set1_epi8('\t');
+  const __m128i q = _mm_set1_epi8('q');
   for (; end - at >= 16 && found == nullptr; at += 16) {
     __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
     __m128i after = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 1));
     __m128i blanks =
         _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(after, space), _mm_cmpeq_epi8(after, tab)),
                      _mm_cmpeq_epi8(after, lineFeed));
-    auto hits = static_cast<unsigned>(
-        _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(here, lineFeed), blanks)));
-    if (hits != 0) found = at + __builtin_ctz(hits);
+    __m128i hits = _mm_or_si128(_mm_and_si128(_mm_cmpeq_epi8(here, lineFeed), blanks),
+                                _mm_cmpeq_epi8(here, q));
+    for (auto bits = static_cast<unsigned>(_mm_movemask_epi8(hits)); bits != 0 && !found;
+         bits &= bits - 1) {
+      const char* hit = at + __builtin_ctz(bits);
+      if (stopsAt(hit)) found = hit;
+    }
+    if (found != nullptr) break;
   }
 #endif
   for (; at < end && found == nullptr; ++at) {
-    if (*at == '\n' && blank(at[1])) found = at;
+    if ((*at == '\n' || *at == 'q') && stopsAt(at)) found = at;
   }
   if (found == nullptr) return to;
-  // The token that starts just after it, or the one that holds it.
-  return tokenHolding(tokens, from, to, found + 1);
-}
-
-// Engine mode: the first token "sqf" in [from, to), which may open or close an sqf block; `to` if
-// none. Found by its rare "q".
-size_t firstSqfToken(const TokenList& tokens, size_t from, size_t to) {
-  const char* begin = tokens[from].token.data();
-  const char* end = tokens[to].token.data() - 1;
-  for (const char* at = begin; at < end;) {
-    const void* q = std::memchr(at, 'q', static_cast<size_t>(end - at));
-    if (q == nullptr) return to;
-    const char* letter = static_cast<const char*>(q);
-    if (letter > begin && letter[-1] == 's' && letter[1] == 'f' && letter + 2 <= end &&
-        letter[2] == '\n' && (letter - 1 == begin || letter[-2] == '\n')) {
-      return tokenHolding(tokens, from, to, letter);
-    }
-    at = letter + 1;
-  }
-  return to;
+  // The token that starts just after the line feed, or the one that holds the "q".
+  return tokenHolding(tokens, from, to, *found == '\n' ? found + 1 : found);
 }
 
 // Engine mode: which tokens are the text of an sqf block, followed token by token as the lexer
@@ -413,8 +409,7 @@ std::optional<std::vector<size_t>> findTokenCarets(std::string_view source, cons
       size_t stop = index;
       if (engine) {
         bool afterSqf = next > 0 && tokens[next - 1].token == "sqf";
-        stop = blocks.open() || afterSqf ? next : firstBlankToken(tokens, next, index);
-        if (stop > next) stop = firstSqfToken(tokens, next, stop);
+        stop = blocks.open() || afterSqf ? next : firstUnskippableToken(tokens, next, index);
       }
       if (stop - next >= kCountedFrom) {
         auto bytes = static_cast<size_t>(tokens[stop].token.data() - tokens[next].token.data()) -
