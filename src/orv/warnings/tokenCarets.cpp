@@ -140,33 +140,63 @@ class Follower {
   // from the next byte it keeps: tokens that need no caret, none of them whitespace that an sqf
   // block keeps nor text of an sqf block. False when the source does not hold exactly that many.
   bool skipKept(size_t bytes) {
-    const auto* text = reinterpret_cast<const unsigned char*>(source_.data());
-    const size_t size = source_.size();
-    const std::array<uint8_t, 256>* weights = &kWeight;
-    if (engine_) {
-      weights = high_ == High::Unknown ? &kEngineUnknownWeight
-                : high_ == High::AsIs  ? &kEngineUtf8Weight
-                                       : &kEngineWeight;
-    }
-    size_t at = at_;
     size_t kept = 0;
     bool protect = false;  // the previous byte is a backslash that escapes the next one
+    for (;;) {
+      const std::array<uint8_t, 256>& weights = !engine_                   ? kWeight
+                                                : high_ == High::AsIs      ? kEngineUtf8Weight
+                                                : high_ == High::Converted ? kEngineWeight
+                                                                           : kEngineUnknownWeight;
+      Skipped skipped = skipKeptBy(weights, bytes, kept, protect);
+      if (skipped == Skipped::Failed) return false;
+      if (skipped == Skipped::Done) break;
+      // The first byte from 0x80: the source's encoding decides how the rest count.
+      highBytesAsIs();
+    }
+    quotes_ = QuoteRule{};
+    if (protect) quotes_.take(kBackslash);
+    return kept == bytes;
+  }
+
+  size_t caret() const { return caret_; }
+
+ private:
+  bool isBlank(unsigned char c) { return !quotes_.inString() && isWhitespace(c, mode_); }
+
+  enum class Skipped { Done, Failed, HighByte };
+
+  // skipKept() by `weights`, from at_ with `counted` bytes counted so far; stops early at a byte
+  // from 0x80 whose weight is not known yet.
+  [[gnu::noinline]] Skipped skipKeptBy(const std::array<uint8_t, 256>& weights, size_t bytes,
+                                       size_t& counted, bool& escapes) {
+    const auto* text = reinterpret_cast<const unsigned char*>(source_.data());
+    const size_t size = source_.size();
+    // Locals, so that the loop keeps them in registers.
+    size_t at = at_;
+    size_t kept = counted;
+    bool protect = escapes;
+    Skipped skipped = Skipped::Done;
     while (kept < bytes) {
-      if (at >= size) return false;
-      uint8_t weight = (*weights)[text[at]];
-      if (weight < kSpecial) {
+      if (at >= size) {
+        skipped = Skipped::Failed;
+        break;
+      }
+      uint8_t weight = weights[text[at]];
+      if (weight < kSpecial) [[likely]] {
         kept += weight;
         ++at;
         protect = false;
         continue;
       }
       if (text[at] >= 0x80) {
-        // The first byte from 0x80: the source's encoding decides how the rest count.
-        weights = highBytesAsIs() ? &kEngineUtf8Weight : &kEngineWeight;
-        continue;
+        skipped = Skipped::HighByte;
+        break;
       }
       at_ = at;
-      if (!skipComment()) return false;
+      if (!skipComment()) {
+        skipped = Skipped::Failed;
+        break;
+      }
       if (at_ != at) {
         at = at_;
         continue;
@@ -183,19 +213,17 @@ class Follower {
       // A string: skip to its closing quote.
       ++kept;
       at_ = at + 1;
-      if (engine_ ? !skipEngineString(kept) : !skipString(kept)) return false;
+      if (engine_ ? !skipEngineString(kept) : !skipString(kept)) {
+        skipped = Skipped::Failed;
+        break;
+      }
       at = at_;
     }
     at_ = at;
-    quotes_ = QuoteRule{};
-    if (protect) quotes_.take(kBackslash);
-    return kept == bytes;
+    counted = kept;
+    escapes = protect;
+    return skipped;
   }
-
-  size_t caret() const { return caret_; }
-
- private:
-  bool isBlank(unsigned char c) { return !quotes_.inString() && isWhitespace(c, mode_); }
 
   bool highBytesAsIs() {
     if (high_ == High::Unknown) high_ = engine_ && encoding_.utf8() ? High::AsIs : High::Converted;
@@ -299,21 +327,22 @@ size_t tokenHolding(const TokenList& tokens, size_t from, size_t to, const char*
 }
 
 // Engine mode: the first token in [from, to) that the length skip cannot pass, `to` if none: one
-// that may start with whitespace, as the whitespace runs kept by an sqf block do, or an "sqf",
-// which may open or close a block. In the token list's buffer the first is a line feed followed by
-// whitespace (a line feed inside a string looks the same, which costs only speed); the second is
-// found by its rare "q".
+// that may start with whitespace, as the whitespace runs kept by an sqf block do, or an "sqf"
+// followed by ":", which may open a block. In the token list's buffer the first is a line feed
+// followed by whitespace (a line feed inside a string looks the same, which costs only speed); the
+// second is found by its rare "q". (An "sqf" that ends the range is taken with the ":" after it.)
 size_t firstUnskippableToken(const TokenList& tokens, size_t from, size_t to) {
   const char* begin = tokens[from].token.data();
   const char* end = tokens[to].token.data() - 1;  // the line feed before token `to`
   auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n'; };
-  // Whether the byte at `at` is the line feed before a blank token, or the "q" of a token "sqf".
+  // Whether the byte at `at` is the line feed before a blank token, or the "q" of a token "sqf"
+  // before a token ":" (token `to` and its line feed may be read).
   auto stopsAt = [&](const char* at) {
     if (*at == '\n') return blank(at[1]);
     return at > begin && at[-1] == 's' && at + 2 <= end && at[1] == 'f' && at[2] == '\n' &&
-           (at - 1 == begin || at[-2] == '\n');
+           at[3] == ':' && at[4] == '\n' && (at - 1 == begin || at[-2] == '\n');
   };
-  if (blank(*begin) || tokens[from].token == "sqf") return from;
+  if (blank(*begin)) return from;
   const char* at = begin;
   const char* found = nullptr;
 #if defined(__SSE2__)
@@ -353,10 +382,10 @@ class BlockText {
  public:
   explicit BlockText(const TokenList& tokens) : tokens_(tokens) {}
 
-  // Whether token `i` is block text; every token before it has been taken, or skipped while no
-  // block was open and no "sqf" among them.
-  bool take(size_t i) {
-    std::string_view text = tokens_[i].token;
+  // Whether token `i`, whose text is `text`, is block text; every token before it has been taken,
+  // or skipped while no block was open and no "sqf" ":" among them.
+  bool take(size_t i, std::string_view text) {
+    if (text.size() > 3) return open_;
     if (open_) {
       if (text != "sqf") return true;
       open_ = false;
@@ -398,7 +427,10 @@ std::optional<std::vector<size_t>> findTokenCarets(std::string_view source, cons
   Follower follower(source, mode);
   bool engine = mode == SqfMode::Engine;
   BlockText blocks(tokens);
-  auto take = [&](size_t i) { return follower.take(tokens[i].token, engine && blocks.take(i)); };
+  auto take = [&](size_t i) {
+    std::string_view text = tokens[i].token;
+    return follower.take(text, engine && blocks.take(i, text));
+  };
   size_t next = 0;  // tokens matched so far
   for (size_t index : wanted) {
     if (index >= tokens.size() || index + 1 < next) return std::nullopt;

@@ -533,13 +533,17 @@ std::vector<Diagnostic> WarningFinder::finish() {
   } else if (!findings.empty() || textCandidates) {
     found = TextFinder(path, source, mode, std::move(findings), textCandidates).find();
   }
-  if (encoding) found.push_back(std::move(*encoding));
   auto byPlace = [](const Diagnostic& a, const Diagnostic& b) {
     return a.place.offset < b.place.offset;
   };
   // Warnings found in the tokens alone are sorted already.
   if (!std::is_sorted(found.begin(), found.end(), byPlace))
     std::stable_sort(found.begin(), found.end(), byPlace);
+  // The encoding warning goes in at its place, after those at the same offset.
+  if (encoding) {
+    found.insert(std::upper_bound(found.begin(), found.end(), *encoding, byPlace),
+                 std::move(*encoding));
+  }
   PlaceFinder places(source);
   PlaceFinder notePlaces(source);
   for (Diagnostic& diagnostic : found) {
