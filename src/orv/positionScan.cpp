@@ -99,6 +99,9 @@ class PositionScanner {
     return true;
   }
 
+  // Whether the characters fed so far leave a string literal open.
+  bool inString() const { return quotes_.inString(); }
+
   // The text has ended: in engine mode that ends a pending keyword too. False once the visitor
   // wants no more.
   bool endOfText() {
@@ -201,8 +204,10 @@ ScanEnd scanTokenPositions(std::string_view source, bool withTexts, const Positi
   PositionScanner scanner(source, withTexts, visit, mode);
   // Each character comment removal keeps reaches the tokenizer rules with its own offset, so
   // offsets need no mapping back.
+  // The scanner's own quote rule over those characters tells comment removal where strings are.
+  bool engine = mode == SqfMode::Engine;
   CommentScan comments = forEachCommentFreeCharacter(
-      source, mode, textStart(source, mode),
+      source, textStart(source, mode), [&] { return engine && scanner.inString(); },
       [&](char c, size_t offset) { return scanner.feed(static_cast<unsigned char>(c), offset); });
   end.sawComment = comments.sawComment;
   end.unclosedComment = comments.unclosedComment;

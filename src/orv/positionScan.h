@@ -50,21 +50,18 @@ struct CommentScan {
   size_t unclosedComment = kNoOffset;  // the "/*" of a block comment that runs to the end
 };
 
-// Comment removal, one character at a time, by `mode`'s rules from offset `from` on (in engine mode
-// comment markers inside a string literal are text): `keep(c, offset)` gets each comment-free
-// character with its offset in `source`, in order, until it returns false.
-template <typename Keep>
-CommentScan forEachCommentFreeCharacter(std::string_view source, SqfMode mode, size_t from,
+// Comment removal, one character at a time, from offset `from` on: `keep(c, offset)` gets each
+// comment-free character with its offset in `source`, in order, until it returns false. No comment
+// opens where `inString()` says that the characters kept so far leave a string literal open.
+template <typename InString, typename Keep>
+CommentScan forEachCommentFreeCharacter(std::string_view source, size_t from, InString&& inString,
                                         Keep&& keep) {
   CommentScan scan;
-  // Engine mode: the quote rule over the characters kept, which tells where strings are.
-  QuoteRule quotes;
-  bool engine = mode == SqfMode::Engine;
   size_t i = from;
   while (i < source.size()) {
     char c = source[i];
     char following = i + 1 < source.size() ? source[i + 1] : '\0';
-    bool opens = c == '/' && (following == '/' || following == '*') && !quotes.inString();
+    bool opens = c == '/' && (following == '/' || following == '*') && !inString();
     if (opens && following == '/') {
       // A line comment runs up to and including its line feed.
       scan.sawComment = true;
@@ -82,7 +79,6 @@ CommentScan forEachCommentFreeCharacter(std::string_view source, SqfMode mode, s
         i = close + 2;
       }
     } else {
-      if (engine) quotes.take(c);
       if (!keep(c, i)) {
         scan.complete = false;
         return scan;
@@ -91,6 +87,24 @@ CommentScan forEachCommentFreeCharacter(std::string_view source, SqfMode mode, s
     }
   }
   return scan;
+}
+
+// The same by `mode`'s rules: in engine mode comment markers inside a string literal are text,
+// strings found by the quote rule over the characters kept.
+template <typename Keep>
+CommentScan forEachCommentFreeCharacter(std::string_view source, SqfMode mode, size_t from,
+                                        Keep&& keep) {
+  if (mode != SqfMode::Engine) {
+    return forEachCommentFreeCharacter(
+        source, from, [] { return false; }, std::forward<Keep>(keep));
+  }
+  QuoteRule quotes;
+  return forEachCommentFreeCharacter(
+      source, from, [&quotes] { return quotes.inString(); },
+      [&quotes, &keep](char c, size_t offset) {
+        quotes.take(c);
+        return keep(c, offset);
+      });
 }
 
 // The same by literal mode's rules, from the start.
