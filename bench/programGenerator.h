@@ -62,6 +62,8 @@ constexpr std::array<std::string_view, 10> kBinary = {
 constexpr std::array<std::string_view, 16> kStringWords = {
     "hello",     "target down", "a, b; c", "{braces}", "(x)",   "50%",   "tab\there", "caf\xC3\xA9",
     "\\\"q\\\"", "path\\\\to",  "x = 1;",  "done!",    "<tag>", "a|b&c", "na\xEFve",  "$money"};
+constexpr std::string_view kLatin1Word = "na\xEFve";
+constexpr std::string_view kUtf8Word = "na\xC3\xAFve";
 constexpr std::array<std::string_view, 10> kCommentWords = {
     "update the state",   "TODO: tidy this up", "keep in sync with the mission",
     "see below",          "units are metres",   "0 means no limit",
@@ -69,7 +71,8 @@ constexpr std::array<std::string_view, 10> kCommentWords = {
     "weird but needed"};
 
 // With the traps, parameters and loop variables are sometimes global names, as in code people
-// write; without, every one is local, and the program gives orvc no warning in engine SQF.
+// write, and a string holds a Latin-1 byte; without, every one is local, the text is UTF-8, and
+// the program gives orvc no warning in engine SQF.
 enum class Traps { With, Without };
 
 class Generator {
@@ -118,7 +121,10 @@ class Generator {
     unsigned words = 1 + random_.below(4);
     for (unsigned i = 0; i < words; ++i) {
       if (i > 0) text_.push_back(' ');
-      text_.append(random_.pick(kStringWords));
+      std::string_view word = random_.pick(kStringWords);
+      // A Latin-1 byte in a UTF-8 file is a trap too (engine mode reads the file as Latin-1);
+      // without the traps the word is in UTF-8.
+      text_.append(traps_ == Traps::Without && word == kLatin1Word ? kUtf8Word : word);
     }
     text_.push_back('"');
   }

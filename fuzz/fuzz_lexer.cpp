@@ -10,14 +10,15 @@
 #include "check.h"
 #include "orv/base/output.h"
 #include "orv/positionScan.h"
+#include "orv/sourceEncoding.h"
 #include "orv/tokenizer.h"
 
 namespace {
 
 using orvfuzz::require;
 
-// Token text is UTF-8 made of converted source bytes, each one or two bytes long.
-bool isValidUtf8(std::string_view text) {
+// Literal token text is UTF-8 made of converted source bytes, each one or two bytes long.
+bool isConvertedText(std::string_view text) {
   for (size_t i = 0; i < text.size(); ++i) {
     auto c = static_cast<unsigned char>(text[i]);
     if (c < 0x80) continue;
@@ -55,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string listing;
   for (size_t i = 0; i < tokens.size(); ++i) {
     std::string_view token = tokens[i].token;
-    require(!token.empty() && isValidUtf8(token) && token == plain[i]);
+    require(!token.empty() && isConvertedText(token) && token == plain[i]);
     listing.append(token).push_back('\n');
   }
   require(tokens.listing() == listing);
@@ -70,8 +71,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   require(pieces.text == listings.text && inPieces.size() == tokens.size());
 
   // Engine mode's rules, whole and in chunks (also inside sqf blocks), against the position scan
-  // by the same rules.
+  // by the same rules: comments end at strings and a byte order mark is skipped, so the CODE
+  // listing is engine mode's own; token text is UTF-8 whether the source's bytes from 0x80 stay
+  // as they are (a UTF-8 source) or are converted.
   const orv::TranslateOptions engine{orv::SqfMode::Engine};
+  std::string engineText = orv::removeComments(source, orv::SqfMode::Engine);
+  require(engineText.size() <= source.size());
+  std::string enginePlainText;
+  orv::forEachCommentFreeCharacter(source, orv::SqfMode::Engine,
+                                   orv::textStart(source, orv::SqfMode::Engine),
+                                   [&](char c, size_t) {
+                                     enginePlainText.push_back(c);
+                                     return true;
+                                   });
+  require(engineText == enginePlainText);
+  std::string engineCode = "CODE:\n" + engineText + "\n";
   orv::StringOutput engineListings;
   orv::TokenList engineTokens = orv::Tokenize(source, engineListings, engine);
   std::vector<std::string> enginePlain;
@@ -85,9 +99,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   require(engineEnd.complete && engineTokens.size() == enginePlain.size());
   for (size_t i = 0; i < engineTokens.size(); ++i) {
     std::string_view token = engineTokens[i].token;
-    require(!token.empty() && isValidUtf8(token) && token == enginePlain[i]);
+    require(!token.empty() && orv::firstByteNotUtf8(token) == std::string_view::npos &&
+            token == enginePlain[i]);
   }
-  require(engineListings.text.compare(0, code.size(), code) == 0);
+  require(engineListings.text.compare(0, engineCode.size(), engineCode) == 0);
   orv::StringOutput enginePieces;
   orv::TokenList engineInPieces = orv::Tokenize(source, enginePieces, window, engine);
   require(enginePieces.text == engineListings.text && engineInPieces.size() == engineTokens.size());

@@ -8,19 +8,22 @@
 #include <string_view>
 
 #include "check.h"
-#include "orv/lexicalRules.h"
 #include "orv/base/output.h"
+#include "orv/lexicalRules.h"
 #include "orv/positionScan.h"
+#include "orv/sourceEncoding.h"
 #include "orv/tokenizer.h"
 
 namespace {
 
 using orvfuzz::require;
 
-// How a source byte begins or ends a token: converted, and in an sqf block's whitespace a carriage
-// return is written as a line feed.
-std::string convertedByte(char c, orv::SqfMode mode) {
-  if (mode == orv::SqfMode::Engine && c == '\r') return "\n";
+// How a source byte begins or ends a token: converted (in engine mode as it is, in a UTF-8
+// source), and in an sqf block's whitespace a carriage return is written as a line feed.
+std::string convertedByte(char c, orv::SqfMode mode, bool utf8) {
+  bool engine = mode == orv::SqfMode::Engine;
+  if (engine && c == '\r') return "\n";
+  if (engine && utf8) return std::string(1, c);
   std::string text;
   orv::appendUtf8(text, static_cast<unsigned char>(c));
   return text;
@@ -31,6 +34,7 @@ orv::ScanEnd scan(std::string_view source, const orv::TokenList& tokens, bool wi
                   size_t stopAt, orv::SqfMode mode) {
   size_t seen = 0;
   size_t previousLast = 0;
+  bool utf8 = orv::firstByteNotUtf8(source) == std::string_view::npos;
   orv::ScanEnd end = orv::scanTokenPositions(
       source, withTexts,
       [&](const orv::PositionedToken& found) {
@@ -40,9 +44,9 @@ orv::ScanEnd scan(std::string_view source, const orv::TokenList& tokens, bool wi
         require(found.first <= found.caret && found.caret <= found.last &&
                 found.last < source.size());
         require(seen == 0 || found.first > previousLast);
-        require(token.starts_with(convertedByte(source[found.first], mode)));
+        require(token.starts_with(convertedByte(source[found.first], mode, utf8)));
         // A CR LF in an sqf block's whitespace is one line feed, which the LF ends.
-        require(token.ends_with(convertedByte(source[found.last], mode)));
+        require(token.ends_with(convertedByte(source[found.last], mode, utf8)));
         previousLast = found.last;
         return seen++ != stopAt;
       },
@@ -62,16 +66,18 @@ struct Dropped {
 Dropped droppedAfter(std::string_view source, size_t lastTokenEnd, orv::SqfMode mode) {
   Dropped dropped;
   orv::QuoteRule quotes;
-  orv::forEachCommentFreeCharacter(source, [&](char c, size_t offset) {
-    if (offset < lastTokenEnd) return true;
-    if (dropped.text == orv::kNoOffset && !orv::isWhitespace(static_cast<unsigned char>(c), mode)) {
-      dropped.text = offset;
-    }
-    if (quotes.take(c) == orv::QuoteRole::Quote && quotes.inString()) {
-      dropped.unclosedString = offset;
-    }
-    return true;
-  });
+  orv::forEachCommentFreeCharacter(
+      source, mode, orv::textStart(source, mode), [&](char c, size_t offset) {
+        if (offset < lastTokenEnd) return true;
+        if (dropped.text == orv::kNoOffset &&
+            !orv::isWhitespace(static_cast<unsigned char>(c), mode)) {
+          dropped.text = offset;
+        }
+        if (quotes.take(c) == orv::QuoteRole::Quote && quotes.inString()) {
+          dropped.unclosedString = offset;
+        }
+        return true;
+      });
   if (!quotes.inString()) dropped.unclosedString = orv::kNoOffset;
   return dropped;
 }

@@ -21,25 +21,27 @@ struct IndentCase {
 
 // Indents by the shape edits noted while translating, as orvc does, and checks that translating
 // the marked tokens again gives the same, and so does indenting in place.
-std::string translate(const std::string& source, std::string* indented) {
+std::string translate(const std::string& source, std::string* indented,
+                      orv::SqfMode mode = orv::SqfMode::Literal) {
+  const orv::TranslateOptions options{mode};
   orv::NullOutput listings;
-  orv::TokenList tokens = orv::Tokenize(source, listings);
-  std::string sqf = orv::Parse(tokens);
+  orv::TokenList tokens = orv::Tokenize(source, listings, options);
+  std::string sqf = orv::Parse(tokens, options);
   const orv::ShapeEdits edits = orv::lastShapeEdits();
-  *indented = orv::indentOutput(sqf, tokens, {}, edits);
-  EXPECT_EQ(*indented, orv::indentOutput(sqf, tokens));
+  *indented = orv::indentOutput(sqf, tokens, options, edits);
+  EXPECT_EQ(*indented, orv::indentOutput(sqf, tokens, options));
   // Indenting in place gives the same however little spare capacity the string has.
   for (size_t room : {0, 1, 3, 16}) {
     std::string inPlace;
     inPlace.reserve(sqf.size() + room);
     inPlace.assign(sqf);
-    orv::indentInPlace(inPlace, tokens, {}, edits);
+    orv::indentInPlace(inPlace, tokens, options, edits);
     EXPECT_EQ(inPlace, *indented) << "with room for " << room << " more bytes";
   }
   // And so does indenting in parallel chunks, wherever they start.
   for (size_t parts : {2, 3, 5, 8}) {
     std::string inParts = sqf;
-    orv::indentInPlace(inParts, tokens, {}, edits, parts);
+    orv::indentInPlace(inParts, tokens, options, edits, parts);
     EXPECT_EQ(inParts, *indented) << "in " << parts << " parts";
   }
   return sqf;
@@ -111,6 +113,34 @@ TEST(Indent, FourSpacesPerOpenBodyOnTheTranslatorsLines) {
     SCOPED_TRACE(c.name);
     std::string indented;
     std::string plain = translate(c.source, &indented);
+    EXPECT_EQ(indented, c.indented);
+    EXPECT_EQ(unindent(indented), plain);
+  }
+}
+
+// Engine SQF splits into lines by SQF's string rule, as an engine reads it: a backslash escapes
+// nothing and a quote inside a string is doubled. So a string ending in a backslash ends there,
+// and no whitespace goes where the engine reads a string, also after an sqf block whose text
+// leaves one open.
+TEST(Indent, EngineSqfSplitsByTheEnginesStringRule) {
+  const IndentCase cases[] = {
+      {"a string ending in a backslash, then one holding a line feed",
+       "if a { var p = \"C:\\\\\"; var t = \"two\nlines\"; x = 1; }",
+       "if (a) then {\n    p = \"C:\\\";\n    t = \"two\nlines\";\n    x = 1;\n};\n"},
+      {"doubled quotes", "if a { s = \"say \\\"hi\\\"\n}\"; y = 2; }",
+       "if (a) then {\n    s = \"say \"\"hi\"\"\n}\";\n    y = 2;\n};\n"},
+      {"an sqf block that leaves a string open", "if a { sqf: x = \"a\\\"b\"; sqf y = 1; }",
+       "if (a) then {\n    x = \"a\\\"b\";\ny = 1;\n};\n"},
+      {"a second one that closes it",
+       "if a { sqf: x = \"a\\\"b\"; sqf y = 1; sqf: w = \"c\\\"d\"; sqf if b { z = 2; } }",
+       "if (a) then {\n    x = \"a\\\"b\";\ny = 1;\nw = \"c\\\"d\";\n    if (b) then {\n        z "
+       "= "
+       "2;\n    };\n};\n"},
+  };
+  for (const IndentCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string indented;
+    std::string plain = translate(c.source, &indented, orv::SqfMode::Engine);
     EXPECT_EQ(indented, c.indented);
     EXPECT_EQ(unindent(indented), plain);
   }

@@ -379,11 +379,11 @@ TEST(LanguageServer, HoverShowsTheSqfOfTheStatementThere) {
       {"a function's name", 1, 6, function},
       // A return's SQF depends on the function around it, so the function is shown.
       {"a return inside a function", 2, 6, function},
-      // The translation carries each byte from 0x80 as the character of its value, as orvc's does.
-      {"a call nested in an if", 5, 6, "```sqf\n[\"\xC3\x83\xC2\xA9\"] call hint;\n```"},
+      // The translation keeps UTF-8 text as it is, as orvc's does.
+      {"a call nested in an if", 5, 6, "```sqf\n[\"\xC3\xA9\"] call hint;\n```"},
       {"a command call after it on the line", 5, 22, "```sqf\n(player) setPos (base);\n```"},
       {"the if's own line", 4, 1,
-       "```sqf\nif (a) then {\n[\"\xC3\x83\xC2\xA9\"] call hint;\n(player) setPos "
+       "```sqf\nif (a) then {\n[\"\xC3\xA9\"] call hint;\n(player) setPos "
        "(base);\n};\n```"},
       {"an empty line between statements", 7, 0, nullptr},
       {"a statement that does not translate", 8, 2, nullptr},
@@ -623,12 +623,17 @@ TEST(LanguageServer, TranslationRequestAndCommandGiveOrvcsOutput) {
   }
 
   // A file that is not open is read from disk; one that fails gives its failure's message, and
-  // where, as a diagnostic. Invalid UTF-8 bytes count one unit each.
+  // where, as a diagnostic after its warnings (here that the file is not UTF-8). Invalid UTF-8
+  // bytes count one unit each.
   fs::path disk = client.scratch().write("disk.orv", "\xFF\xFEx = max(a);\n");
   Json failed = client.request("orv/translation", {{"textDocument", {{"uri", uriOf(disk)}}}});
   EXPECT_EQ(failed["error"]["code"], -32803);
   EXPECT_EQ(failed["error"]["message"], "Parse error, expected ';' but was '('");
-  EXPECT_EQ(failed["error"]["data"]["diagnostics"][0]["range"]["start"], position(0, 9));
+  const Json& reported = failed["error"]["data"]["diagnostics"];
+  ASSERT_EQ(reported.size(), 2u) << reported.dump();
+  EXPECT_EQ(reported[0].value("code", ""), "encoding");
+  EXPECT_EQ(reported[0]["range"]["start"], position(0, 0));
+  EXPECT_EQ(reported[1]["range"]["start"], position(0, 9));
 
   Json missing = client.request(
       "orv/translation", {{"textDocument", {{"uri", uriOf(client.scratch().path() / "no")}}}});

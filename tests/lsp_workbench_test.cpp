@@ -138,7 +138,7 @@ TEST(Workbench, QuickFixesRemoveTheirWarningAndGiveTheIntendedSqf) {
        "total = baseprice;\n"},
       // The blank inside the string stays; the one after it goes.
       {"joined-words", "x = \"\xC3\xA9 a\" b;\n", position(0, 4), "x = \"\xC3\xA9 a\"b;\n",
-       "x = \"\xC3\x83\xC2\xA9 a\"b;\n"},
+       "x = \"\xC3\xA9 a\"b;\n"},
       // Text that was dropped without a word is now an error where it stands.
       {"dropped-text", "x = 1;\nleft over", position(1, 0), "x = 1;\nleft over;", "failure"},
       {"dropped-text", "x = 1;\n\"left over\n", position(1, 0), "x = 1;\n\"left over\";\n",

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "orv/positionScan.h"
+#include "orv/sourceEncoding.h"
 #include "orv/tokenizer.h"
 
 namespace {
@@ -87,6 +88,11 @@ TEST(Positions, SameTokensAsTheTokenizerOnTrickySources) {
       "format(a); forEach\r\nx; case\"a\": return-1; if",
       "sqf: hint str _pos;\r\n\t x sqf y = 1; case sqf: a b; sqf:\r\rsqf",
       "case (a) sqf : b c; case f(x)) sqf: d e sqf",
+      // Engine mode: UTF-8 text, a byte order mark, escapes and comment markers in strings.
+      "\xEF\xBB\xBFvar x = \"\xC3\xA9\"; y\xE2\x82\xAC = 2;",
+      "s = \"say \\\"hi\\\" \\\\\"; u = \"http://x\"; // c\nv = \"/*\"; */",
+      "sqf: a = \"b\\\"c\\\\\"; sqf s = \"\\\\\\\"\";",
+      "x = \"a\\",
   };
   for (const char* source : sources) expectSameTokens(source);
 }
@@ -141,18 +147,24 @@ TEST(Positions, SameTokensAsTheTokenizerOnRandomSources) {
                                            "\xA9",
                                            "\xFF",
                                            "\xE2\x82\xAC",
+                                           "\xC3\xA9",
+                                           "\xEF\xBB\xBF",
                                            std::string(1, '\0'),
                                            "+",
                                            "."};
   std::mt19937 random(20261221);  // fixed seed: the same sources on every run
   for (int round = 0; round < 4000; ++round) {
+    // Every other source is UTF-8, which engine mode reads otherwise.
+    bool utf8 = round % 2 == 1;
     std::string source;
     size_t length = random() % 40;
     for (size_t k = 0; k < length; ++k) {
       if (random() % 10 == 0) {
-        source.push_back(static_cast<char>(random() % 256));  // any byte at all, now and then
+        // Any byte at all, now and then.
+        source.push_back(static_cast<char>(random() % (utf8 ? 128 : 256)));
       } else {
-        source.append(pieces[random() % pieces.size()]);
+        const std::string& piece = pieces[random() % pieces.size()];
+        if (!utf8 || orv::firstByteNotUtf8(piece) == std::string_view::npos) source.append(piece);
       }
     }
     expectSameTokens(source);
@@ -186,6 +198,8 @@ TEST(Positions, TokensSpanTheirCharactersInTheOriginalSource) {
       {"y = 1;\r\nz = 2;", {"y", "=", "1", ";", "z", "=", "2", ";"}},
       {"x = fo rmat(1);", {"x", "=", "fo rmat", "(", "1", ")", ";"}},
       {"sqf:\r\n a /* c */ b\r\nsqf", {"sqf", ":", "\r\n ", "a", " /* c */ ", "b", "\r\n", "sqf"}},
+      // A byte order mark is no part of the first token; a string's escapes are in its span.
+      {"\xEF\xBB\xBFx = \"a\\\"b//c\\\\\";", {"x", "=", "\"a\\\"b//c\\\\\"", ";"}},
   };
   for (const Case& c : engine) {
     EXPECT_EQ(scan(c.source, orv::SqfMode::Engine).slices, c.slices)

@@ -445,4 +445,73 @@ TEST(SqfVm, EveryLanguageGuideExampleRunsInEngineMode) {
   EXPECT_GT(ran, 10u);
 }
 
+// ---- Text: UTF-8, a byte order mark, escapes and comment markers in strings --------------------
+
+// Programs whose text engine mode reads as UTF-8 and whose strings it writes in SQF's form, each
+// with the lines it must log, run plain and indented. (diag_log shows a string without quotes.)
+const Program kTextPrograms[] = {
+    {"UTF-8 text with a byte order mark and CR LF line ends, as a Windows editor saves it",
+     "\xEF\xBB\xBF" + withCrLf(R"(var _s = "Größe café";
+$diag_log()(_s);
+func greet(_who) {
+    $diag_log()($+("Grüß dich, ")(_who));
+}
+greet("Zoë");
+sqf: diag_log "été ""inline"""; sqf
+)"),
+     {"Größe café", "Grüß dich, Zoë", "été \"inline\""}},
+
+    {"an escaped quote, an escaped backslash and other backslashes in strings",
+     R"(var _q = "say \"hi\"";
+$diag_log()(_q);
+$diag_log()($str()(_q));
+var _n = "a\nb";
+$diag_log()($count()(_n));
+if true {
+    var _path = "C:\\missions\\";
+    var _lines = "two
+lines";
+    $diag_log()(_path);
+    $diag_log()($count()(_lines));
+}
+)",
+     // The string after the one ending in a backslash holds a line feed: indenting must leave
+     // the line after it alone.
+     {"say \"hi\"", "\"say \"\"hi\"\"\"", "4", "C:\\missions\\", "9"}},
+
+    {"comment markers inside strings",
+     R"(var _url = "https://example.org/x"; // the mission's page
+$diag_log()(_url);
+var _grid = "grid 045/*approx*/ 112";
+$diag_log()(_grid);
+/* a comment with a " in it */
+var _both = "//"+"/*";
+$diag_log()(_both);
+)",
+     {"https://example.org/x", "grid 045/*approx*/ 112", "///*"}},
+};
+
+TEST(SqfVm, TextRunsAsTheSourceMeans) {
+  REQUIRE_VM();
+  for (const Program& program : kTextPrograms) {
+    SCOPED_TRACE(program.name);
+    for (const std::vector<std::string>& options :
+         {std::vector<std::string>{}, std::vector<std::string>{"--indent"}}) {
+      SCOPED_TRACE(options.empty() ? "plain" : "indented");
+      std::string sqf = compile(program.source, options);
+      VmRun run = runInVm(sqf);
+      EXPECT_EQ(run.trouble, std::vector<std::string>{}) << sqf << run.output;
+      EXPECT_EQ(run.logged, program.logged) << sqf << run.output;
+    }
+    // Literal mode reads none of it so: the source does not translate, or its SQF logs otherwise.
+    orvtest::RunOptions literal;
+    literal.args = {"--literal", "-"};
+    literal.input = program.source;
+    orvtest::RunResult translated = orvtest::run(ORVC_BINARY, literal);
+    if (translated.status == 0) {
+      EXPECT_NE(runInVm(translated.out).logged, program.logged) << translated.out;
+    }
+  }
+}
+
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "orv/lexicalRules.h"
 #include "orv/positionScan.h"
 #include "orv/scanner.h"
+#include "orv/sourceEncoding.h"
 #include "orv/tokenizer.h"
 #include "support/text.h"
 
@@ -38,14 +40,10 @@ std::string tokensListing(const Texts& tokens) {
 TEST(LexicalRules, ASourceByteIsWrittenAsTheUtf8OfItsValue) {
   for (int v = 0; v < 256; ++v) {
     SCOPED_TRACE(v);
+    // Built byte by byte: g++ 12 warns of a false overlap in assigning a braced list here.
     std::string expected;
-    if (v < 0x80) {
-      expected = {static_cast<char>(v)};
-    } else if (v < 0xC0) {
-      expected = {'\xC2', static_cast<char>(v)};
-    } else {
-      expected = {'\xC3', static_cast<char>(v - 0x40)};
-    }
+    if (v >= 0x80) expected.push_back(v < 0xC0 ? '\xC2' : '\xC3');
+    expected.push_back(static_cast<char>(v < 0xC0 ? v : v - 0x40));
     std::string converted;
     orv::appendUtf8(converted, static_cast<unsigned char>(v));
     EXPECT_EQ(converted, expected);
@@ -96,6 +94,62 @@ TEST(LexicalRules, ABackslashProtectsTheNextCharacterFromQuotingAndProtecting) {
     std::string roles;
     for (char ch : c.text) roles.push_back("BQSO"[static_cast<int>(quotes.take(ch))]);
     EXPECT_EQ(roles, c.roles) << testing::PrintToString(c.text);
+  }
+}
+
+// SQF's own rule, by which the indenter reads engine SQF: a backslash is an ordinary character.
+TEST(LexicalRules, WithoutEscapesABackslashIsAnOrdinaryCharacter) {
+  struct Case {
+    std::string text;
+    std::string roles;
+  };
+  const Case cases[] = {
+      {"\"a\\\"x", "QSSQO"},                   // the string ends at the quote after the backslash
+      {"\"say \"\"hi\"\"\"", "QSSSSQQSSQQQ"},  // a doubled quote closes and reopens it
+      {"a\\\"b\"", "OOQSQ"},
+  };
+  for (const Case& c : cases) {
+    orv::QuoteRule quotes = orv::QuoteRule::withoutEscapes();
+    std::string roles;
+    for (char ch : c.text) roles.push_back("BQSO"[static_cast<int>(quotes.take(ch))]);
+    EXPECT_EQ(roles, c.roles) << testing::PrintToString(c.text);
+  }
+}
+
+// Engine mode reads a source as UTF-8 only if every byte of it belongs to a well-formed sequence.
+TEST(LexicalRules, TheFirstByteThatIsNotUtf8) {
+  constexpr size_t kNone = std::string_view::npos;
+  const std::string ascii(100, 'a');
+  struct Case {
+    std::string text;
+    size_t first;
+  };
+  const Case cases[] = {
+      {"", kNone},
+      {ascii, kNone},
+      {"Gr\xC3\xB6\xC3\x9F"
+       "e caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80",
+       kNone},
+      {"\xEF\xBB\xBF"
+       "x",
+       kNone},                                  // a byte order mark is UTF-8
+      {"\xED\x9F\xBF\xF4\x8F\xBF\xBF", kNone},  // U+D7FF and U+10FFFF, the edges
+      {"caf\xE9", 3},                           // Latin-1
+      {"a\x80", 1},                             // a continuation byte alone
+      {"\xC3(", 0},                             // a sequence cut short
+      {"\xE2\x82", 0},                          // ... by the end of the text
+      {"\xC0\x80", 0},                          // an overlong form
+      {"\xE0\x9F\xBF", 0},
+      {"\xED\xA0\x80", 0},      // a surrogate
+      {"\xF4\x90\x80\x80", 0},  // past U+10FFFF
+      {"\xF5\x80\x80\x80", 0},
+      {"\xFF", 0},
+      // Past the 32-byte steps over ASCII, and after a valid sequence inside one.
+      {ascii + "\xE9", 100},
+      {ascii.substr(0, 40) + "\xC3\xA9" + ascii.substr(0, 40) + "\xA9", 82},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(orv::firstByteNotUtf8(c.text), c.first) << testing::PrintToString(c.text);
   }
 }
 
@@ -201,6 +255,43 @@ TEST(RemoveComments, CutsLineAndBlockCommentsAndNothingElse) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.source);
     EXPECT_EQ(orv::removeComments(c.source), c.expected);
+  }
+}
+
+// Engine mode's comment removal finds strings 64 bytes at a time by bitmasks; it must cut exactly
+// what the rule taken a character at a time cuts, whole and in windows of any size, however the
+// quotes, backslashes, slashes and stars fall around the blocks' edges.
+TEST(RemoveComments, EngineModeCutsWhatTheRuleCharacterByCharacterCuts) {
+  const std::vector<std::string> pieces = {"\"",  "\\",   "/",    "*",        "//",
+                                           "/*",  "*/",   "\n",   " ",        "a",
+                                           "xyz", "\\\"", "\"\"", "\xC3\xA9", ";"};
+  std::vector<std::string> sources = {orvbench::generateProgram(20'000, 3),
+                                      std::string(200, '\\') + "\"//\"" + std::string(70, 'a'),
+                                      std::string(63, 'a') + "\\\"//\" x /* y */ //"};
+  std::mt19937 random(20270102);  // fixed seed: the same sources on every run
+  for (int round = 0; round < 2000; ++round) {
+    std::string source;
+    for (size_t k = 0, length = random() % 200; k < length; ++k) {
+      source.append(pieces[random() % pieces.size()]);
+    }
+    sources.push_back(source);
+  }
+  for (const std::string& source : sources) {
+    std::string expected;
+    orv::forEachCommentFreeCharacter(source, orv::SqfMode::Engine,
+                                     orv::textStart(source, orv::SqfMode::Engine),
+                                     [&](char c, size_t) {
+                                       expected.push_back(c);
+                                       return true;
+                                     });
+    ASSERT_EQ(orv::removeComments(source, orv::SqfMode::Engine), expected)
+        << testing::PrintToString(source);
+    for (size_t window : {1, 63, 64, 65, 130}) {
+      orv::StringOutput pieced;
+      orv::Tokenize(source, pieced, window, {orv::SqfMode::Engine});
+      ASSERT_EQ(pieced.text.substr(0, 6 + expected.size() + 1), "CODE:\n" + expected + "\n")
+          << window << " " << testing::PrintToString(source);
+    }
   }
 }
 
@@ -451,12 +542,17 @@ TEST(Tokenize, TellsOfEveryBatchOfTokensAndThenOfTheEnd) {
 // ---- Engine mode's rules -----------------------------------------------------------------------
 
 // The fast scanner, whole and in chunks, and the position scan, which applies the rules a
-// character at a time, give `tokens` for `source` in engine mode.
+// character at a time, give `tokens` for `source` in engine mode; the CODE listing shows `code`
+// when given.
 void expectEngineTokens(const TokenCase& c) {
   SCOPED_TRACE(testing::PrintToString(c.source));
   const orv::TranslateOptions engine{orv::SqfMode::Engine};
   orv::StringOutput output;
   EXPECT_EQ(textsOf(orv::Tokenize(c.source, output, engine)), c.tokens);
+  if (c.code) {
+    EXPECT_EQ(output.text.substr(0, output.text.find("\nTOKENS:\n")), "CODE:\n" + *c.code);
+    EXPECT_EQ(orv::removeComments(c.source, orv::SqfMode::Engine), *c.code);
+  }
   for (size_t window : {1, 2, 3, 5, 8}) {
     SCOPED_TRACE(window);
     orv::StringOutput pieces;
@@ -551,6 +647,82 @@ TEST(TokenizeEngine, AnSqfBlockKeepsItsWhitespace) {
   for (const TokenCase& c : cases) expectEngineTokens(c);
 }
 
+// Text is UTF-8: a source that is UTF-8 keeps its bytes from 0x80 as they are, in names, strings
+// and sqf blocks; any other source is read byte by byte as in literal mode, whichever byte, comment
+// or not, makes it so. A byte order mark at the start is skipped.
+TEST(TokenizeEngine, TextIsUtf8AndAByteOrderMarkIsSkipped) {
+  const TokenCase cases[] = {
+      {"s = \"Gr\xC3\xB6\xC3\x9F"
+       "e caf\xC3\xA9\";",
+       {"s", "=",
+        "\"Gr\xC3\xB6\xC3\x9F"
+        "e caf\xC3\xA9\"",
+        ";"}},
+      {"gr\xC3\xB6\xC3\x9F"
+       "e = 1;",
+       {"gr\xC3\xB6\xC3\x9F"
+        "e",
+        "=", "1", ";"}},
+      {"var\xE2\x82\xAC=1;", {"var\xE2\x82\xAC", "=", "1", ";"}},  // continues a name
+      {"sqf: hint \"\xC3\xA9\"; sqf",
+       {"sqf", ":", " ", "hint", " ", "\"\xC3\xA9\"", ";", " ", "sqf"}},
+      {"s = \"caf\xE9\";", {"s", "=", "\"caf\xC3\xA9\"", ";"}},
+      {"s = \"\xC3\xA9\"; // \xFF", {"s", "=", "\"\xC3\x83\xC2\xA9\"", ";"}, "s = \"\xC3\xA9\"; "},
+      {"s = \"\xC0\x80\xED\xA0\x80\";",
+       {"s", "=", "\"\xC3\x80\xC2\x80\xC3\xAD\xC2\xA0\xC2\x80\"", ";"}},
+      // The mark, and then the first word: no text is joined to it.
+      {"\xEF\xBB\xBFvar x = 1;", {"var", "x", "=", "1", ";"}, "var x = 1;"},
+      {"\xEF\xBB\xBF", {}, ""},
+      {"\xEF\xBB\xBF/* c */x;", {"x", ";"}, "x;"},
+      {"\xEF\xBB\xBF\xEF\xBB\xBFx;", {"\xEF\xBB\xBFx", ";"}, "\xEF\xBB\xBFx;"},  // a second is text
+      {"x = \"\xEF\xBB\xBF\";", {"x", "=", "\"\xEF\xBB\xBF\"", ";"}},
+      {"\xEF\xBB\xBF\xFFx;",
+       {"\xC3\xBFx", ";"},
+       "\xFFx;"},  // skipped in a source that is not UTF-8 too
+  };
+  for (const TokenCase& c : cases) expectEngineTokens(c);
+}
+
+// Comments end at strings: inside a string literal "//" and "/*" are text. A string ends at its
+// closing quote, which an escaped quote is not.
+TEST(TokenizeEngine, CommentMarkersInsideAStringAreText) {
+  const TokenCase cases[] = {
+      {"u = \"https://example.org/x\"; // c\ny = 2;",
+       {"u", "=", "\"https://example.org/x\"", ";", "y", "=", "2", ";"},
+       "u = \"https://example.org/x\"; y = 2;"},
+      {"g = \"grid 045/*approx*/ 112\";", {"g", "=", "\"grid 045/*approx*/ 112\"", ";"}},
+      {"s = \"/*\"; t; */u;", {"s", "=", "\"/*\"", ";", "t", ";", "*/u", ";"}},
+      {"s = \"a\\\"//b\"; t;", {"s", "=", "\"a\"\"//b\"", ";", "t", ";"}},
+      {"s = \"a\\\\\"; //b\"\nt;", {"s", "=", "\"a\\\"", ";", "t", ";"}, "s = \"a\\\\\"; t;"},
+      // Outside strings the markers open comments as before, after a backslash too.
+      {"x = a\\\"b; // \"c\ny;", {"x", "=", "a\\\"b", ";", "y", ";"}, "x = a\\\"b; y;"},
+      {"x = 1; /* \" */ y = \"/\";", {"x", "=", "1", ";", "y", "=", "\"/\"", ";"}},
+      // The backslash escapes the quote after the comment, so the second quote opens a string.
+      {"x = a\\//c\n\"b\";", {"x", "="}, "x = a\\\"b\";"},
+      // In an sqf block as well.
+      {"sqf: a = \"//\"; sqf", {"sqf", ":", " ", "a", " ", "=", " ", "\"//\"", ";", " ", "sqf"}},
+  };
+  for (const TokenCase& c : cases) expectEngineTokens(c);
+}
+
+// In a string outside sqf blocks an escaped quote is written doubled and an escaped backslash
+// alone, as SQF writes them; any other backslash stays. Outside strings and inside sqf blocks,
+// whose text is SQF already, backslashes stay as written.
+TEST(TokenizeEngine, AStringsEscapesAreWrittenInSqfsForm) {
+  const TokenCase cases[] = {
+      {"s = \"say \\\"hi\\\"\";", {"s", "=", "\"say \"\"hi\"\"\"", ";"}},
+      {"s = \"C:\\\\dir\\\\\";", {"s", "=", "\"C:\\dir\\\"", ";"}},
+      {"s = \"a\\nb\\\\n\\\\\\\"\";", {"s", "=", "\"a\\nb\\n\\\"\"\"", ";"}},
+      {"s = \"\\\xC3\xA9\";", {"s", "=", "\"\\\xC3\xA9\"", ";"}},
+      {"case \"\\\"\": x = 1;", {"case", "\"\"\"\"", ":", "x", "=", "1", ";"}},
+      {"x = a\\\\b\\\"c;", {"x", "=", "a\\\\b\\\"c", ";"}},
+      {"sqf: hint \"a\\\"b\\\\\"; sqf",
+       {"sqf", ":", " ", "hint", " ", "\"a\\\"b\\\\\"", ";", " ", "sqf"}},
+      {"s = \"a\\", {"s", "="}},  // unclosed: dropped
+  };
+  for (const TokenCase& c : cases) expectEngineTokens(c);
+}
+
 // Literal mode is orv's: none of the rules above.
 TEST(TokenizeEngine, LiteralModeKeepsItsOwnRules) {
   const TokenCase cases[] = {
@@ -558,6 +730,10 @@ TEST(TokenizeEngine, LiteralModeKeepsItsOwnRules) {
       {"case\"a\":", {"case\"a\"", ":"}},
       {"x=1;return", {"x", "=", "1", ";"}},
       {"sqf: hint str x; sqf\n", {"sqf", ":", "hintstrx", ";", "sqf"}},
+      {"\xEF\xBB\xBFx = \"\xC3\xA9\";",
+       {"\xC3\xAF\xC2\xBB\xC2\xBFx", "=", "\"\xC3\x83\xC2\xA9\"", ";"}},
+      {"s = \"say \\\"hi\\\"\";", {"s", "=", "\"say \\\"hi\\\"\"", ";"}},
+      {"u = \"a//b\";\nt;", {"u", "="}, "u = \"at;"},
   };
   for (const TokenCase& c : cases) {
     orv::NullOutput discard;

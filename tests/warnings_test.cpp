@@ -6,12 +6,15 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "bench/programGenerator.h"
 #include "orv/base/output.h"
+#include "orv/positionScan.h"
 #include "orv/tokenizer.h"
+#include "orv/warnings/tokenCarets.h"
 #include "orv/warnings/warningCandidates.h"
 #include "orv/warnings/warnings.h"
 #include "support/languageGuide.h"
@@ -220,7 +223,14 @@ TEST(QuickLook, ReadsALongTextInPartsAsInOneGo) {
 TEST(WarningPlaces, WarningsOfTokensStandWhereThePositionScanPutsThem) {
   std::vector<std::string> sources = {
       "sqf: a  b\n\tc sqf\nx = \"\\\" é\"; /* c */ y = z; w = 1; v = 2; u = 3;\nfunc f(a) {}\n",
-      "x = 1; y = 2; z = 3; // c\nsqf:  sqf w = \"a\nb\"; \\\"; v = 4;\nfor var i = 0; i < 1 {}\n"};
+      "x = 1; y = 2; z = 3; // c\nsqf:  sqf w = \"a\nb\"; \\\"; v = 4;\nfor var i = 0; i < 1 {}\n",
+      // Engine mode: a byte order mark, escapes and comment markers in strings (inside an sqf
+      // block the escapes stay), UTF-8 text.
+      "\xEF\xBB\xBFs = \"a\\\"b\\\\c\"; t = \"//\"; u = 1; v = 2; w = 3; x = 4; y = 5; z = 6;\n"
+      "func f(a) {}\n"
+      "sqf: hint \"a\\\\\\\"b\"; q = 1; r = \"/*\"; s = 3; t = 4; u = 5; sqf\n"
+      "v = \"\xC3\xA9\\\\\"; a = 1; b = 2; c = 3; d = 4; e = 5; f = 6; g = 7;\n"
+      "switch x { case 1: k = 1; l = 2; m = 3; n = 4; o = 5; p = 6; }\nfunc g(b) {}\n"};
   for (uint64_t seed = 1; seed <= 3; ++seed)
     sources.push_back(orvbench::generateProgram(30'000, seed));
   size_t followed = 0;
@@ -245,6 +255,50 @@ TEST(WarningPlaces, WarningsOfTokensStandWhereThePositionScanPutsThem) {
     }
   }
   EXPECT_GE(followed, 4u) << "most sources have warnings of tokens alone";
+}
+
+// Following the tokens' texts through the source, every token, and tokens far apart (reached by
+// skipping the texts between by length), stands where the position scan puts it. No fallback
+// here: the texts must match.
+TEST(WarningPlaces, FollowingTheTextsFindsEachTokenWhereThePositionScanDoes) {
+  std::vector<std::string> sources = {
+      "\xEF\xBB\xBFs = \"a\\\"b\\\\c\\n\"; t = \"//\"; u = 1; v = 2; w = 3; x = 4; y = 5; z = 6;\n"
+      "sqf: hint \"a\\\\\\\"b\"; q = 1; r = \"/*\"; s = 3; t = 4; u = 5; sqf\n"
+      "v = \"\xC3\xA9\\\\\\\"\"; a = 1; b = 2; c = 3; d = 4; e = 5; f = 6; g = 7; // \"\n"
+      "switch x { case sqf: k = \"\\\\\"; l = 2; m = 3; n = 4; o = 5; sqf p = \"\\\"\"; }\n"
+      "sqfx = \"\\\\\"; a = 1; b = 2; c = 3; d = 4; e = 5; sqf\n: g = \"\\\\\"; sqf h = 1;\n",
+      "x = \"caf\xE9 \\\"\"; y = 1; z = 2; a = 3; b = 4; c = 5; d = 6; e = \"\xFF\"; f = 7;\n"};
+  for (uint64_t seed = 1; seed <= 2; ++seed)
+    sources.push_back(orvbench::generateProgram(30'000, seed));
+  for (const std::string& source : sources) {
+    for (orv::SqfMode mode : {orv::SqfMode::Engine, orv::SqfMode::Literal}) {
+      SCOPED_TRACE(source.substr(0, 40));
+      SCOPED_TRACE(mode == orv::SqfMode::Engine ? "engine" : "literal");
+      orv::NullOutput discard;
+      orv::TokenList tokens = orv::Tokenize(source, discard, orv::TranslateOptions{mode});
+      std::vector<size_t> carets;
+      orv::scanTokenPositions(
+          source, false,
+          [&](const orv::PositionedToken& token) {
+            carets.push_back(token.caret);
+            return true;
+          },
+          mode);
+      ASSERT_EQ(carets.size(), tokens.size());
+      for (size_t step : {1, 9, 23}) {
+        std::vector<size_t> wanted;
+        std::vector<size_t> expected;
+        for (size_t k = step - 1; k < tokens.size(); k += step) {
+          wanted.push_back(k);
+          expected.push_back(carets[k]);
+        }
+        std::optional<std::vector<size_t>> found =
+            orv::findTokenCarets(source, tokens, mode, wanted);
+        ASSERT_TRUE(found.has_value()) << "step " << step;
+        EXPECT_EQ(*found, expected) << "step " << step;
+      }
+    }
+  }
 }
 
 TEST(WarningOptions, CheckWritesNothingAndAFolderCountsTheWarningsInFileOrder) {

@@ -78,7 +78,7 @@ std::optional<Fix> droppedText(const Warning& warning) {
     return Fix{"Close the string at the end of its line and end it with ';'", {{end, end, "\";"}}};
   }
   // Just past the dropped text's last character, outside comments and whitespace.
-  std::vector<std::pair<size_t, size_t>> comments = orv::commentsOf(text);
+  std::vector<std::pair<size_t, size_t>> comments = orv::commentsOf(text, SqfMode::Engine);
   size_t last = warning.offset;
   size_t comment = 0;
   for (size_t at = warning.offset; at < text.size(); ++at) {

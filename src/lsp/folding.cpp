@@ -33,7 +33,7 @@ Json foldingRanges(const Document& document, Mode mode) {
       braces.pop_back();
     }
   }
-  for (auto [begin, end] : orv::commentsOf(*source.text)) {
+  for (auto [begin, end] : orv::commentsOf(*source.text, tokens.mode())) {
     size_t first = source.lines.positionOf(begin).line;
     size_t last = source.lines.positionOf(end > begin ? end - 1 : end).line;
     if (last > first && source.text->compare(begin, 2, "/*") == 0) {

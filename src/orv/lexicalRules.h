@@ -124,6 +124,49 @@ inline void appendUtf8(std::string& text, unsigned char c) {
   text.append(converted, writeUtf8(c, converted));
 }
 
+// Engine mode reads a source that is valid UTF-8 as UTF-8: its bytes from 0x80 go into token text
+// as they are. A source that is not (Latin-1, a damaged file) is read as literal mode reads every
+// source, each byte from 0x80 its own character, converted. The bytes of one UTF-8 sequence, and
+// the ASCII that delimits tokens, never mix, so a token holds whole characters either way.
+//
+// Bytes in the character that starts at text[i]: a well-formed UTF-8 sequence (no overlong form,
+// no surrogate, nothing past U+10FFFF), or else 1.
+constexpr size_t utf8SequenceLength(std::string_view text, size_t i) {
+  auto byte = [&](size_t k) -> unsigned {
+    return i + k < text.size() ? static_cast<unsigned char>(text[i + k]) : 0u;
+  };
+  auto tail = [&](size_t k, unsigned low = 0x80, unsigned high = 0xBF) {
+    return byte(k) >= low && byte(k) <= high;
+  };
+  unsigned lead = byte(0);
+  if (lead < 0x80 || i >= text.size()) return 1;
+  if (lead >= 0xC2 && lead <= 0xDF) return tail(1) ? 2 : 1;
+  if (lead == 0xE0) return tail(1, 0xA0) && tail(2) ? 3 : 1;
+  if (lead == 0xED) return tail(1, 0x80, 0x9F) && tail(2) ? 3 : 1;
+  if (lead >= 0xE1 && lead <= 0xEF) return tail(1) && tail(2) ? 3 : 1;
+  if (lead == 0xF0) return tail(1, 0x90) && tail(2) && tail(3) ? 4 : 1;
+  if (lead >= 0xF1 && lead <= 0xF3) return tail(1) && tail(2) && tail(3) ? 4 : 1;
+  if (lead == 0xF4) return tail(1, 0x80, 0x8F) && tail(2) && tail(3) ? 4 : 1;
+  return 1;
+}
+
+// Engine mode skips a byte order mark at the very start (as Windows editors save UTF-8): it is no
+// text, no token, and no part of the CODE listing. Literal mode reads it as three bytes of text.
+inline constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+// Where the text of `source` begins for `mode`'s lexer: past a leading byte order mark in engine
+// mode, else at 0.
+constexpr size_t textStart(std::string_view source, SqfMode mode) {
+  return mode == SqfMode::Engine && source.starts_with(kByteOrderMark) ? kByteOrderMark.size() : 0;
+}
+
+// Engine mode, in a string literal outside an sqf block: what a backslash and the character it
+// escapes become in token text, which is SQF's form, as engine SQF writes it. SQF has no escapes:
+// a quote inside a string is doubled. So \" is "" and \\ is \; any other backslash stays, with
+// the character after it. Comments end at strings in engine mode too: inside a string literal, //
+// and /* are text. Text inside sqf blocks is SQF already and keeps its backslashes.
+inline constexpr std::string_view kEscapedQuoteInSqf = "\"\"";
+
 // What the escape and quote rule makes of each character, taken in order.
 enum class QuoteRole : uint8_t {
   Backslash,  // an unescaped backslash, which escapes the next character
@@ -136,8 +179,17 @@ enum class QuoteRole : uint8_t {
 // translated text).
 class QuoteRule {
  public:
+  QuoteRule() = default;
+  // SQF's own rule, by which an engine reads engine SQF: a backslash is an ordinary character,
+  // and a doubled quote inside a string closes and reopens it.
+  static QuoteRule withoutEscapes() {
+    QuoteRule rule;
+    rule.escapes_ = false;
+    return rule;
+  }
+
   QuoteRole take(char c) {
-    if (c == kBackslash && !mask_) {
+    if (c == kBackslash && !mask_ && escapes_) {
       mask_ = true;
       return QuoteRole::Backslash;
     }
@@ -156,6 +208,7 @@ class QuoteRule {
  private:
   bool mask_ = false;
   bool isstring_ = false;
+  bool escapes_ = true;
 };
 
 // Engine mode's inline SQF. `sqf` `:` opens an sqf block, unless that `sqf` ends a case label,

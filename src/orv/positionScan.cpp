@@ -1,6 +1,7 @@
 #include "orv/positionScan.h"
 
 #include "orv/lexicalRules.h"
+#include "orv/sourceEncoding.h"
 
 namespace orv {
 
@@ -13,8 +14,9 @@ constexpr size_t kKeptBytes = kLongestKeyword + 1;
 // offset kept beside the pending text.
 class PositionScanner {
  public:
-  PositionScanner(bool withTexts, const PositionVisitor& visit, SqfMode mode)
-      : withTexts_(withTexts), engine_(mode == SqfMode::Engine), visit_(visit) {}
+  PositionScanner(std::string_view source, bool withTexts, const PositionVisitor& visit,
+                  SqfMode mode)
+      : withTexts_(withTexts), engine_(mode == SqfMode::Engine), visit_(visit), encoding_(source) {}
 
   // Takes `c` if it is inside a string, opens or closes one, or is escaped; false for a character
   // outside any string, which the caller handles.
@@ -25,7 +27,24 @@ class PositionScanner {
         append(c, offset);
         return true;
       case QuoteRole::Backslash:
+        // Engine mode, in a string outside an sqf block: written with the character it escapes.
+        if (engine_ && quotes_.inString() && !blocks_.inBlock()) {
+          escape_ = offset;
+          return true;
+        }
+        append(c, offset);
+        return true;
       case QuoteRole::InString:
+        if (escape_ != kNoOffset) {
+          // SQF's form: an escaped quote doubled, an escaped backslash alone.
+          size_t backslash = escape_;
+          escape_ = kNoOffset;
+          if (c == kQuote) {
+            append(kQuote, backslash);
+          } else if (c != kBackslash) {
+            append(kBackslash, backslash);
+          }
+        }
         append(c, offset);
         return true;
       case QuoteRole::Outside:
@@ -80,6 +99,9 @@ class PositionScanner {
     return true;
   }
 
+  // Whether the characters fed so far leave a string literal open.
+  bool inString() const { return quotes_.inString(); }
+
   // The text has ended: in engine mode that ends a pending keyword too. False once the visitor
   // wants no more.
   bool endOfText() {
@@ -102,7 +124,8 @@ class PositionScanner {
   }
 
  private:
-  // Appends `c` converted: byte value v as code point v, in UTF-8.
+  // Appends `c` converted: byte value v as code point v, in UTF-8; in engine mode a byte from 0x80
+  // of a UTF-8 source as it is.
   void append(unsigned char c, size_t offset) {
     if (pendingLength_ == 0) {
       pendingFirst_ = offset;
@@ -110,8 +133,11 @@ class PositionScanner {
     }
     pendingLast_ = offset;
     if (pendingCaret_ == kNoOffset && c != '\r') pendingCaret_ = offset;
-    char converted[kLongestUtf8];
-    auto size = static_cast<size_t>(writeUtf8(c, converted) - converted);
+    char converted[kLongestUtf8] = {static_cast<char>(c)};
+    size_t size = 1;
+    if (c >= 0x80 && !(engine_ && encoding_.utf8())) {
+      size = static_cast<size_t>(writeUtf8(c, converted) - converted);
+    }
     for (size_t k = 0; k < size; ++k) {
       if (withTexts_ || pending_.size() < kKeptBytes) pending_.push_back(converted[k]);
     }
@@ -163,7 +189,9 @@ class PositionScanner {
   bool lastWasCarriageReturn_ = false;  // and its last character was a CR
   SqfBlockRule blocks_;
   QuoteRule quotes_;
-  size_t quote_ = 0;  // where the current string literal opened
+  size_t quote_ = 0;           // where the current string literal opened
+  size_t escape_ = kNoOffset;  // engine mode: a backslash in a string, waiting for what it escapes
+  SourceEncoding encoding_;
   size_t count_ = 0;
   size_t lastTokenEnd_ = 0;
 };
@@ -173,12 +201,15 @@ class PositionScanner {
 ScanEnd scanTokenPositions(std::string_view source, bool withTexts, const PositionVisitor& visit,
                            SqfMode mode) {
   ScanEnd end;
-  PositionScanner scanner(withTexts, visit, mode);
+  PositionScanner scanner(source, withTexts, visit, mode);
   // Each character comment removal keeps reaches the tokenizer rules with its own offset, so
   // offsets need no mapping back.
-  CommentScan comments = forEachCommentFreeCharacter(source, [&](char c, size_t offset) {
-    return scanner.feed(static_cast<unsigned char>(c), offset);
-  });
+  // The scanner's own quote rule over those characters tells comment removal where strings are.
+  bool engine = mode == SqfMode::Engine;
+  CommentScan comments = forEachCommentFreeCharacter(
+      source, textStart(source, mode), [&] { return engine && scanner.inString(); },
+      [&](char c, size_t offset) { return scanner.feed(static_cast<unsigned char>(c), offset); },
+      [](size_t, size_t) {});
   end.sawComment = comments.sawComment;
   end.unclosedComment = comments.unclosedComment;
   scanner.finish(end, comments.complete && scanner.endOfText());

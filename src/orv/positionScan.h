@@ -10,7 +10,9 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 
+#include "orv/lexicalRules.h"
 #include "orv/translateOptions.h"
 
 namespace orv {
@@ -48,24 +50,27 @@ struct CommentScan {
   size_t unclosedComment = kNoOffset;  // the "/*" of a block comment that runs to the end
 };
 
-// Comment removal, replayed a character at a time: `keep(c, offset)` gets every character of the
-// comment-free text with its offset in `source`, in order, until it returns false, and
-// `comment(begin, end)` each comment removed, from its first byte to just past its last.
-template <typename Keep, typename Comment>
-CommentScan forEachCommentFreeCharacter(std::string_view source, Keep&& keep, Comment&& comment) {
+// Comment removal, one character at a time, from offset `from` on: `keep(c, offset)` gets each
+// comment-free character with its offset in `source`, in order, until it returns false, and
+// `comment(begin, end)` each comment removed, from its first byte to just past its last. No comment
+// opens where `inString()` says that the characters kept so far leave a string literal open.
+template <typename InString, typename Keep, typename Comment>
+CommentScan forEachCommentFreeCharacter(std::string_view source, size_t from, InString&& inString,
+                                        Keep&& keep, Comment&& comment) {
   CommentScan scan;
-  size_t i = 0;
+  size_t i = from;
   while (i < source.size()) {
     char c = source[i];
     char following = i + 1 < source.size() ? source[i + 1] : '\0';
-    if (c == '/' && following == '/') {
+    bool opens = c == '/' && (following == '/' || following == '*') && !inString();
+    if (opens && following == '/') {
       // A line comment runs up to and including its line feed.
       scan.sawComment = true;
       size_t lineFeed = source.find('\n', i + 2);
       size_t end = lineFeed == source.npos ? source.size() : lineFeed + 1;
       comment(i, end);
       i = end;
-    } else if (c == '/' && following == '*') {
+    } else if (opens) {
       // A block comment runs through the first "*/" whose star is past the slash; the opening
       // star may serve as the closing one.
       scan.sawComment = true;
@@ -85,12 +90,40 @@ CommentScan forEachCommentFreeCharacter(std::string_view source, Keep&& keep, Co
   return scan;
 }
 
-template <typename Keep>
-CommentScan forEachCommentFreeCharacter(std::string_view source, Keep&& keep) {
-  return forEachCommentFreeCharacter(source, keep, [](size_t, size_t) {});
+// The same by `mode`'s rules: in engine mode comment markers inside a string literal are text,
+// strings found by the quote rule over the characters kept.
+template <typename Keep, typename Comment>
+CommentScan forEachCommentFreeCharacter(std::string_view source, SqfMode mode, size_t from,
+                                        Keep&& keep, Comment&& comment) {
+  if (mode != SqfMode::Engine) {
+    return forEachCommentFreeCharacter(
+        source, from, [] { return false; }, std::forward<Keep>(keep),
+        std::forward<Comment>(comment));
+  }
+  QuoteRule quotes;
+  return forEachCommentFreeCharacter(
+      source, from, [&quotes] { return quotes.inString(); },
+      [&quotes, &keep](char c, size_t offset) {
+        quotes.take(c);
+        return keep(c, offset);
+      },
+      std::forward<Comment>(comment));
 }
 
-// Called for each token in list order; returning false stops the scan.
+template <typename Keep>
+CommentScan forEachCommentFreeCharacter(std::string_view source, SqfMode mode, size_t from,
+                                        Keep&& keep) {
+  return forEachCommentFreeCharacter(source, mode, from, std::forward<Keep>(keep),
+                                     [](size_t, size_t) {});
+}
+
+// The same by literal mode's rules, from the start.
+template <typename Keep>
+CommentScan forEachCommentFreeCharacter(std::string_view source, Keep&& keep) {
+  return forEachCommentFreeCharacter(source, SqfMode::Literal, 0, std::forward<Keep>(keep));
+}
+
+// Called for each token in order; returning false stops the scan.
 using PositionVisitor = std::function<bool(const PositionedToken&)>;
 
 // Scans `source` (as read, comments included) by the lexical rules of `mode`. With `withTexts`

@@ -26,7 +26,7 @@ enum CharClass : uint8_t {
   kDelimiter,
   kQuoteClass,
   kBackslashClass,
-  kHigh,   // 0x80-0xFF: converted to two bytes of UTF-8
+  kHigh,   // 0x80-0xFF: converted to two bytes of UTF-8, or in engine mode as they are if UTF-8
   kNul,    // ordinary, and the terminator after the text, so runs need no bounds check
   kColon,  // engine mode: may open an sqf block; apart so other delimiters skip the check
 };
@@ -245,15 +245,21 @@ struct Scanner {
   const unsigned char* resumeP = nullptr;
   char* resumeO = nullptr;
   Offset* resumeS = nullptr;
+  // Engine mode: whether bytes from 0x80 go into token text as they are, asked of the source's
+  // encoding at the first one.
+  SourceEncoding* const encoding;
+  enum class HighBytes : uint8_t { Unknown, AsIs, Converted };
+  HighBytes highBytes = HighBytes::Unknown;
 
-  Scanner(char* out, Offset* starts, TokenBatches* tokenBatches)
+  Scanner(char* out, Offset* starts, TokenBatches* tokenBatches, SourceEncoding* sourceEncoding)
       : base(out),
         o(out),
         pendingBegin(out),
         s(starts + 1),
         firstStart(starts + 1),
         batches(tokenBatches),
-        batchAt(tokenBatches ? kTokenBatch : std::numeric_limits<size_t>::max()) {}
+        batchAt(tokenBatches ? kTokenBatch : std::numeric_limits<size_t>::max()),
+        encoding(sourceEncoding) {}
 
   void markResumePoint() {
     resumeP = p;
@@ -308,7 +314,22 @@ struct Scanner {
     if (isPackedKeyword(letterCount, letters)) emit();
   }
 
-  void appendConverted(unsigned char c) { o = writeUtf8(c, o); }
+  void appendConverted(unsigned char c) {
+    if constexpr (kEngine) {
+      if (c >= 0x80 && highBytesAsIs()) {
+        *o++ = static_cast<char>(c);
+        return;
+      }
+    }
+    o = writeUtf8(c, o);
+  }
+
+  bool highBytesAsIs() {
+    if (highBytes == HighBytes::Unknown) [[unlikely]] {
+      highBytes = encoding != nullptr && encoding->utf8() ? HighBytes::AsIs : HighBytes::Converted;
+    }
+    return highBytes == HighBytes::AsIs;
+  }
 
   void delimiterToken(unsigned char c) {
     // Ends the pending text, if any; the delimiter is then a token of its own.
@@ -374,7 +395,7 @@ struct Scanner {
       ++p;
       if (cls == kQuoteClass) {
         *o++ = kQuote;
-        stringLiteral();
+        stringLiteral<false>();
       } else if (cls == kBackslashClass) {
         // The escaped character: a delimiter is still one, whitespace waits for the next
         // iteration, anything else is text.
@@ -423,7 +444,9 @@ struct Scanner {
   }
 
   // After a string's opening quote: appends everything, converted, through the closing quote; a
-  // backslash escapes the next character.
+  // backslash escapes the next character. With `kSqfForm` (engine mode, outside sqf blocks) an
+  // escaped quote is written doubled and an escaped backslash alone, as SQF writes them.
+  template <bool kSqfForm>
   void stringLiteral() {
     for (;;) {
       unsigned char c = *p;
@@ -435,9 +458,23 @@ struct Scanner {
       if (p == end) return;
       ++p;
       if (c == kBackslash) {
-        *o++ = kBackslash;
-        if (p == end) return;
+        if (p == end) {
+          *o++ = kBackslash;
+          return;
+        }
         c = *p++;
+        if constexpr (kSqfForm) {
+          if (c == kQuote) {
+            *o++ = kQuote;
+            *o++ = kQuote;
+            continue;
+          }
+          if (c == kBackslash) {
+            *o++ = kBackslash;
+            continue;
+          }
+        }
+        *o++ = kBackslash;
       }
       appendConverted(c);
     }
@@ -600,7 +637,7 @@ struct Scanner {
           *o++ = kQuote;
           ++p;
           letterCount = kNoKeyword;
-          stringLiteral();
+          stringLiteral<kEngine>();
           break;
         case kBackslashClass:
           if constexpr (kEngine) endKeyword();
@@ -610,6 +647,14 @@ struct Scanner {
         case kHigh:
           if constexpr (!kEngine) endKeyword();
           letterCount = kNoKeyword;
+          if (kEngine && highBytesAsIs()) {
+            // UTF-8 text: the bytes of a run from 0x80 go in together (the NUL after the text
+            // ends one).
+            do {
+              *o++ = static_cast<char>(*p++);
+            } while (*p >= 0x80);
+            break;
+          }
           appendConverted(c);
           ++p;
           break;
@@ -645,8 +690,9 @@ struct Scanner {
 // by as much, so a long string costs linear time.
 template <typename Offset, bool kEngine>
 void scanInWindows(size_t windowBytes, const TextPieces& pieces, char* text, Offset* starts,
-                   TokenBatches* batches, size_t& count, size_t& textSize) {
-  Scanner<Offset, kEngine> scanner(text, starts, batches);
+                   TokenBatches* batches, SourceEncoding* encoding, size_t& count,
+                   size_t& textSize) {
+  Scanner<Offset, kEngine> scanner(text, starts, batches, encoding);
   std::unique_ptr<char[]> window;
   size_t capacity = 0;
   size_t carried = 0;  // bytes at the window's front, carried over from the last piece
@@ -683,7 +729,7 @@ void scanInWindows(size_t windowBytes, const TextPieces& pieces, char* text, Off
 }  // namespace
 
 void scanText(TokenList& list, size_t maxTextBytes, size_t pieceBytes, const TextPieces& pieces,
-              TokenBatches* batches, SqfMode mode) {
+              TokenBatches* batches, SqfMode mode, SourceEncoding* encoding) {
   // Worst case: three bytes of token text and one token per text byte; plus one of each for the
   // line feed and start written ahead, and padding for a chunk written past the end.
   TokenList::Room room = list.reserveRoom(3 * maxTextBytes + 1 + kPadding, maxTextBytes + 1);
@@ -693,17 +739,17 @@ void scanText(TokenList& list, size_t maxTextBytes, size_t pieceBytes, const Tex
   // text after it three: within the same worst case.
   bool engine = mode == SqfMode::Engine;
   if (room.wideStarts && engine) {
-    scanInWindows<uint64_t, true>(pieceBytes, pieces, room.text, room.wideStarts, batches, count,
-                                  textSize);
+    scanInWindows<uint64_t, true>(pieceBytes, pieces, room.text, room.wideStarts, batches, encoding,
+                                  count, textSize);
   } else if (room.wideStarts) {
-    scanInWindows<uint64_t, false>(pieceBytes, pieces, room.text, room.wideStarts, batches, count,
-                                   textSize);
+    scanInWindows<uint64_t, false>(pieceBytes, pieces, room.text, room.wideStarts, batches,
+                                   encoding, count, textSize);
   } else if (engine) {
-    scanInWindows<uint32_t, true>(pieceBytes, pieces, room.text, room.narrowStarts, batches, count,
-                                  textSize);
+    scanInWindows<uint32_t, true>(pieceBytes, pieces, room.text, room.narrowStarts, batches,
+                                  encoding, count, textSize);
   } else {
-    scanInWindows<uint32_t, false>(pieceBytes, pieces, room.text, room.narrowStarts, batches, count,
-                                   textSize);
+    scanInWindows<uint32_t, false>(pieceBytes, pieces, room.text, room.narrowStarts, batches,
+                                   encoding, count, textSize);
   }
   list.setFilled(count, textSize);
 }

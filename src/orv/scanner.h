@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <functional>
 
+#include "orv/sourceEncoding.h"
 #include "orv/tokenList.h"
 #include "orv/translateOptions.h"
 
@@ -32,8 +33,9 @@ using TextPieces = std::function<bool(char* window, size_t& size, size_t limit)>
 
 // Scans the comment-free text (at most `maxTextBytes`, supplied about `pieceBytes` at a time) into
 // a fresh `list` by `mode`'s rules, dropping pending text at the end. Notifies `batches`, if given,
-// every kTokenBatch tokens; the caller notifies the end.
+// every kTokenBatch tokens; the caller notifies the end. In engine mode `encoding` (the source's)
+// says whether bytes from 0x80 stay as they are; without it they are converted.
 void scanText(TokenList& list, size_t maxTextBytes, size_t pieceBytes, const TextPieces& pieces,
-              TokenBatches* batches, SqfMode mode);
+              TokenBatches* batches, SqfMode mode, SourceEncoding* encoding = nullptr);
 
 }  // namespace orv

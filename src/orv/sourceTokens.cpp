@@ -9,9 +9,11 @@ namespace orv {
 
 namespace {
 
-bool isConverted(std::string_view text) {
+// Whether the token text may differ from its source beyond the whitespace and comments dropped:
+// bytes from 0x80 (converted), strings (escapes written in SQF's form in engine mode).
+bool mayBeRewritten(std::string_view text) {
   for (char c : text) {
-    if (static_cast<unsigned char>(c) >= 0x80) return true;
+    if (static_cast<unsigned char>(c) >= 0x80 || c == kQuote) return true;
   }
   return false;
 }
@@ -49,10 +51,19 @@ SourceTokens tokenizeWithPlaces(std::string_view source, SqfMode mode) {
 
 std::string SourceTokens::spelling(std::string_view source, size_t i) const {
   std::string_view token = text(i);
-  if (!isConverted(token)) return std::string(token);
-  // The source's bytes that the lexer kept: every part of the token, one after another.
+  if (!mayBeRewritten(token)) return std::string(token);
+  // The source bytes, minus the comments and the whitespace outside strings that the tokenizer
+  // drops between them.
   std::string spelled;
-  for (const TokenPiece& piece : pieces(source, i)) spelled.append(piece.text);
+  QuoteRule quotes;
+  forEachCommentFreeCharacter(
+      source.substr(begin(i), end(i) - begin(i)), mode_, 0, [&](char c, size_t) {
+        bool outside = quotes.take(c) == QuoteRole::Outside;
+        if (!outside || !isWhitespace(static_cast<unsigned char>(c), mode_)) {
+          spelled.push_back(c);
+        }
+        return true;
+      });
   return spelled;
 }
 
@@ -64,7 +75,7 @@ std::vector<TokenPiece> SourceTokens::pieces(std::string_view source, size_t i) 
   // What the last character kept went into: whitespace dropped between two name characters
   // joins them into one name, as the lexer reads it.
   TokenPiece::Kind last = TokenPiece::Kind::String;
-  forEachCommentFreeCharacter(span, [&](char c, size_t at) {
+  forEachCommentFreeCharacter(span, mode_, 0, [&](char c, size_t at) {
     auto byte = static_cast<unsigned char>(c);
     size_t offset = first + at;
     bool inString = quotes.inString();
@@ -93,10 +104,10 @@ std::vector<TokenPiece> SourceTokens::pieces(std::string_view source, size_t i) 
   return found;
 }
 
-std::vector<std::pair<size_t, size_t>> commentsOf(std::string_view source) {
+std::vector<std::pair<size_t, size_t>> commentsOf(std::string_view source, SqfMode mode) {
   std::vector<std::pair<size_t, size_t>> comments;
   forEachCommentFreeCharacter(
-      source, [](char, size_t) { return true; },
+      source, mode, 0, [](char, size_t) { return true; },
       [&](size_t begin, size_t end) { comments.emplace_back(begin, end); });
   return comments;
 }

@@ -34,8 +34,8 @@ class SourceTokens {
   size_t begin(size_t i) const { return begins_[i]; }  // offset of its first byte
   size_t end(size_t i) const { return ends_[i]; }      // offset just past its last byte
   // The token as written in `source` (the text it came from), for display and insertion. The
-  // token text differs where whitespace or comments were dropped, and where bytes from 0x80 were
-  // converted to UTF-8.
+  // token text differs where whitespace or comments were dropped, where bytes from 0x80 were
+  // converted to UTF-8, and in engine mode where a string's escapes are written in SQF's form.
   std::string spelling(std::string_view source, size_t i) const;
   // The parts of token i, in order: a name runs from a letter, '_' or byte from 0x80 over the
   // characters that continue it, a number from a digit, a string literal from its opening quote to
@@ -56,6 +56,6 @@ class SourceTokens {
 SourceTokens tokenizeWithPlaces(std::string_view source, SqfMode mode);
 
 // The comments of `source`, [begin, end) each, in order.
-std::vector<std::pair<size_t, size_t>> commentsOf(std::string_view source);
+std::vector<std::pair<size_t, size_t>> commentsOf(std::string_view source, SqfMode mode);
 
 }  // namespace orv

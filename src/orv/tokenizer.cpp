@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "orv/sourceEncoding.h"
+
 namespace orv {
 
 namespace {
@@ -16,11 +18,14 @@ void tokenizeInPieces(std::string_view code, Output& output, TokenList& list, To
                       size_t windowBytes, SqfMode mode) {
   // Set before the first batch: readers may read it from then on.
   list.expectListingSize(expectedListingSize(code.size()));
-  size_t i = 0;  // where comment removal resumes in `code`
+  size_t i = textStart(code, mode);  // where comment removal resumes in `code`
   bool first = true;
+  bool engine = mode == SqfMode::Engine;
+  QuoteRule quotes;
   TextPieces pieces = [&](char* window, size_t& size, size_t limit) {
     size_t carried = size;
-    i = appendWithoutComments(code, i, window, size, limit);
+    i = engine ? appendWithoutComments(code, i, window, size, limit, quotes)
+               : appendWithoutComments(code, i, window, size, limit);
     bool last = i >= code.size();
     std::string_view fresh(window + carried, size - carried);
     if (first || last || !fresh.empty()) {
@@ -30,7 +35,8 @@ void tokenizeInPieces(std::string_view code, Output& output, TokenList& list, To
     return last;
   };
   // The comment-free text is never longer than the code.
-  scanText(list, code.size(), windowBytes, pieces, batches, mode);
+  SourceEncoding encoding(code);
+  scanText(list, code.size(), windowBytes, pieces, batches, mode, &encoding);
   if (batches) batches->tokensReady(list.size(), true);
   output.write({"TOKENS:\n", list.listing()});
 }

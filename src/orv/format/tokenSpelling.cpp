@@ -40,7 +40,8 @@ void appendSpelling(std::string& out, std::string_view source, size_t begin, siz
   }
   bool comment = false;
   forEachCommentFreeCharacter(
-      span, [](char, size_t) { return true; }, [&](size_t, size_t) { comment = true; });
+      span, SqfMode::Engine, 0, [](char, size_t) { return true; },
+      [&](size_t, size_t) { comment = true; });
   if (comment) {
     out.append(span);
     return;

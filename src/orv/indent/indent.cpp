@@ -42,16 +42,25 @@ static_assert(sameLabelEnds());
 constexpr char kBlockFirstLine = '\x02';
 constexpr std::string_view kBlockNextLine = "\x03";
 
+// The string rule by which `mode`'s SQF splits into lines. Literal SQF keeps Orv's escapes, so the
+// lexer's rule finds its strings; engine SQF is read by SQF's own rule, as an engine reads it, so
+// that no line inside one of its strings is indented (a string ending in a backslash, or a block's
+// text, where the two rules differ).
+QuoteRule quoteRuleOf(SqfMode mode) {
+  return mode == SqfMode::Engine ? QuoteRule::withoutEscapes() : QuoteRule{};
+}
+
 // The stand-in for a block's text: nothing for one line, else a first-line marker and one line
-// more per line feed that the translation keeps (SqfBlockRule): those outside string literals,
-// once the whitespace around the text is trimmed.
+// more per line feed that the translation keeps (SqfBlockRule) and that ends a line by SQF's rule,
+// once the whitespace around the text is trimmed; and a quote if the text leaves a string open by
+// that rule, so that the lines after it split alike.
 std::string blockLines(std::string_view text, const TranslateOptions& options) {
   if (options.mode != SqfMode::Engine) return {};
   size_t first = text.find_first_not_of(sqfBlockBlanks);
   if (first == std::string_view::npos) return {};
   text = text.substr(first, text.find_last_not_of(sqfBlockBlanks) + 1 - first);
   std::string lines;
-  QuoteRule quotes;
+  QuoteRule quotes = quoteRuleOf(options.mode);
   for (char c : text) {
     if (quotes.take(c) == QuoteRole::Outside && c == '\n') {
       if (lines.empty()) lines.push_back(kBlockFirstLine);
@@ -59,6 +68,7 @@ std::string blockLines(std::string_view text, const TranslateOptions& options) {
       lines.append(kBlockNextLine);
     }
   }
+  if (quotes.inString()) lines.push_back(kQuote);
   return lines;
 }
 
@@ -93,15 +103,15 @@ TokenList markedTokens(const TokenList& tokens, const TranslateOptions& options)
   return marked;
 }
 
-// The line ends of a text, in order: each line feed outside a string literal by the lexer's quote
-// and backslash rule (QuoteRule), then the end of the text. Every line the translator starts
+// The line ends of a text, in order: each line feed outside a string literal by the string rule
+// of the text's mode (quoteRuleOf), then the end of the text. Every line the translator starts
 // begins outside a string, where the rule is in its initial state, so one scan of the whole text
 // splits it as a fresh scan per line would. The text is read 64 bytes at a time into bitmasks of
 // line feeds, quotes and backslashes; escapes and in-string bytes follow with a few bit operations
 // per block, so a line costs little more than finding its bit.
 class LineEnds {
  public:
-  explicit LineEnds(std::string_view text) : text_(text) {}
+  LineEnds(std::string_view text, SqfMode mode) : text_(text), escapes_(mode != SqfMode::Engine) {}
 
   // The end of the next line: its line feed's offset, or the text's length for the last line.
   size_t next() {
@@ -160,6 +170,7 @@ class LineEnds {
     }
     blockAt_ += kBlock;
     auto [lineFeeds, quotes, backslashes] = masksOf(p);
+    if (!escapes_) backslashes = 0;
     // An unescaped backslash escapes the next byte, which may be the next block's first.
     uint64_t protectedBytes = protectNext_;
     protectNext_ = 0;
@@ -182,6 +193,7 @@ class LineEnds {
   }
 
   std::string_view text_;
+  bool escapes_;                 // whether a backslash escapes the next byte
   size_t blockAt_ = 0;           // where the next block starts
   uint64_t ends_ = 0;            // the line ends of the current block not yet returned
   uint64_t protectNext_ = 0;     // 1 when the next block's first byte is escaped
@@ -211,10 +223,10 @@ struct WalkEnd {
 // `from`, which must start a line the translator wrote, at `depth`, and takes every line that
 // starts before `until`, the last one whole.
 template <typename ShapeOf, typename Take>
-WalkEnd walkLines(std::string_view sqf, ShapeOf shapeOf, Take take, size_t from = 0,
+WalkEnd walkLines(std::string_view sqf, SqfMode mode, ShapeOf shapeOf, Take take, size_t from = 0,
                   size_t until = std::string_view::npos, size_t depth = 0) {
   // A line the translator starts begins outside a string, as the scan does.
-  LineEnds lineEnds(sqf.substr(from));
+  LineEnds lineEnds(sqf.substr(from), mode);
   size_t at = from;
   while (at < sqf.size() && at < until) {
     size_t end = from + lineEnds.next();
@@ -222,8 +234,9 @@ WalkEnd walkLines(std::string_view sqf, ShapeOf shapeOf, Take take, size_t from 
     // Read the shape before `take`, which may overwrite the line.
     bool opens = opensBody(shape);
     if (closesBody(shape) && depth > 0) --depth;
-    // A block's lines after its first keep their own indentation; empty lines stay empty.
-    bool indented = end > at && shape != kBlockNextLine;
+    // A block's lines after its first keep their own indentation (the last may hold the quote
+    // that its stand-in leaves open); empty lines stay empty.
+    bool indented = end > at && !shape.starts_with(kBlockNextLine);
     take(at, end, indented ? depth * kIndent.size() : 0);
     if (opens) ++depth;
     at = end + 1;
@@ -245,7 +258,7 @@ inline void copyWide(char* to, const char* from) {
 // appended at the end. The only memory the string did not use before is the gap, or the room the
 // whitespace takes.
 template <typename MakeShapes>
-void indentLines(std::string& sqf, MakeShapes makeShapes) {
+void indentLines(std::string& sqf, SqfMode mode, MakeShapes makeShapes) {
   const size_t size = sqf.size();
   const size_t gap = std::min(sqf.capacity() - size, size / 2);
   sqf.resize(size + gap);
@@ -259,7 +272,7 @@ void indentLines(std::string& sqf, MakeShapes makeShapes) {
   // gap, while the gap is that wide.
   constexpr size_t kWide = 32;
   static constexpr char kSpaces[kWide + 1] = "                                ";
-  walkLines(moved, makeShapes(moved), [&](size_t at, size_t end, size_t blanks) {
+  walkLines(moved, mode, makeShapes(moved), [&](size_t at, size_t end, size_t blanks) {
     const char* from = moved.data() + at;
     size_t length = std::min(end + 1, size) - at;
     spilled = spilled || static_cast<size_t>(from - to) < blanks;
@@ -288,10 +301,10 @@ void indentLines(std::string& sqf, MakeShapes makeShapes) {
 
 // Shapes from `shapes`, the translation of the marked tokens: its lines pair one to one with the
 // text's.
-auto pairedShapes(std::string_view shapes) {
-  return [shapes](std::string_view sqf) {
-    return [sqf, shapes, shapeEnds = LineEnds(shapes), shapeAt = size_t{0}](size_t at,
-                                                                            size_t end) mutable {
+auto pairedShapes(std::string_view shapes, SqfMode mode) {
+  return [shapes, mode](std::string_view sqf) {
+    return [sqf, shapes, shapeEnds = LineEnds(shapes, mode), shapeAt = size_t{0}](
+               size_t at, size_t end) mutable {
       if (shapeAt >= shapes.size()) return sqf.substr(at, end - at);
       size_t shapeEnd = shapeEnds.next();
       std::string_view shape = shapes.substr(shapeAt, shapeEnd - shapeAt);
@@ -302,14 +315,16 @@ auto pairedShapes(std::string_view shapes) {
 }
 
 // Whether removing `block` from `sqf` leaves the line split unchanged: no backslash right before
-// it (a block starts a line), and, scanned from inside or outside a string, it holds no line end
-// and ends in its start state with no escape pending. Then the bytes around it split the same with
-// or without it. The two scans escape the same bytes and toggle at the same quotes, each inside a
-// string where the other is outside: so any line feed ends a line in one of them, and both end as
-// they started when the unescaped quotes are even in number.
-bool leavesSplitAlone(std::string_view sqf, ShapeEdits::Range block) {
-  if (block.begin > 0 && sqf[block.begin - 1] == kBackslash) return false;
-  QuoteRule quotes;
+// it (a block starts a line) where backslashes escape, and, scanned from inside or outside a
+// string, it holds no line end and ends in its start state with no escape pending. Then the bytes
+// around it split the same with or without it. The two scans escape the same bytes and toggle at
+// the same quotes, each inside a string where the other is outside: so any line feed ends a line
+// in one of them, and both end as they started when the unescaped quotes are even in number.
+bool leavesSplitAlone(std::string_view sqf, ShapeEdits::Range block, SqfMode mode) {
+  if (mode != SqfMode::Engine && block.begin > 0 && sqf[block.begin - 1] == kBackslash) {
+    return false;
+  }
+  QuoteRule quotes = quoteRuleOf(mode);
   bool oddQuotes = false;
   for (size_t i = block.begin; i < block.end; ++i) {
     char c = sqf[i];
@@ -328,14 +343,15 @@ size_t firstBlockFrom(const ShapeEdits& edits, size_t from) {
 }
 
 // Whether every block that begins in [from, to) leaves the line split unchanged.
-bool blocksLeaveSplitAlone(std::string_view sqf, const ShapeEdits& edits, size_t from, size_t to) {
+bool blocksLeaveSplitAlone(std::string_view sqf, const ShapeEdits& edits, size_t from, size_t to,
+                           SqfMode mode) {
   // Blocks lie far apart in a long text: prefetch each well before it is read.
   constexpr size_t kLookAhead = 16;
   const std::vector<ShapeEdits::Range>& blocks = edits.blocks;
   for (size_t k = firstBlockFrom(edits, from); k < blocks.size() && blocks[k].begin < to; ++k) {
     if (k + kLookAhead < blocks.size())
       __builtin_prefetch(sqf.data() + blocks[k + kLookAhead].begin);
-    if (!leavesSplitAlone(sqf, blocks[k])) return false;
+    if (!leavesSplitAlone(sqf, blocks[k], mode)) return false;
   }
   return true;
 }
@@ -411,10 +427,10 @@ struct Stretch {
 
 constexpr size_t kDeep = size_t{1} << 40;
 
-void countStretch(Stretch& stretch, std::string_view text, const ShapeEdits& edits) {
+void countStretch(Stretch& stretch, std::string_view text, const ShapeEdits& edits, SqfMode mode) {
   Stretch counted{.begin = stretch.begin, .until = stretch.until};
   WalkEnd end = walkLines(
-      text, EditedShapes(text, edits, counted.begin),
+      text, mode, EditedShapes(text, edits, counted.begin),
       [&counted](size_t, size_t, size_t blanks) {
         // A line with no whitespace is not indented: from kDeep, every indented line gets some.
         if (blanks == 0) return;
@@ -431,8 +447,8 @@ void countStretch(Stretch& stretch, std::string_view text, const ShapeEdits& edi
 
 // Starts `stretch` at `depth`: sets the whitespace it adds and returns the depth it ends at. If a
 // closing line meets depth 0 in it, the chunk is passed over again from `depth`.
-size_t placeStretch(Stretch& stretch, size_t depth, std::string_view text,
-                    const ShapeEdits& edits) {
+size_t placeStretch(Stretch& stretch, size_t depth, std::string_view text, const ShapeEdits& edits,
+                    SqfMode mode) {
   stretch.depth = depth;
   if (static_cast<int64_t>(depth) + stretch.lowest >= 0) {
     stretch.blanks =
@@ -441,7 +457,7 @@ size_t placeStretch(Stretch& stretch, size_t depth, std::string_view text,
   }
   size_t blanks = 0;
   WalkEnd end = walkLines(
-      text, EditedShapes(text, edits, stretch.begin),
+      text, mode, EditedShapes(text, edits, stretch.begin),
       [&blanks](size_t, size_t, size_t lineBlanks) { blanks += lineBlanks; }, stretch.begin,
       stretch.until, depth);
   stretch.blanks = blanks;
@@ -454,7 +470,7 @@ size_t placeStretch(Stretch& stretch, size_t depth, std::string_view text,
 // The counts before each chunk give its output offset, and all chunks are then written in parallel
 // from a copy of the text into `sqf`, which only grows. Returns false, with `sqf` unchanged, when
 // a block would change the line split.
-bool indentSideBySide(std::string& sqf, const ShapeEdits& edits, size_t parts) {
+bool indentSideBySide(std::string& sqf, const ShapeEdits& edits, size_t parts, SqfMode mode) {
   const size_t size = sqf.size();
   std::unique_ptr<char[]> copy(new char[size]);
   preferLargePages(copy.get(), size);
@@ -484,12 +500,12 @@ bool indentSideBySide(std::string& sqf, const ShapeEdits& edits, size_t parts) {
   sideBySide([&](size_t k) {
     size_t from = size / parts * k;
     size_t to = k + 1 < parts ? size / parts * (k + 1) : size;
-    if (!blocksLeaveSplitAlone(original, edits, from, to)) {
+    if (!blocksLeaveSplitAlone(original, edits, from, to, mode)) {
       splitAlone.store(false, std::memory_order_relaxed);
       return;
     }
     std::memcpy(copy.get() + from, sqf.data() + from, to - from);
-    countStretch(stretches[k], original, edits);
+    countStretch(stretches[k], original, edits, mode);
   });
   if (!splitAlone.load(std::memory_order_relaxed)) return false;
   size_t depth = 0;
@@ -499,10 +515,10 @@ bool indentSideBySide(std::string& sqf, const ShapeEdits& edits, size_t parts) {
     size_t begin = k == 0 ? 0 : stretches[k - 1].next;
     if (stretch.begin != begin) {
       stretch.begin = begin;
-      countStretch(stretch, text, edits);
+      countStretch(stretch, text, edits, mode);
     }
     stretch.to = to;
-    depth = placeStretch(stretch, depth, text, edits);
+    depth = placeStretch(stretch, depth, text, edits, mode);
     to += stretch.next - stretch.begin + stretch.blanks;
   }
   sqf.resize(to);
@@ -511,7 +527,7 @@ bool indentSideBySide(std::string& sqf, const ShapeEdits& edits, size_t parts) {
     const Stretch& stretch = stretches[k];
     char* at = written + stretch.to;
     walkLines(
-        text, EditedShapes(text, edits, stretch.begin),
+        text, mode, EditedShapes(text, edits, stretch.begin),
         [&at, &text](size_t begin, size_t end, size_t blanks) {
           size_t length = std::min(end + 1, text.size()) - begin;
           std::memset(at, kIndent[0], blanks);
@@ -532,7 +548,7 @@ constexpr size_t kSideBySideProcessors = 8;
 
 void indentInPlace(std::string& sqf, const TokenList& tokens, const TranslateOptions& options) {
   const std::string shapes = Parse(markedTokens(tokens, options), options);
-  indentLines(sqf, pairedShapes(shapes));
+  indentLines(sqf, options.mode, pairedShapes(shapes, options.mode));
 }
 
 void indentInPlace(std::string& sqf, const TokenList& tokens, const TranslateOptions& options,
@@ -552,11 +568,14 @@ void indentInPlace(std::string& sqf, const TokenList& tokens, const TranslateOpt
   // line split, both split into the same lines and a line's shape is the line with its edits
   // applied. Otherwise (rare) the marked tokens are translated again for the shapes.
   if (parts > 1 && !sqf.empty()) {
-    if (!indentSideBySide(sqf, edits, parts)) indentInPlace(sqf, tokens, options);
+    if (!indentSideBySide(sqf, edits, parts, options.mode)) indentInPlace(sqf, tokens, options);
     return;
   }
-  if (!blocksLeaveSplitAlone(sqf, edits, 0, sqf.size())) return indentInPlace(sqf, tokens, options);
-  indentLines(sqf, [&edits](std::string_view text) { return EditedShapes(text, edits, 0); });
+  if (!blocksLeaveSplitAlone(sqf, edits, 0, sqf.size(), options.mode)) {
+    return indentInPlace(sqf, tokens, options);
+  }
+  indentLines(sqf, options.mode,
+              [&edits](std::string_view text) { return EditedShapes(text, edits, 0); });
 }
 
 std::string indentOutput(std::string_view sqf, const TokenList& tokens,

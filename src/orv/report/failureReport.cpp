@@ -186,7 +186,7 @@ std::optional<Diagnostic> diagnoseFailure(const Failure& failure, const FailureC
       break;
   }
   if (noted) {
-    for (const MistakeNote& note : mistakeNotes(failure, context.source, clues)) {
+    for (const MistakeNote& note : mistakeNotes(failure, context.source, clues, context.mode)) {
       report.at(note.offset, "note", note.message, note.excerpt);
     }
   }

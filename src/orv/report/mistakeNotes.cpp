@@ -1,5 +1,7 @@
 #include "orv/report/mistakeNotes.h"
 
+#include "orv/lexicalRules.h"
+
 namespace orv {
 
 namespace {
@@ -18,19 +20,25 @@ size_t endOnFirstLine(std::string_view source, size_t first, size_t last) {
   return end;
 }
 
-// The last line comment between `from` and `to` whose text holds `wanted`.
-size_t lineCommentHolding(std::string_view source, size_t from, size_t to, char wanted) {
+// The last line comment between `from` and `to` (outside any string) whose text holds `wanted`;
+// in engine mode comment markers inside strings are text.
+size_t lineCommentHolding(std::string_view source, size_t from, size_t to, char wanted,
+                          SqfMode mode) {
   size_t found = kNoOffset;
+  QuoteRule quotes;
+  bool engine = mode == SqfMode::Engine;
   for (size_t i = from; i + 1 < to;) {
-    if (source[i] == '/' && source[i + 1] == '/') {
+    bool opens = source[i] == '/' && !quotes.inString();
+    if (opens && source[i + 1] == '/') {
       size_t end = source.find('\n', i + 2);
       if (end == source.npos) end = source.size();
       if (source.substr(i + 2, end - i - 2).find(wanted) != std::string_view::npos) found = i;
       i = end;
-    } else if (source[i] == '/' && source[i + 1] == '*') {
+    } else if (opens && source[i + 1] == '*') {
       size_t close = source.find("*/", i + 1);
       i = close == source.npos ? source.size() : close + 2;
     } else {
+      if (engine) quotes.take(source[i]);
       ++i;
     }
   }
@@ -72,7 +80,7 @@ bool MistakeClues::take(const PositionedToken& token) {
 }
 
 std::vector<MistakeNote> mistakeNotes(const Failure& failure, std::string_view source,
-                                      const MistakeClues& clues) {
+                                      const MistakeClues& clues, SqfMode mode) {
   std::vector<MistakeNote> notes;
   bool runOut = failure.kind() == FailureKind::NoMoreTokens;
   if (failure.kind() != FailureKind::Expected && !runOut) return notes;
@@ -82,7 +90,7 @@ std::vector<MistakeNote> mistakeNotes(const Failure& failure, std::string_view s
       const MistakeClues::Open& open = clues.open_.back();
       notes.push_back({open.brace, "the body opened here is still open", true});
       if (open.head != kNoOffset) notes.push_back({open.head, "in this switch", false});
-      size_t comment = lineCommentHolding(source, open.brace, source.size(), '}');
+      size_t comment = lineCommentHolding(source, open.brace, source.size(), '}', mode);
       if (comment != kNoOffset) {
         notes.push_back({comment,
                          "this comment holds a '}': a '//' comment runs to the end of its line",
@@ -107,8 +115,8 @@ std::vector<MistakeNote> mistakeNotes(const Failure& failure, std::string_view s
   }
   if ((expected == ";" || expected == "}") && clues.hasPrevious_) {
     // The comment may also lie inside the previous token, which it joined to the next line.
-    size_t comment =
-        lineCommentHolding(source, clues.previous_.first, clues.failingToken_.first, expected[0]);
+    size_t comment = lineCommentHolding(source, clues.previous_.first, clues.failingToken_.first,
+                                        expected[0], mode);
     if (comment != kNoOffset) {
       notes.push_back(
           {comment,

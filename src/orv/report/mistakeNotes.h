@@ -10,6 +10,7 @@
 
 #include "orv/base/failure.h"
 #include "orv/positionScan.h"
+#include "orv/translateOptions.h"
 
 namespace orv {
 
@@ -30,7 +31,7 @@ class MistakeClues {
 
  private:
   friend std::vector<MistakeNote> mistakeNotes(const Failure& failure, std::string_view source,
-                                               const MistakeClues& clues);
+                                               const MistakeClues& clues, SqfMode mode);
   struct Open {
     size_t brace;
     size_t head;  // the body's statement, if it is a switch
@@ -50,9 +51,9 @@ class MistakeClues {
   bool hasFailing_ = false;
 };
 
-// The notes for `failure` of `source`, in report order, from the clues of a scan up to the
-// failing token.
+// The notes for `failure` of `source` (lexed in `mode`), in report order, from the clues of a scan
+// up to the failing token.
 std::vector<MistakeNote> mistakeNotes(const Failure& failure, std::string_view source,
-                                      const MistakeClues& clues);
+                                      const MistakeClues& clues, SqfMode mode);
 
 }  // namespace orv

@@ -1,31 +1,11 @@
 #include "orv/report/sourcePlaces.h"
 
+#include "orv/lexicalRules.h"
+
 namespace orv {
 
-namespace {
-
-bool inRange(std::string_view text, size_t i, unsigned low, unsigned high) {
-  if (i >= text.size()) return false;
-  auto byte = static_cast<unsigned char>(text[i]);
-  return byte >= low && byte <= high;
-}
-
-}  // namespace
-
 size_t characterLength(std::string_view text, size_t i) {
-  auto lead = static_cast<unsigned char>(text[i]);
-  auto tail = [&](size_t k, unsigned low = 0x80, unsigned high = 0xBF) {
-    return inRange(text, i + k, low, high);
-  };
-  if (lead < 0x80) return 1;
-  if (lead >= 0xC2 && lead <= 0xDF) return tail(1) ? 2 : 1;
-  if (lead == 0xE0) return tail(1, 0xA0) && tail(2) ? 3 : 1;
-  if (lead == 0xED) return tail(1, 0x80, 0x9F) && tail(2) ? 3 : 1;
-  if (lead >= 0xE1 && lead <= 0xEF) return tail(1) && tail(2) ? 3 : 1;
-  if (lead == 0xF0) return tail(1, 0x90) && tail(2) && tail(3) ? 4 : 1;
-  if (lead >= 0xF1 && lead <= 0xF3) return tail(1) && tail(2) && tail(3) ? 4 : 1;
-  if (lead == 0xF4) return tail(1, 0x80, 0x8F) && tail(2) && tail(3) ? 4 : 1;
-  return 1;
+  return utf8SequenceLength(text, i);
 }
 
 LinePlace PlaceFinder::at(size_t offset) {

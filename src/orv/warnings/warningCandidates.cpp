@@ -207,7 +207,9 @@ Automaton build(bool literal) {
   for (size_t state = 0; state < kOrdinary; ++state) {
     for (size_t cls = 0; cls < kClasses; ++cls) {
       uint16_t value = static_cast<uint16_t>(kSlashAfter | state);
-      if (cls != kSlash) {
+      // Engine mode: comment markers inside a string are text.
+      bool inString = state == kInString || state == kInStringProtected;
+      if (cls != kSlash || (inString && !literal)) {
         uint8_t next = step(static_cast<uint8_t>(state), static_cast<uint8_t>(cls), literal);
         value = next == kAccept  ? kCandidate
                 : next == kBlock ? kInlineBlock
@@ -255,7 +257,8 @@ size_t inlineBlockEnd(std::string_view source, size_t i) {
     return foldKeywordCase(source[from]) == 's' && isKeyword(source.substr(from, 3));
   };
   for (; i < source.size(); ++i) {
-    if (startsComment(source, i)) {
+    // Engine mode, the only one with inline blocks here: comments end at strings.
+    if (!quotes.inString() && startsComment(source, i)) {
       i = commentEnd(source, i) - 1;
       continue;
     }
@@ -398,7 +401,8 @@ bool mayHaveTextWarnings(std::string_view source, SqfMode mode) {
   const size_t size = source.size();
   std::array<Stretch, kStretches> stretches{};
   size_t count = size >= kStretchesFrom ? kStretches : 1;
-  size_t begin = 0;
+  // Engine mode skips a byte order mark.
+  size_t begin = textStart(source, mode);
   for (size_t k = 0; k < count; ++k) {
     size_t end = size;
     if (k + 1 < count) {
@@ -413,7 +417,7 @@ bool mayHaveTextWarnings(std::string_view source, SqfMode mode) {
   if (count == kStretches) readSideBySide(source, next, stretches);
   // A chunk's scan stands if the scan before it ended exactly at its start in the fresh state;
   // otherwise it is scanned again from where that one ended.
-  size_t at = 0;
+  size_t at = stretches[0].begin;
   uint16_t state = kRow(kFresh);
   for (size_t k = 0; k < count; ++k) {
     Stretch& stretch = stretches[k];

@@ -6,9 +6,10 @@
 
 namespace orv {
 
-inline constexpr std::array<std::string_view, 10> kWarningNames = {
-    "joined-words",   "dropped-text",   "keyword-case",    "global-variable",   "command-call",
-    "keyword-prefix", "engine-rejects", "carriage-return", "inline-sqf-joined", "empty"};
+inline constexpr std::array<std::string_view, 11> kWarningNames = {
+    "joined-words",      "dropped-text",   "keyword-case",   "global-variable",
+    "command-call",      "keyword-prefix", "engine-rejects", "carriage-return",
+    "inline-sqf-joined", "empty",          "encoding"};
 
 constexpr bool isWarningName(std::string_view name) {
   for (std::string_view known : kWarningNames) {

@@ -9,6 +9,7 @@
 #include "orv/lexicalRules.h"
 #include "orv/positionScan.h"
 #include "orv/report/sourcePlaces.h"
+#include "orv/sourceEncoding.h"
 #include "orv/warnings/sqfCommands.h"
 #include "orv/warnings/tokenCarets.h"
 #include "orv/warnings/warningCandidates.h"
@@ -242,29 +243,32 @@ SpanFacts walkSpan(std::string_view source, size_t first, size_t last, bool engi
   bool runLineFeed = false;
   bool lastJoins = false;
   size_t lastKept = first;
-  forEachCommentFreeCharacter(source.substr(first, last - first + 1), [&](char c, size_t at) {
-    size_t offset = first + at;
-    auto byte = static_cast<unsigned char>(c);
-    bool outside = quotes.take(c) == QuoteRole::Outside;
-    if (outside && (isWhitespace(byte) || (engine && c == '\r'))) {
-      if (!inRun) facts.shown.push_back(' ');
-      runLineFeed = (inRun && runLineFeed) || c == '\n';
-      inRun = true;
-      return true;
-    }
-    if (outside && c == '\r' && facts.carriageReturn == kNoOffset) facts.carriageReturn = offset;
-    if (inRun && lastJoins && joins(byte) && !facts.joined) {
-      facts.joined = true;
-      facts.lineFeed = runLineFeed;
-      facts.lineEnd = lastKept + 1;
-    }
-    inRun = false;
-    runLineFeed = false;
-    lastJoins = joins(byte);
-    lastKept = offset;
-    facts.shown.push_back(c);
-    return true;
-  });
+  SqfMode mode = engine ? SqfMode::Engine : SqfMode::Literal;
+  forEachCommentFreeCharacter(source.substr(first, last - first + 1), mode, 0,
+                              [&](char c, size_t at) {
+                                size_t offset = first + at;
+                                auto byte = static_cast<unsigned char>(c);
+                                bool outside = quotes.take(c) == QuoteRole::Outside;
+                                if (outside && (isWhitespace(byte) || (engine && c == '\r'))) {
+                                  if (!inRun) facts.shown.push_back(' ');
+                                  runLineFeed = (inRun && runLineFeed) || c == '\n';
+                                  inRun = true;
+                                  return true;
+                                }
+                                if (outside && c == '\r' && facts.carriageReturn == kNoOffset)
+                                  facts.carriageReturn = offset;
+                                if (inRun && lastJoins && joins(byte) && !facts.joined) {
+                                  facts.joined = true;
+                                  facts.lineFeed = runLineFeed;
+                                  facts.lineEnd = lastKept + 1;
+                                }
+                                inRun = false;
+                                runLineFeed = false;
+                                lastJoins = joins(byte);
+                                lastKept = offset;
+                                facts.shown.push_back(c);
+                                return true;
+                              });
   return facts;
 }
 
@@ -302,6 +306,18 @@ Diagnostic warningAt(std::string_view path, size_t offset, std::string_view name
   if (!note.empty()) diagnostic.notes.push_back({{offset}, std::move(note), false});
   if (!lineNote.empty()) diagnostic.notes.push_back({{lineOffset}, std::string(lineNote), true});
   return diagnostic;
+}
+
+// The warning for a source that is not UTF-8, at its first byte that is not.
+Diagnostic encodingWarning(std::string_view path, std::string_view source, size_t offset) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  auto byte = static_cast<unsigned char>(source[offset]);
+  std::string shown = {'0', 'x', kHex[byte >> 4], kHex[byte & 15]};
+  return warningAt(path, offset, "encoding",
+                   "byte " + shown +
+                       " is not UTF-8, so the file is read as Latin-1: each byte from 0x80 is "
+                       "one character",
+                   "save the file as UTF-8, unless Latin-1 is meant", kNoOffset, {});
 }
 
 // How many findings one pass over the tokens places, as the position scan does: those before the
@@ -468,6 +484,7 @@ WarningFinder::WarningFinder(std::string_view path, std::string_view source,
 
 void WarningFinder::lookAtText() {
   textCandidates_ = mayHaveTextWarnings(source_, mode_);
+  if (mode_ == SqfMode::Engine) notUtf8_ = firstByteNotUtf8(source_);
 }
 
 void WarningFinder::lookAtTokens(TokenFeed* feed) {
@@ -501,18 +518,32 @@ std::vector<Diagnostic> WarningFinder::finish() {
     }
     // The source may still end in dropped text.
   }
-  if (findings.empty() && !textCandidates) return warnings;
+  // Engine mode reads a source that is not UTF-8 byte by byte.
+  std::optional<Diagnostic> encoding;
+  if (mode == SqfMode::Engine) {
+    size_t notUtf8 = notUtf8_ ? *notUtf8_ : firstByteNotUtf8(source);
+    if (notUtf8 != std::string_view::npos) encoding = encodingWarning(path, source, notUtf8);
+  }
+  if (findings.empty() && !textCandidates && !encoding) return warnings;
   std::optional<std::vector<Diagnostic>> placed;
   if (!textCandidates) placed = placeFindings(path, source, tokens, mode, findings);
-  std::vector<Diagnostic> found =
-      placed ? std::move(*placed)
-             : TextFinder(path, source, mode, std::move(findings), textCandidates).find();
+  std::vector<Diagnostic> found;
+  if (placed) {
+    found = std::move(*placed);
+  } else if (!findings.empty() || textCandidates) {
+    found = TextFinder(path, source, mode, std::move(findings), textCandidates).find();
+  }
   auto byPlace = [](const Diagnostic& a, const Diagnostic& b) {
     return a.place.offset < b.place.offset;
   };
   // Warnings found in the tokens alone are sorted already.
   if (!std::is_sorted(found.begin(), found.end(), byPlace))
     std::stable_sort(found.begin(), found.end(), byPlace);
+  // The encoding warning goes in at its place, after those at the same offset.
+  if (encoding) {
+    found.insert(std::upper_bound(found.begin(), found.end(), *encoding, byPlace),
+                 std::move(*encoding));
+  }
   PlaceFinder places(source);
   PlaceFinder notePlaces(source);
   for (Diagnostic& diagnostic : found) {

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -50,6 +51,8 @@ class WarningFinder {
   const TokenList& tokens_;
   SqfMode mode_;
   bool textCandidates_ = false;
+  // Engine mode: the first byte that is not UTF-8 (npos if none), once lookAtText() has looked.
+  std::optional<size_t> notUtf8_;
   std::vector<Finding> findings_;
 };
 
