@@ -11,8 +11,6 @@
 #include <vector>
 
 #include "check.h"
-#include "orv/report/failureReport.h"
-#include "orv/report/renderDiagnostics.h"
 #include "orv/base/output.h"
 #include "orv/positionScan.h"
 #include "orv/report/failureReport.h"
