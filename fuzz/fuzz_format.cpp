@@ -1,5 +1,5 @@
 // The formatter on arbitrary bytes: the formatted source reads as the same tokens in engine mode
-// (and in literal mode, where no carriage return lies outside the tokens' reach), translates alike,
+// (and in literal mode, where it reads comments and line ends alike), translates alike,
 // formats to itself, and its edits make it from the source.
 #include <cstddef>
 #include <cstdint>
@@ -30,8 +30,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   };
   orvfuzz::require(
       same(translated(once.text, orv::SqfMode::Engine), translated(source, orv::SqfMode::Engine)));
-  // --literal reads a carriage return as part of a name, which moving a line end changes.
-  if (source.find('\r') == std::string_view::npos) {
+  // --literal reads carriage returns and comment markers in strings otherwise.
+  if (orv::literalReadsAlike(source)) {
     orvfuzz::require(same(translated(once.text, orv::SqfMode::Literal),
                           translated(source, orv::SqfMode::Literal)));
   }

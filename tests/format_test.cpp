@@ -27,12 +27,6 @@ std::string meaning(const std::string& source, orv::SqfMode mode) {
   return compilation.sqf;
 }
 
-// A carriage return outside a string is part of a name in --literal, so a formatter that moves
-// line ends cannot keep that reading; the docs say so. Engine mode reads it as whitespace.
-bool literalReadsCarriageReturns(const std::string& source) {
-  return source.find('\r') != std::string::npos;
-}
-
 // Formatting keeps the meaning in both modes, and formatting the result changes nothing more.
 void expectFormattingKeepsMeaning(const std::string& source, const std::string& name) {
   SCOPED_TRACE(name);
@@ -41,7 +35,7 @@ void expectFormattingKeepsMeaning(const std::string& source, const std::string& 
       << "source:\n"
       << source << "\nformatted:\n"
       << once.text;
-  if (!literalReadsCarriageReturns(source)) {
+  if (orv::literalReadsAlike(source)) {
     EXPECT_EQ(meaning(once.text, orv::SqfMode::Literal), meaning(source, orv::SqfMode::Literal))
         << "source:\n"
         << source << "\nformatted:\n"
@@ -93,6 +87,10 @@ TEST(Format, CanonicalLayout) {
       {"text dropped at the end is kept as it stands", "x=1;\nleft over", "x = 1;\nleft over"},
       {"a source without tokens keeps its comments", "  /* a */  // b\n", "/* a */ // b\n"},
       {"an empty source stays empty", "", ""},
+      {"a byte order mark stays in front", "\xEF\xBB\xBFx=1;", "\xEF\xBB\xBFx = 1;\n"},
+      // Joined, the word's first bytes would be a byte order mark, which engine mode skips.
+      {"a word that begins with the bytes of a byte order mark", "\xEF\n\xBB\xBFx=1;",
+       "\xEF \xBB\xBFx = 1;\n"},
   };
   for (const Case& test : cases) {
     SCOPED_TRACE(test.name);

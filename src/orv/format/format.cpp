@@ -1,5 +1,6 @@
 #include "orv/format/format.h"
 
+#include "orv/comments.h"
 #include "orv/format/layout.h"
 #include "orv/lexicalRules.h"
 #include "orv/parser.h"
@@ -89,6 +90,14 @@ Formatting formatSource(std::string_view source, bool withEdits) {
   result.keptFrom = layout.keptFrom;
   result.text = std::move(layout.text);
   return result;
+}
+
+bool literalReadsAlike(std::string_view source) {
+  if (source.find('\r') != std::string_view::npos) return false;
+  std::string literal = removeComments(source, SqfMode::Literal);
+  std::string_view read = literal;
+  if (read.starts_with(kByteOrderMark)) read.remove_prefix(kByteOrderMark.size());
+  return read == removeComments(source, SqfMode::Engine);
 }
 
 std::vector<SourceEdit> formatRange(std::string_view source, size_t begin, size_t end) {

@@ -37,6 +37,12 @@ struct Formatting {
 // Formats the whole source.
 Formatting formatSource(std::string_view source, bool withEdits = false);
 
+// Whether --literal reads the source's comments and line ends as engine mode does: no carriage
+// return, which --literal takes for part of a name, and no comment marker inside a string, which
+// --literal takes for a comment. The formatter keeps the SQF of every source in engine mode, and of
+// these in literal mode too: it moves line ends, which change what --literal makes of the others.
+bool literalReadsAlike(std::string_view source);
+
 // The edits that format the whole statements that bytes [begin, end) of `source` touch, and
 // nothing outside them: the innermost statements that hold the range, or those of one body that
 // it spans.

@@ -28,10 +28,8 @@ bool endsInKeyword(std::string_view kept) {
   return false;
 }
 
-}  // namespace
-
-void appendSpelling(std::string& out, std::string_view source, size_t begin, size_t end,
-                    std::string_view text) {
+void appendSpelled(std::string& out, std::string_view source, size_t begin, size_t end,
+                   std::string_view text) {
   std::string_view span = source.substr(begin, end - begin);
   // The common case: nothing dropped and nothing converted, so the text is the source's bytes.
   if (span.size() == text.size() && !hasHighBytes(text)) {
@@ -68,6 +66,17 @@ void appendSpelling(std::string& out, std::string_view source, size_t begin, siz
     dropped = false;
     out.push_back(c);
   }
+}
+
+}  // namespace
+
+void appendSpelling(std::string& out, std::string_view source, size_t begin, size_t end,
+                    std::string_view text) {
+  bool first = out.empty();
+  appendSpelled(out, source, begin, end, text);
+  // A word that begins with a byte order mark must not begin the file, where engine mode would
+  // skip the mark: a blank inside the word keeps it whole, as whitespace separates nothing.
+  if (first && std::string_view(out).starts_with(kByteOrderMark)) out.insert(1, " ");
 }
 
 }  // namespace orv
