@@ -116,6 +116,9 @@ TEST(Format, FailingSourceIsFormattedUpToTheStatementThatFails) {
       {"a body never closed: every statement before the end is whole", "func f(){\nx=1;\n  y=2;",
        "func f() {\n    x = 1;\n    y = 2;", "No more tokens"},
       {"a stray closing brace", "a=1;}b=2;", "a = 1;}b=2;", "Parse error, unexpected '}'"},
+      // Its first bytes, without the line end before them, would read as a byte order mark.
+      {"failing from the first statement, the source stays whole", "\r\n\xEF\xBB\xBFx y;",
+       "\r\n\xEF\xBB\xBFx y;", "Parse error, expected '(' but was ';'"},
   };
   for (const Case& test : cases) {
     SCOPED_TRACE(test.name);

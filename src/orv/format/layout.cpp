@@ -515,6 +515,9 @@ class Writer {
   // A source that does not translate: formatted up to the statement that fails, the rest from
   // `from` on as it stands.
   void keep(size_t from) {
+    // Failing from its first statement, the source stays whole: what stands before that statement
+    // may be all that keeps its first bytes from reading as a byte order mark.
+    if (layout_.text.empty()) from = 0;
     indent_ = kNoFormatToken;
     anchor(from);
     layout_.text.append(text_.substr(from));
