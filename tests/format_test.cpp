@@ -87,7 +87,10 @@ TEST(Format, CanonicalLayout) {
       {"text dropped at the end is kept as it stands", "x=1;\nleft over", "x = 1;\nleft over"},
       {"a source without tokens keeps its comments", "  /* a */  // b\n", "/* a */ // b\n"},
       {"an empty source stays empty", "", ""},
-      {"a byte order mark stays in front", "\xEF\xBB\xBFx=1;", "\xEF\xBB\xBFx = 1;\n"},
+      {"a byte order mark stays in front", "\xEF\xBB\xBF// c\nx=1;", "\xEF\xBB\xBF// c\nx = 1;\n"},
+      {"a byte order mark, then a word that begins with its bytes", "\xEF\xBB\xBF \xEF\xBB\xBFx=1;",
+       "\xEF\xBB\xBF\xEF\xBB\xBFx = 1;\n"},
+      {"a byte order mark alone", "\xEF\xBB\xBF", "\xEF\xBB\xBF"},
       // Joined, the word's first bytes would be a byte order mark, which engine mode skips.
       {"a word that begins with the bytes of a byte order mark", "\xEF\n\xBB\xBFx=1;",
        "\xEF \xBB\xBFx = 1;\n"},

@@ -64,25 +64,9 @@ std::vector<SourceEdit> editsOf(std::string_view source, const Layout& layout, s
   return edits;
 }
 
-void shiftEdits(std::vector<SourceEdit>& edits, size_t by) {
-  for (SourceEdit& edit : edits) {
-    edit.begin += by;
-    edit.end += by;
-  }
-}
-
 }  // namespace
 
 Formatting formatSource(std::string_view source, bool withEdits) {
-  // A byte order mark is no token: engine mode skips it, literal mode reads it as the start of the
-  // first word. Kept in front of the layout, it means the same to both.
-  if (source.starts_with(kByteOrderMark)) {
-    Formatting result = formatSource(source.substr(kByteOrderMark.size()), withEdits);
-    result.text.insert(0, kByteOrderMark);
-    result.keptFrom += kByteOrderMark.size();
-    shiftEdits(result.edits, kByteOrderMark.size());
-    return result;
-  }
   Formatting result;
   LayoutSource read = readSource(source, result.failure);
   Layout layout = layOut(read, withEdits);
@@ -101,13 +85,6 @@ bool literalReadsAlike(std::string_view source) {
 }
 
 std::vector<SourceEdit> formatRange(std::string_view source, size_t begin, size_t end) {
-  if (source.starts_with(kByteOrderMark)) {
-    size_t mark = kByteOrderMark.size();
-    std::vector<SourceEdit> edits = formatRange(
-        source.substr(mark), begin > mark ? begin - mark : 0, end > mark ? end - mark : 0);
-    shiftEdits(edits, mark);
-    return edits;
-  }
   std::optional<Failure> failure;
   LayoutSource read = readSource(source, failure);
   Layout layout = layOut(read, true);

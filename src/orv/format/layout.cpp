@@ -136,6 +136,14 @@ class Writer {
       return std::move(layout_);
     }
     anchor(0);
+    // A byte order mark is no token: engine mode skips it, literal mode reads it as the start of
+    // the first word. Kept in front, it means the same to both.
+    if (size_t mark = textStart(text_, SqfMode::Engine); mark > 0) {
+      layout_.text.append(text_.substr(0, mark));
+      start_ = mark;
+      lastEnd_ = mark;
+      anchor(mark);
+    }
     SqfBlockRule blocks;
     size_t i = 0;
     for (; i < limit; ++i) {
@@ -381,10 +389,12 @@ class Writer {
     }
   }
 
-  bool atLineStart() const { return layout_.text.empty() || indent_ != kNoFormatToken; }
+  // Nothing written yet but the byte order mark, if any.
+  bool atStart() const { return layout_.text.size() == start_; }
+  bool atLineStart() const { return atStart() || indent_ != kNoFormatToken; }
 
   void newline(size_t level, size_t next, bool blankLine) {
-    if (layout_.text.empty() && indent_ == kNoFormatToken) {
+    if (atStart() && indent_ == kNoFormatToken) {
       indent_ = 0;
       return;
     }
@@ -416,7 +426,7 @@ class Writer {
     for (; comment_ < in_.comments.size() && in_.comments[comment_].first < to; ++comment_) {
       auto [begin, end] = in_.comments[comment_];
       if (begin < lastEnd_) continue;
-      bool ownLine = layout_.text.empty() || lineComment_ || lineEndsIn(text_, lastEnd_, begin) > 0;
+      bool ownLine = atStart() || lineComment_ || lineEndsIn(text_, lastEnd_, begin) > 0;
       if (ownLine) {
         newline(level, begin, true);
       } else if (!atLineStart()) {
@@ -505,7 +515,7 @@ class Writer {
     } else {
       comments(text_.size(), 0);
       // A block comment never closed would take a line end in as its own.
-      if (!layout_.text.empty() && !in_.unclosedComment) layout_.text.append(lineEnd_);
+      if (!atStart() && !in_.unclosedComment) layout_.text.append(lineEnd_);
     }
     indent_ = kNoFormatToken;
     layout_.keptFrom = text_.size();
@@ -539,6 +549,7 @@ class Writer {
   Layout layout_;
   size_t indent_ = kNoFormatToken;  // the indentation still to write before the next text
   size_t lastEnd_ = 0;              // just past the last source text written
+  size_t start_ = 0;                // the byte order mark kept in front: 3 bytes, or none
   bool lineComment_ = false;        // the last thing written is a line comment
   bool ownLineComment_ = false;     // ... a comment on a line of its own
   bool afterOpen_ = false;          // ... a '{'
