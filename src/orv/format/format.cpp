@@ -5,6 +5,7 @@
 #include "orv/lexicalRules.h"
 #include "orv/parser.h"
 #include "orv/positionScan.h"
+#include "orv/sourceEncoding.h"
 
 namespace orv {
 
@@ -33,6 +34,7 @@ LayoutSource readSource(std::string_view source, std::optional<Failure>& failure
       source, SqfMode::Engine, 0, [](char, size_t) { return true; },
       [&](size_t begin, size_t finish) { read.comments.emplace_back(begin, finish); });
   read.unclosedComment = comments.unclosedComment != kNoOffset;
+  read.utf8 = firstByteNotUtf8(source) == std::string_view::npos;
   try {
     Parse(read.tokens, TranslateOptions{SqfMode::Engine});
   } catch (const Failure& caught) {

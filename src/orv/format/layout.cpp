@@ -452,7 +452,7 @@ class Writer {
   void writeToken(size_t i) {
     flushIndent();
     anchor(in_.begins[i]);
-    appendSpelling(layout_.text, text_, in_.begins[i], in_.ends[i], token(i));
+    appendSpelling(layout_.text, text_, in_.begins[i], in_.ends[i], token(i), in_.utf8);
     anchor(in_.ends[i]);
     skipCommentsBefore(in_.ends[i]);
     lastEnd_ = in_.ends[i];

@@ -26,6 +26,7 @@ struct LayoutSource {
   size_t droppedText = static_cast<size_t>(-1);     // where text dropped at the end begins
   bool unclosedComment = false;                     // a block comment runs to the end
   size_t failureToken = kNoFormatToken;             // the token the translation fails at
+  bool utf8 = true;                                 // the whole text is UTF-8
 };
 
 // A statement of the layout: tokens [first, last), inside the statement `parent` (or none).

@@ -29,8 +29,12 @@ bool endsInKeyword(std::string_view kept) {
 }
 
 void appendSpelled(std::string& out, std::string_view source, size_t begin, size_t end,
-                   std::string_view text) {
+                   std::string_view text, bool utf8) {
   std::string_view span = source.substr(begin, end - begin);
+  if (!utf8 && hasHighBytes(span)) {
+    out.append(span);
+    return;
+  }
   // The common case: nothing dropped and nothing converted, so the text is the source's bytes.
   if (span.size() == text.size() && !hasHighBytes(text)) {
     out.append(span);
@@ -71,12 +75,12 @@ void appendSpelled(std::string& out, std::string_view source, size_t begin, size
 }  // namespace
 
 void appendSpelling(std::string& out, std::string_view source, size_t begin, size_t end,
-                    std::string_view text) {
+                    std::string_view text, bool utf8) {
   bool first = out.empty();
-  appendSpelled(out, source, begin, end, text);
+  appendSpelled(out, source, begin, end, text, utf8);
   // A word that begins with a byte order mark must not begin the file, where engine mode would
-  // skip the mark: a blank inside the word keeps it whole, as whitespace separates nothing.
-  if (first && std::string_view(out).starts_with(kByteOrderMark)) out.insert(1, " ");
+  // skip the mark: a blank in front keeps it a word, and the text UTF-8.
+  if (first && std::string_view(out).starts_with(kByteOrderMark)) out.insert(0, " ");
 }
 
 }  // namespace orv
