@@ -91,6 +91,8 @@ TEST(Format, CanonicalLayout) {
       {"a byte order mark, then a word that begins with its bytes", "\xEF\xBB\xBF \xEF\xBB\xBFx=1;",
        "\xEF\xBB\xBF\xEF\xBB\xBFx = 1;\n"},
       {"a byte order mark alone", "\xEF\xBB\xBF", "\xEF\xBB\xBF"},
+      {"dropped text that begins with a byte order mark", " \xEF\xBB\xBF\nleft",
+       " \xEF\xBB\xBF\nleft"},
       // Joined, E0 BB BF would be UTF-8 and change how engine mode reads every byte from 0x80.
       {"a word with bytes from 0x80 in a source that is not UTF-8 stays as written",
        "x = a\xE0\xBB \xBF;", "x = a\xE0\xBB \xBF;\n"},

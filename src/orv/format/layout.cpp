@@ -208,6 +208,7 @@ class Writer {
       closeStatements(0, count);
       ending(count);
     }
+    keepMarkApart();
     return std::move(layout_);
   }
 
@@ -520,6 +521,16 @@ class Writer {
     indent_ = kNoFormatToken;
     layout_.keptFrom = text_.size();
     anchor(text_.size());
+  }
+
+  // Text that begins with the bytes of a byte order mark where the source has none (a word of
+  // them, dropped text) gets a blank in front: at the very start engine mode would skip them.
+  void keepMarkApart() {
+    if (start_ > 0 || !std::string_view(layout_.text).starts_with(kByteOrderMark)) return;
+    layout_.text.insert(0, " ");
+    for (auto& [sourceOffset, textOffset] : layout_.anchors) {
+      if (textOffset > 0 || sourceOffset > 0) ++textOffset;
+    }
   }
 
   // A source that does not translate: formatted up to the statement that fails, the rest from

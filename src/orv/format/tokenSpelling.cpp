@@ -28,8 +28,10 @@ bool endsInKeyword(std::string_view kept) {
   return false;
 }
 
-void appendSpelled(std::string& out, std::string_view source, size_t begin, size_t end,
-                   std::string_view text, bool utf8) {
+}  // namespace
+
+void appendSpelling(std::string& out, std::string_view source, size_t begin, size_t end,
+                    std::string_view text, bool utf8) {
   std::string_view span = source.substr(begin, end - begin);
   if (!utf8 && hasHighBytes(span)) {
     out.append(span);
@@ -70,17 +72,6 @@ void appendSpelled(std::string& out, std::string_view source, size_t begin, size
     dropped = false;
     out.push_back(c);
   }
-}
-
-}  // namespace
-
-void appendSpelling(std::string& out, std::string_view source, size_t begin, size_t end,
-                    std::string_view text, bool utf8) {
-  bool first = out.empty();
-  appendSpelled(out, source, begin, end, text, utf8);
-  // A word that begins with a byte order mark must not begin the file, where engine mode would
-  // skip the mark: a blank in front keeps it a word, and the text UTF-8.
-  if (first && std::string_view(out).starts_with(kByteOrderMark)) out.insert(0, " ");
 }
 
 }  // namespace orv
