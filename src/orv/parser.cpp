@@ -6,8 +6,10 @@
 #include <vector>
 
 #include "orv/commandForms.h"
+#include "orv/expressionWriter.h"
 #include "orv/lexicalRules.h"
 #include "orv/parserHelper.h"
+#include "orv/sqfDraft.h"
 
 namespace orv {
 
@@ -17,22 +19,67 @@ namespace {
 thread_local int nestingDepth = 0;
 
 // Engine SQF has no `return`: a function's value is its last statement's, and a return from
-// anywhere else leaves with breakOut to a scope that the function body names first. A return
-// belongs to the innermost function body (the whole file outside functions); whether that body
-// needs a scope name is known only once a return is read, so the insertion offsets are collected
-// and the lines inserted once, at the end.
+// anywhere else leaves with breakOut to a scope that the function body names first, inside a
+// `call {…}` of its own, so that a breakOut from an inner body keeps the caller's pending operands.
+// A return belongs to the innermost function body (the whole file outside functions, named on its
+// first line); whether that body needs a scope name is known only once a return is read, so each
+// body notes a place for it, filled in at the end.
 struct ReturnScope {
-  int depth;      // nestingDepth of the body's own statement list
-  size_t start;   // where the body's text starts in the output
-  bool breakOut;  // a return in it leaves by breakOut
+  int depth;          // nestingDepth of the body's own statement list
+  DraftNotes* notes;  // the part that holds the body
+  size_t insertion;   // its place for the scope name, in notes->insertions
+  bool breakOut;      // a return in it leaves by breakOut
 };
-thread_local ReturnScope returnScope{0, 0, false};
-thread_local std::vector<size_t> scopeNameAt;
-constexpr std::string_view kScopeName = "scopeName \"orv_return\";\n";
+thread_local ReturnScope returnScope{0, nullptr, 0, false};
 constexpr std::string_view kBreakOut = "breakOut \"orv_return\";\n";
 
-// The blocks and naming braces of the current translation, for lastShapeEdits().
-thread_local ShapeEdits shapeEdits;
+// The draft of the current translation (SqfDraft): the main part is `out`; engine SQF writes the
+// top-level functions that follow another top-level statement to `side`, which goes in first.
+thread_local DraftNotes mainNotes;
+thread_local DraftNotes sideNotes;
+thread_local DraftNotes* notes = &mainNotes;
+thread_local std::string side;
+thread_local bool sideStarted = false;
+// The names of pending calls, the functions defined so far, and the run's.
+thread_local std::string callNames;
+thread_local FunctionNames defined;
+thread_local const RunFunctions* runFunctions = nullptr;
+thread_local ExpressionWriter writer(defined, callNames);
+// The pending calls of an expression taken in collect mode (engine SQF), placed in its text.
+thread_local std::vector<PendingCall> collectedCalls;
+// The functions this translation defines, when asked for.
+thread_local bool noteFunctions = false;
+thread_local std::vector<FunctionDefinition> definitions;
+
+// Where the final SQF of the last translation holds its blocks and naming braces.
+thread_local ShapeEdits finalShape;
+
+// A name that SQF keeps local to its scope: "_" and then letters, digits and "_".
+bool isLocalName(std::string_view text) {
+  if (text.size() < 2 || text[0] != '_') return false;
+  for (char c : text.substr(1)) {
+    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_'))
+      return false;
+  }
+  return true;
+}
+
+// Engine SQF writes the top-level statements to the main part, except top-level functions once
+// another statement has been written: those go to the side part, which goes in where the first
+// other statement started.
+void writeTopLevelTo(bool function) {
+  if (function && sideStarted) {
+    outText = &side;
+    notes = &sideNotes;
+    return;
+  }
+  if (!function && !sideStarted) {
+    sideStarted = true;
+    mainNotes.insertions.push_back({out.size(), Insertion::Kind::Side});
+  }
+  outText = &out;
+  notes = &mainNotes;
+}
 
 // Whether the current token ends a statement list: "}", "case" or "default". One lookup; the
 // length picks the candidate before a compare.
@@ -89,30 +136,6 @@ void parseBody() {
   --nestingDepth;
 }
 
-// Inserts a scope name line at every offset in scopeNameAt, moving each range of the output once:
-// a return deep inside nested functions costs no more than one at the top.
-void insertScopeNames() {
-  if (scopeNameAt.empty()) return;
-  std::sort(scopeNameAt.begin(), scopeNameAt.end());
-  // Text at or after an offset moves by the lines inserted up to it.
-  auto moved = [](size_t at) {
-    auto before = std::upper_bound(scopeNameAt.begin(), scopeNameAt.end(), at);
-    return at + static_cast<size_t>(before - scopeNameAt.begin()) * kScopeName.size();
-  };
-  for (ShapeEdits::Range& block : shapeEdits.blocks) block = {moved(block.begin), moved(block.end)};
-  for (size_t& brace : shapeEdits.namingBraces) brace = moved(brace);
-  std::string& text = outBuffer();
-  size_t end = text.size();
-  text.resize(end + scopeNameAt.size() * kScopeName.size());
-  for (size_t k = scopeNameAt.size(); k-- > 0;) {
-    size_t at = scopeNameAt[k];
-    size_t shift = (k + 1) * kScopeName.size();
-    std::memmove(text.data() + at + shift, text.data() + at, end - at);
-    std::memcpy(text.data() + at + shift - kScopeName.size(), kScopeName.data(), kScopeName.size());
-    end = at;
-  }
-}
-
 // An operand list of a built-in command call in engine SQF: one argument goes in parentheses,
 // several in brackets, none not at all, and which it is shows only at the list's end. So `lead`
 // and "(" are written first, and closeOperands fixes the bracket or removes both. Returns where the
@@ -135,6 +158,120 @@ bool closeOperands(size_t at, std::string_view lead, size_t arguments) {
   return true;
 }
 
+// Engine SQF of the tokens up to the next stop token, written at the end of `sink` with its
+// pending calls noted in `calls`. A "," stops the expression only outside its "(" and "[": the
+// "[" are counted (in the tokens' texts, outside strings) only when a "," needs them. With
+// `takeFirst` the first token belongs to the expression whatever it is, as an assignment's value.
+// From the first `$` on, the tokens are parsed the same but written at the end, with the
+// `$cmd(left)(right)` forms among them in SQF shape (CommandForms).
+void engineExpression(std::string& sink, std::vector<PendingCall>& calls, bool takeFirst) {
+  int64_t openingBrackets = 0;
+  int64_t squares = 0;                 // "[" open in the tokens before `squaresFrom`
+  int64_t squaresFrom = tokenIndex;
+  CommandForms forms;
+  writer.start(sink, calls);
+  if (takeFirst) {
+    std::string_view text = get().token;
+    if (text.size() == 1 && (endsExpression(text[0]) || text[0] == ')')) {
+      writer.text(text);
+      next();
+      squaresFrom = tokenIndex;
+    }
+  }
+  for (;;) {
+    std::string_view text = get().token;
+    int64_t depth = openingBrackets;
+    bool dollar = false;
+    if (text.size() == 1) {
+      char c = text[0];
+      bool stop = false;
+      switch (c) {
+        case ':':
+        case ';':
+        case '{':
+        case '}':
+          stop = true;
+          break;
+        case '(':
+          ++openingBrackets;
+          break;
+        case ')':
+          stop = openingBrackets == 0;
+          if (!stop) --openingBrackets;
+          break;
+        case ',':
+          if (openingBrackets == 0) {
+            for (; squaresFrom < tokenIndex; ++squaresFrom) {
+              squares = bracketsAfter((*tokens)[static_cast<size_t>(squaresFrom)].token, squares);
+            }
+            squaresFrom = tokenIndex + 1;
+            stop = squares == 0;
+          }
+          break;
+        case '$':
+          dollar = true;
+          break;
+        default:
+          break;
+      }
+      if (stop) break;
+    }
+    if (forms.active() || dollar) {
+      forms.take(tokenIndex, text, depth);
+    } else {
+      writer.token(tokenIndex, text);
+    }
+    next();
+  }
+  if (forms.active()) forms.write(*tokens, tokenIndex, writer);
+  writer.finish();
+}
+
+// A function's parameter list in engine SQF: `params ["_a", "_b"];` binds the local names (and
+// makes them the call's own); any other name stays a global, `n = param [0];`. Both take a call's
+// one argument that is not an array as its first. The list is read as literal SQF reads it.
+thread_local std::vector<std::string_view> parameterNames;
+void bindParameters(std::string_view function, int64_t nameToken) {
+  parameterNames.clear();
+  if (!accept("{")) {
+    while (!accept(")")) {
+      parameterNames.push_back(get().token);
+      next();
+      if (!accept(")")) expect(",");
+    }
+  }
+  defined.add(function);
+  if (noteFunctions) {
+    definitions.push_back({std::string(function),
+                           std::vector<std::string>(parameterNames.begin(), parameterNames.end()),
+                           nameToken});
+  }
+  size_t locals = 0;  // the parameters up to the last local one
+  for (size_t i = 0; i < parameterNames.size(); ++i) {
+    if (isLocalName(parameterNames[i])) locals = i + 1;
+  }
+  if (locals > 0) {
+    appendOut("params [");
+    for (size_t i = 0; i < locals; ++i) {
+      if (i > 0) appendOut(", ");
+      appendOut("\"");
+      if (isLocalName(parameterNames[i])) appendOut(parameterNames[i]);
+      appendOut("\"");
+    }
+    appendOut("];\n");
+  }
+  for (size_t i = 0; i < parameterNames.size(); ++i) {
+    if (isLocalName(parameterNames[i])) continue;
+    char digits[24];
+    auto [digitsEnd, error] = std::to_chars(digits, digits + sizeof digits, i);
+    (void)error;
+    appendOut(parameterNames[i]);
+    appendOut(" = param [");
+    appendOut(std::string_view(digits, static_cast<size_t>(digitsEnd - digits)));
+    appendOut("];\n");
+  }
+}
+
 }  // namespace
 
 std::string Parse(const TokenList& token) {
@@ -142,24 +279,74 @@ std::string Parse(const TokenList& token) {
 }
 
 const ShapeEdits& lastShapeEdits() {
-  return shapeEdits;
+  return finalShape;
 }
 
-std::string Parse(const TokenList& token, const TranslateOptions& options) {
+const std::vector<FunctionDefinition>& lastFunctions() {
+  return definitions;
+}
+
+namespace {
+
+// Translates the whole list into the draft's parts.
+void translate(const TokenList& token, const TranslateOptions& options) {
   initParser(token, options);
   reserveOut(token.expectedListingSize());
+  outText = &out;
   nestingDepth = 0;
-  returnScope = {0, 0, false};
-  scopeNameAt.clear();
-  shapeEdits.clear();
+  mainNotes.clear();
+  sideNotes.clear();
+  notes = &mainNotes;
+  side.clear();
+  sideStarted = false;
+  callNames.clear();
+  defined.clear();
+  collectedCalls.clear();
+  runFunctions = options.functions;
+  writer.setRun(options.functions);
+  noteFunctions = options.noteFunctions;
+  definitions.clear();
+  // The file's own scope name goes first, if a return outside any function needs it.
+  if (engineMode) mainNotes.insertions.push_back({0, Insertion::Kind::None});
+  returnScope = {0, &mainNotes, 0, false};
   while (!end()) {
     parseBlock();
     // The top-level list stops early only at a closing token that nothing opened.
     if (!end()) failUnexpected();
   }
-  if (returnScope.breakOut) scopeNameAt.push_back(0);
-  insertScopeNames();
+  outText = &out;
+  notes = &mainNotes;
+  if (returnScope.breakOut) mainNotes.insertions[0].kind = Insertion::Kind::ScopeName;
+}
+
+}  // namespace
+
+std::string Parse(const TokenList& token, const TranslateOptions& options) {
+  translate(token, options);
+  if (engineMode) {
+    finalShape = finishSqf(out, side, mainNotes, sideNotes, callNames, defined, runFunctions);
+  } else {
+    finalShape = std::move(mainNotes.shape);
+  }
   return std::move(out);
+}
+
+SqfDraft ParseDraft(const TokenList& token, const TranslateOptions& options) {
+  translate(token, options);
+  SqfDraft draft;
+  draft.text = std::move(out);
+  draft.side = std::move(side);
+  draft.mainNotes = std::move(mainNotes);
+  draft.sideNotes = std::move(sideNotes);
+  draft.names = std::move(callNames);
+  draft.defined = std::move(defined);
+  return draft;
+}
+
+std::string finishDraft(SqfDraft& draft, const RunFunctions* functions, ShapeEdits& shape) {
+  shape = finishSqf(draft.text, draft.side, draft.mainNotes, draft.sideNotes, draft.names,
+                    draft.defined, functions);
+  return std::move(draft.text);
 }
 
 // ---- Statement lists and simple statements -----------------------------------------------------
@@ -168,7 +355,9 @@ std::string Parse(const TokenList& token, const TranslateOptions& options) {
 // the list. A loop, so that long lists need no stack.
 void parseBlock() {
   do {
-    switch (statementAt()) {
+    Statement statement = statementAt();
+    if (nestingDepth == 0 && engineMode) writeTopLevelTo(statement == Statement::Func);
+    switch (statement) {
       case Statement::Var:
         parseVar();
         break;
@@ -222,6 +411,16 @@ void parseStatement() {
 }
 
 void parseAssignment() {
+  if (engineMode) {
+    // The value is a whole expression; its first token is taken whatever it is, as in literal
+    // SQF, so that every assignment literal SQF translates reads the same.
+    expect("=");
+    appendOut(" = ");
+    engineExpression(outBuffer(), notes->calls, true);
+    expect(";");
+    appendOut(";\n");
+    return;
+  }
   expect("=");
   Token value = get();
   appendOut(" = ");
@@ -275,7 +474,25 @@ void parseBuildinFunctionCall(std::string_view name) {
 void parseVar() {
   expect("var");
   Token name = get();
-  if (tokenEqual("}", name)) shapeEdits.namingBraces.push_back(outBuffer().size());
+  if (engineMode && isLocalName(name.token)) {
+    // `private`: a local name then belongs to this scope, not to a caller's of the same name.
+    next();
+    if (accept("=")) {
+      next();
+      appendOut("private ");
+      appendOut(name.token);
+      appendOut(" = ");
+      parseExpression(true);
+    } else {
+      appendOut("private \"");
+      appendOut(name.token);
+      appendOut("\"");
+    }
+    appendOut(";\n");
+    expect(";");
+    return;
+  }
+  if (tokenEqual("}", name)) notes->shape.namingBraces.push_back(outBuffer().size());
   appendOut(name.token);
   next();
   if (accept("=")) {
@@ -291,6 +508,7 @@ void parseReturn() {
   if (engineMode) {
     expect("return");
     size_t value = outBuffer().size();
+    size_t firstCall = notes->calls.size();
     parseExpression(true);
     expect(";");
     bool hasValue = outBuffer().size() > value;
@@ -301,7 +519,12 @@ void parseReturn() {
     }
     returnScope.breakOut = true;
     if (hasValue) {
-      outBuffer().insert(value, 1, '(');  // moves only the value's text
+      outBuffer().insert(value, 1, '(');  // moves only the value's text, and its pending calls
+      for (size_t k = firstCall; k < notes->calls.size(); ++k) {
+        PendingCall& call = notes->calls[k];
+        ++call.open;
+        if (call.close != kOpenCall) ++call.close;
+      }
       appendOut(") ");
     }
     appendOut(kBreakOut);
@@ -333,7 +556,7 @@ void parseSqf() {
       ++first;
     text.erase(start, first - start);
   }
-  if (outBuffer().size() > start) shapeEdits.blocks.push_back({start, outBuffer().size()});
+  if (outBuffer().size() > start) notes->shape.blocks.push_back({start, outBuffer().size()});
   appendOut("\n");
   expect("sqf");
 }
@@ -372,7 +595,11 @@ void parseWhile() {
 void parseFor() {
   expect("for");
   appendOut("for [{");
-  if (accept("var")) next();
+  if (accept("var")) {
+    next();
+    // A local loop variable is the loop's own.
+    if (engineMode && haveToken() && isLocalName(get().token)) appendOut("private ");
+  }
   parseExpression(true);
   expect(";");
   appendOut("}, {");
@@ -391,11 +618,20 @@ void parseFor() {
 void parseForeach() {
   expect("each");
   std::string expr = parseExpression(false);
+  std::vector<PendingCall> calls = std::move(collectedCalls);
+  collectedCalls.clear();
   expect("{");
   appendOut("{\n");
   parseBody();
   expect("}");
   appendOut("} forEach (");
+  // The collection is written after the body, and its pending calls with it.
+  size_t at = outBuffer().size();
+  for (PendingCall& call : calls) {
+    call.open += at;
+    if (call.close != kOpenCall) call.close += at;
+    notes->calls.push_back(call);
+  }
   appendOut(expr);
   appendOut(");\n");
 }
@@ -424,8 +660,21 @@ void parseSwitchBlock() {
   for (;;) {
     if (accept("case")) {
       expect("case");
-      appendOut("case ");
-      parseExpression(true);
+      if (engineMode) {
+        // A label of more than one token goes in parentheses: `case a >= 1` is `(case a) >= 1`.
+        size_t open = outBuffer().size() + 5;
+        appendOut("case (");
+        int64_t first = tokenIndex;
+        parseExpression(true);
+        if (tokenIndex - first > 1) {
+          appendOut(")");
+        } else {
+          outBuffer().erase(open, 1);  // moves one token's text at most
+        }
+      } else {
+        appendOut("case ");
+        parseExpression(true);
+      }
       expect(":");
       if (accept("case")) {
         appendOut(engineMode ? ";\n" : ":\n");
@@ -458,18 +707,30 @@ void parseSwitchBlock() {
 void parseFunction() {
   expect("func");
   Token name = get();
+  int64_t nameToken = tokenIndex;
   appendOut(name.token);
   appendOut(" = {\n");
   next();
   expect("(");
-  parseFunctionParameter();
+  if (engineMode) {
+    bindParameters(name.token, nameToken);
+  } else {
+    parseFunctionParameter();
+  }
   expect(")");
   expect("{");
   ReturnScope outer = returnScope;
-  returnScope = {nestingDepth + 1, outBuffer().size(), false};
+  if (engineMode) {
+    // Its body's place for a scope name, if a return in it leaves by breakOut.
+    notes->insertions.push_back({outBuffer().size(), Insertion::Kind::None});
+    returnScope = {nestingDepth + 1, notes, notes->insertions.size() - 1, false};
+  }
   parseBody();
   expect("}");
-  if (returnScope.breakOut) scopeNameAt.push_back(returnScope.start);
+  if (returnScope.breakOut) {
+    returnScope.notes->insertions[returnScope.insertion].kind = Insertion::Kind::WrapOpen;
+    notes->insertions.push_back({outBuffer().size(), Insertion::Kind::WrapClose});
+  }
   returnScope = outer;
   appendOut("};\n");
 }
@@ -497,18 +758,25 @@ void parseFunctionParameter() {
 // The tokens up to the next stop token: "," ":" ";" "{" "}" always, ")" only when it closes no
 // "(" of this expression. The stop token is left at the cursor.
 //
-// In engine SQF, tokens from the first `$` on are parsed the same but written at the end, with the
-// `$cmd(left)(right)` forms among them in SQF shape (CommandForms).
+// Engine SQF reads a "," inside the expression's "(" or "[" as part of it, and writes the tokens
+// through the ExpressionWriter (engineExpression).
 std::string parseExpression(bool out) {
+  if (engineMode) {
+    if (out) {
+      engineExpression(outBuffer(), notes->calls, false);
+      return {};
+    }
+    std::string collected;
+    collectedCalls.clear();
+    engineExpression(collected, collectedCalls, false);
+    return collected;
+  }
   int64_t openingBrackets = 0;
   std::string output;
-  CommandForms forms;
   for (;;) {
     // One lookup per step. At the end of the list no stop token can match, so calling get() first
     // fails just as it would after the tests.
     std::string_view text = get().token;
-    int64_t depth = openingBrackets;
-    bool dollar = false;
     if (text.size() == 1) {
       // Only one-byte tokens stop the expression or change its depth.
       char c = text[0];
@@ -518,21 +786,16 @@ std::string parseExpression(bool out) {
       } else if (c == ')') {
         stop = openingBrackets == 0;
         if (!stop) --openingBrackets;
-      } else if (c == '$') {
-        dollar = true;
       }
       if (stop) break;
     }
-    if (forms.active() || (dollar && engineMode)) {
-      forms.take(tokenIndex, text, depth);
-    } else if (out) {
+    if (out) {
       appendOut(text);
     } else {
       output.append(text);
     }
     next();
   }
-  if (forms.active()) forms.write(*tokens, tokenIndex, out ? outBuffer() : output);
   return output;
 }
 

@@ -3,8 +3,11 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
+#include "orv/runFunctions.h"
 #include "orv/shapeEdits.h"
+#include "orv/sqfDraft.h"
 #include "orv/tokenList.h"
 #include "orv/translateOptions.h"
 
@@ -36,6 +39,13 @@ std::string Parse(const TokenList& token, const TranslateOptions& options);
 // Where the SQF of this thread's last successful Parse holds its `sqf:` blocks and the "}" that
 // name variables, for indenting it (indentOutput).
 const ShapeEdits& lastShapeEdits();
+// The functions that this thread's last translation defined, if its options asked for them.
+const std::vector<FunctionDefinition>& lastFunctions();
+// Engine SQF: the translation as a draft whose calls of names it does not define stay pending,
+// for a run that learns the functions of all its inputs first; finishDraft settles them with
+// `functions` and gives the final SQF and its shape edits.
+SqfDraft ParseDraft(const TokenList& token, const TranslateOptions& options);
+std::string finishDraft(SqfDraft& draft, const RunFunctions* functions, ShapeEdits& shape);
 
 void parseBlock();
 void parseStatement();
@@ -54,7 +64,7 @@ void parseSwitchBlock();
 void parseFunction();
 void parseFunctionParameter();
 // Emit mode (`out` true) writes the tokens as it takes them and returns nothing; collect mode
-// returns them joined.
+// returns them joined (in engine SQF its pending calls are left for the caller to place).
 std::string parseExpression(bool out);
 // Returns the argument count: 0 for "()", else one more than the commas.
 size_t parseParameter();

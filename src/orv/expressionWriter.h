@@ -1,0 +1,90 @@
+// Engine SQF of an expression's tokens, taken in the order they are written (a `$cmd` form
+// reorders its own, see CommandForms):
+//
+// - `&&` and `||` short-circuit: the right operand of each is written as code, `a && {b}`. SQF's
+//   `&&` binds tighter than `||` and both bind looser than anything else in an expression, so an
+//   operand runs to the next `&&` or `||` of its own bracket level (for `&&`) or the next `||` (for
+//   `||`), or to the end of that level: a ")", a "]", a "," between elements, the expression's end.
+// - `name(…)` calls a function of the run: `([args] call name)`, the name being the identifier that
+//   ends the token before the "(". A name not yet known to be one is noted as a pending call and
+//   written `(args)`, to be settled at the end (SqfDraft).
+// - A "," inside the expression's brackets is written ", ".
+//
+// "[" and "]" stand inside name tokens; they are looked for (outside string literals) only while a
+// `&&` or `||` operand is open, the one time they matter here.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "orv/runFunctions.h"
+#include "orv/sqfDraft.h"
+
+namespace orv {
+
+// The depth of "[" after `text`, a token, from `depth`: each "[" outside a string literal opens
+// one, each "]" closes one (none below 0).
+int64_t bracketsAfter(std::string_view text, int64_t depth);
+
+class ExpressionWriter {
+ public:
+  // Where the functions known so far are looked up: the source's own, then the run's (or none).
+  ExpressionWriter(const FunctionNames& defined, std::string& names)
+      : defined_(defined), names_(names) {}
+  void setRun(const RunFunctions* run) { run_ = run; }
+
+  // Starts an expression written at the end of `sink`, its pending calls noted in `calls` with
+  // their places in `sink`.
+  void start(std::string& sink, std::vector<PendingCall>& calls);
+  // The expression's token at `index`, with its text.
+  void token(int64_t index, std::string_view text);
+  // Text of a command form's own, around its operands.
+  void text(std::string_view text);
+  // A command form's operand list opens or closes.
+  void openList();
+  void closeList();
+  // The expression has ended: closes what is still open.
+  void finish();
+
+ private:
+  enum class Kind : uint8_t { Top, Paren, List, Square };
+  enum class Call : uint8_t { None, Known, Pending };
+  struct Group {
+    Kind kind;
+    Call call = Call::None;
+    bool andOpen = false;  // a `&&` operand's "{" is open
+    bool orOpen = false;
+    size_t open = 0;          // a known call: where its "([" starts
+    size_t pending = 0;       // a pending call: its index in calls_
+    std::string_view name{};  // a known call's name
+  };
+
+  void plain(int64_t index, std::string_view text);
+  void openParen(int64_t index);
+  void closeParen();
+  void comma();
+  bool pairOperator(int64_t index, char c);
+  void closeOperands(Group& group);
+  void writeScanning(std::string_view text);
+  bool isFunction(std::string_view name) const {
+    return defined_.contains(name) || (run_ != nullptr && run_->defines(name));
+  }
+
+  const FunctionNames& defined_;
+  std::string& names_;
+  const RunFunctions* run_ = nullptr;
+  std::string* sink_ = nullptr;
+  std::vector<PendingCall>* calls_ = nullptr;
+  size_t firstCall_ = 0;  // the first of calls_ that this expression noted
+  std::vector<Group> groups_;
+  int64_t openOperands_ = 0;  // "{" of `&&` and `||` operands still open
+  // The last token written, while nothing has been written after it.
+  int64_t lastIndex_ = -2;
+  size_t lastEnd_ = 0;
+  std::string_view lastText_;
+  int64_t lastDollar_ = -2;  // a `$` written as text: the token after it names no call
+};
+
+}  // namespace orv

@@ -1,0 +1,90 @@
+#include "orv/runFunctions.h"
+
+#include "orv/lexicalRules.h"
+
+namespace orv {
+
+namespace {
+
+constexpr bool isNameCharacter(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+constexpr bool isDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+
+bool sameName(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (foldKeywordCase(a[i]) != foldKeywordCase(b[i])) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+size_t endingName(std::string_view text) {
+  size_t start = text.size();
+  while (start > 0 && isNameCharacter(text[start - 1])) --start;
+  while (start < text.size() && isDigit(text[start])) ++start;
+  return text.size() - start;
+}
+
+uint64_t FunctionNames::hashOf(std::string_view name) {
+  // FNV-1a over the folded bytes.
+  uint64_t hash = 0xcbf29ce484222325ULL;
+  for (char c : name) {
+    hash ^= static_cast<unsigned char>(foldKeywordCase(c));
+    hash *= 0x100000001b3ULL;
+  }
+  return hash | 1;  // never 0
+}
+
+void FunctionNames::clear() {
+  text_.clear();
+  slots_.clear();
+  count_ = 0;
+}
+
+void FunctionNames::grow() {
+  std::vector<Slot> old = std::move(slots_);
+  slots_.assign(old.empty() ? 64 : old.size() * 2, Slot{});
+  size_t mask = slots_.size() - 1;
+  for (const Slot& slot : old) {
+    if (slot.size == 0) continue;
+    size_t at = slot.hash & mask;
+    while (slots_[at].size != 0) at = (at + 1) & mask;
+    slots_[at] = slot;
+  }
+}
+
+void FunctionNames::add(std::string_view name) {
+  if (name.empty() || contains(name)) return;
+  if ((count_ + 1) * 2 > slots_.size()) grow();
+  uint64_t hash = hashOf(name);
+  size_t mask = slots_.size() - 1;
+  size_t at = hash & mask;
+  while (slots_[at].size != 0) at = (at + 1) & mask;
+  slots_[at] = Slot{hash, static_cast<uint32_t>(text_.size()), static_cast<uint32_t>(name.size())};
+  text_.append(name);
+  ++count_;
+}
+
+bool FunctionNames::contains(std::string_view name) const {
+  if (count_ == 0 || name.empty()) return false;
+  uint64_t hash = hashOf(name);
+  size_t mask = slots_.size() - 1;
+  for (size_t at = hash & mask; slots_[at].size != 0; at = (at + 1) & mask) {
+    const Slot& slot = slots_[at];
+    if (slot.hash == hash && sameName(nameAt(slot), name)) return true;
+  }
+  return false;
+}
+
+void RunFunctions::addFile(std::string path, std::vector<FunctionDefinition> functions) {
+  for (const FunctionDefinition& function : functions) names_.add(function.name);
+  files_.push_back({std::move(path), std::move(functions)});
+}
+
+}  // namespace orv
