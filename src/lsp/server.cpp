@@ -130,7 +130,8 @@ void Server::registerHandlers() {
     if (error) return *error;
     if (!position) return invalidParams("position must hold a line and a character");
     if (!document) return Json(nullptr);
-    return hover(*document, *position, options_);
+    // A statement translated alone calls the document's own functions too.
+    return hover(*document, *position, withFunctions(""));
   });
   dispatcher_.onRequest("textDocument/documentSymbol", [this](Json& params) -> Reply {
     std::optional<RpcError> error;
@@ -154,7 +155,7 @@ void Server::registerHandlers() {
   dispatcher_.onRequest("orv/translation", [this](Json& params) -> Reply {
     const std::string* uri = stringMember(params, {"textDocument", "uri"});
     if (!uri) return invalidParams("textDocument.uri must be a string");
-    return translation(*uri, documents_, options_);
+    return translation(*uri, documents_, withFunctions(*uri));
   });
   dispatcher_.onRequest("workspace/executeCommand", [this](Json& params) -> Reply {
     const std::string* command = stringMember(params, {"command"});
@@ -173,7 +174,7 @@ void Server::registerHandlers() {
       if (!uri) uri = stringMember(*argument, {"textDocument", "uri"});
     }
     if (!uri) return invalidParams("orv.showTranslation takes the document's URI");
-    return translation(*uri, documents_, options_);
+    return translation(*uri, documents_, withFunctions(*uri));
   });
 }
 
@@ -245,8 +246,15 @@ const Document* Server::requestedDocument(const Json& params,
   return documents_.find(*uri);
 }
 
+CheckOptions Server::withFunctions(const std::string& exceptUri) const {
+  CheckOptions options = options_;
+  if (options.mode == Mode::Engine)
+    options.functions = workspaceFunctions(index_, documents_, options.mode, exceptUri);
+  return options;
+}
+
 void Server::check(const Document& document) {
-  checker_.check(document.uri, document.version, document.text, options_);
+  checker_.check(document.uri, document.version, document.text, withFunctions(document.uri));
 }
 
 void Server::didOpen(Json& params) {

@@ -44,6 +44,8 @@ class Server {
   // is open, with `error` set when it names none at all.
   const Document* requestedDocument(const Json& params, std::optional<RpcError>& error) const;
   void check(const Document& document);
+  // The options, with the functions that the workspace defines outside the document `exceptUri`.
+  CheckOptions withFunctions(const std::string& exceptUri) const;
   bool belowFolders(const std::string& path) const;
 
   Dispatcher dispatcher_;

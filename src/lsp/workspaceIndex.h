@@ -3,6 +3,7 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,13 @@ class WorkspaceIndex {
   Mode mode_ = Mode::Engine;
   std::map<std::string, File> files_;
 };
+
+// The functions that the open documents and the workspace's files define, each file as the editor
+// holds it (open) or as it stands on disk, less those of the document `exceptUri`: what a folder
+// build calls inside its other files' expressions.
+std::shared_ptr<const RunFunctions> workspaceFunctions(const WorkspaceIndex& index,
+                                                       const Documents& documents, Mode mode,
+                                                       const std::string& exceptUri);
 
 // Whether `path` names an Orv source by its extension.
 bool isOrvPath(const std::string& path);

@@ -14,6 +14,13 @@
 
 namespace orv {
 
+// A compilation's SQF whose calls wait for the run's functions, and how to indent it then.
+struct HeldSqf {
+  SqfDraft draft;
+  bool indent = false;
+  std::string shapes;  // the lines' shapes, when the draft's edits cannot tell them
+};
+
 namespace {
 
 // Source size from which the warning scans get their own threads; below it a thread costs more
@@ -46,7 +53,8 @@ std::vector<Diagnostic> chosenWarnings(const WarningOptions& options,
 Compilation compileSource(const Source& source, const CompileOptions& options, TokenList& tokens) {
   Compilation result;
   tokens.clear();
-  TranslateOptions translation{options.mode};
+  const bool hold = options.holdCalls && options.mode == SqfMode::Engine;
+  TranslateOptions translation{options.mode, options.functions, hold};
   NullOutput noListings;
   Output& listings = options.listings != nullptr ? *options.listings : noListings;
   // The warnings' text scan runs in parallel with translation from the start; their token scan
@@ -89,14 +97,30 @@ Compilation compileSource(const Source& source, const CompileOptions& options, T
       std::string& sqfText = reserveOut(expectedListingSize(source.text.size()));
       lexing.keepPagesAheadToo(sqfText.data(), sqfText.capacity(), options.indent);
       try {
-        result.sqf = Parse(tokens, translation);
+        if (hold) {
+          result.held = std::make_shared<HeldSqf>();
+          result.held->draft = ParseDraft(tokens, translation);
+        } else {
+          result.sqf = Parse(tokens, translation);
+        }
       } catch (const Failure& caught) {
         translationFailure = caught;
       }
       lexing.finish();
     }
     if (translationFailure) throw *translationFailure;
-    if (options.indent) {
+    if (hold) {
+      HeldSqf& held = *result.held;
+      result.functions = lastFunctions();
+      result.outsideCalls = outsideNames(held.draft);
+      held.indent = options.indent;
+      // The tokens are gone by the time the calls are settled: take the lines' shapes now if the
+      // edits will not tell them.
+      if (options.indent && !(editsTellTheShapes(held.draft.text, held.draft.mainNotes.shape) &&
+                              editsTellTheShapes(held.draft.side, held.draft.sideNotes.shape))) {
+        held.shapes = lineShapes(tokens, translation);
+      }
+    } else if (options.indent) {
       if (options.alone) {
         indentInPlace(result.sqf, tokens, translation, lastShapeEdits());
       } else {
@@ -126,7 +150,10 @@ Compilation compileSource(const Source& source, const CompileOptions& options, T
     context.mistakeNotes = !options.warnings.none;
     result.failureReport = diagnoseFailure(*result.failure, context);
   }
-  if (!result.translated) result.sqf.clear();
+  if (!result.translated) {
+    result.sqf.clear();
+    result.held.reset();
+  }
   return result;
 }
 
@@ -154,13 +181,29 @@ Compilation compile(std::string_view source, const CompileOptions& options) {
   return compileSource({source, 0, false}, options, tokens);
 }
 
-Compilation compileTokens(std::span<const std::string_view> tokens, SqfMode mode) {
+void finishCompilation(Compilation& compilation, const RunFunctions& functions) {
+  if (!compilation.held) return;
+  HeldSqf& held = *compilation.held;
+  ShapeEdits shape;
+  compilation.sqf = finishDraft(held.draft, &functions, shape);
+  if (held.indent) {
+    if (held.shapes.empty()) {
+      indentByEdits(compilation.sqf, shape);
+    } else {
+      indentByShapes(compilation.sqf, held.shapes);
+    }
+  }
+  compilation.held.reset();
+}
+
+Compilation compileTokens(std::span<const std::string_view> tokens, SqfMode mode,
+                          const RunFunctions* functions) {
   Compilation result;
   TokenList list;
   for (std::string_view token : tokens) list.append(token);
   result.hadTokens = !list.empty();
   try {
-    result.sqf = Parse(list, TranslateOptions{mode});
+    result.sqf = Parse(list, TranslateOptions{mode, functions});
     result.translated = true;
   } catch (const Failure& failure) {
     result.sqf.clear();

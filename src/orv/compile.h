@@ -16,6 +16,7 @@
 #include "orv/base/output.h"
 #include "orv/base/sourceFile.h"
 #include "orv/report/diagnostic.h"
+#include "orv/runFunctions.h"
 #include "orv/translateOptions.h"
 #include "orv/warnings/warningOptions.h"
 
@@ -40,7 +41,16 @@ struct CompileOptions {
   Output* listings = nullptr;
   // The source's name, as shown in diagnostics.
   std::string_view path;
+  // Engine SQF: the functions that the run's other inputs define (the source's own are found as it
+  // is read), for the calls `name(…)` inside expressions.
+  const RunFunctions* functions = nullptr;
+  // Engine SQF in a run of several inputs: the calls of names that the source does not define wait
+  // for finishCompilation, once the functions of every input are known. The compilation then holds
+  // the source's functions and the names it calls but does not define.
+  bool holdCalls = false;
 };
+
+struct HeldSqf;
 
 struct Compilation {
   bool translated = false;
@@ -54,6 +64,11 @@ struct Compilation {
   // failed write).
   std::optional<Failure> failure;
   std::optional<Diagnostic> failureReport;
+  // With holdCalls, once translated: the functions the source defines, the names it calls in
+  // expressions without defining them, and its SQF until finishCompilation writes `sqf`.
+  std::vector<FunctionDefinition> functions;
+  std::vector<std::string> outsideCalls;
+  std::shared_ptr<HeldSqf> held;
 };
 
 // Memory reused by one thread's successive compilations (a folder build's worker): the token list
@@ -82,8 +97,14 @@ Compilation compile(const SourceFile& source, const CompileOptions& options, Com
 // The same for a text already read whole into memory.
 Compilation compile(std::string_view source, const CompileOptions& options);
 
+// Settles a compilation made with holdCalls: each call it held is a call of `functions` (those of
+// every input of the run) or stays as written; then `sqf` holds the SQF, indented if asked.
+void finishCompilation(Compilation& compilation, const RunFunctions& functions);
+
 // Translates `tokens` alone, as a whole source, without warnings or a report: for a front end that
-// shows what part of a source (a statement) translates to.
-Compilation compileTokens(std::span<const std::string_view> tokens, SqfMode mode);
+// shows what part of a source (a statement) translates to. `functions`, if given, are the
+// functions that the rest of the run defines.
+Compilation compileTokens(std::span<const std::string_view> tokens, SqfMode mode,
+                          const RunFunctions* functions = nullptr);
 
 }  // namespace orv

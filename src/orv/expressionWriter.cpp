@@ -12,8 +12,7 @@ constexpr std::string_view kCallTail = "] call ";
 
 }  // namespace
 
-int64_t bracketsAfter(std::string_view text, int64_t depth) {
-  if (text.find_first_of("[]") == std::string_view::npos) return depth;
+int64_t bracketsAfterScan(std::string_view text, int64_t depth) {
   QuoteRule quotes;
   for (char c : text) {
     if (quotes.take(c) != QuoteRole::Outside) continue;
@@ -23,19 +22,20 @@ int64_t bracketsAfter(std::string_view text, int64_t depth) {
   return depth;
 }
 
-void ExpressionWriter::start(std::string& sink, std::vector<PendingCall>& calls) {
+void ExpressionWriter::start(const TokenList& tokens, int64_t first, std::string& sink,
+                             std::vector<PendingCall>& calls) {
+  tokens_ = &tokens;
+  first_ = first;
   sink_ = &sink;
   calls_ = &calls;
   firstCall_ = calls.size();
   groups_.clear();
   groups_.push_back({Kind::Top});
   openOperands_ = 0;
-  lastIndex_ = -2;
-  lastDollar_ = -2;
 }
 
-void ExpressionWriter::token(int64_t index, std::string_view text) {
-  if (text.size() == 1) {
+void ExpressionWriter::oneByte(int64_t index, std::string_view text) {
+  {
     switch (text[0]) {
       case '(':
         openParen(index);
@@ -50,36 +50,21 @@ void ExpressionWriter::token(int64_t index, std::string_view text) {
       case '|':
         if (pairOperator(index, text[0])) return;
         break;
-      case '$':
-        lastDollar_ = index;
-        break;
       default:
         break;
     }
   }
-  plain(index, text);
+  plain(text);
 }
 
 void ExpressionWriter::text(std::string_view text) {
   sink_->append(text);
-  lastIndex_ = -2;
-}
-
-void ExpressionWriter::plain(int64_t index, std::string_view text) {
-  if (openOperands_ > 0) {
-    writeScanning(text);
-  } else {
-    sink_->append(text);
-  }
-  lastIndex_ = index;
-  lastEnd_ = sink_->size();
-  lastText_ = text;
 }
 
 // A "[" opens a level and a "]" closes one, outside string literals; a "]" with no "[" of its own
 // here closes the operands of the level it stands in.
 void ExpressionWriter::writeScanning(std::string_view text) {
-  if (text.find_first_of("[]") == std::string_view::npos) {
+  if (!hasBrackets(text)) {
     sink_->append(text);
     return;
   }
@@ -116,10 +101,8 @@ void ExpressionWriter::closeOperands(Group& group) {
 bool ExpressionWriter::pairOperator(int64_t index, char c) {
   // The second of two `&` (or `|`) tokens in a row, with nothing written between them.
   std::string& sink = *sink_;
-  if (lastIndex_ != index - 1 || lastEnd_ != sink.size() || lastText_.size() != 1 ||
-      lastText_[0] != c) {
-    return false;
-  }
+  std::string_view before = this->before(index);
+  if (before.size() != 1 || before[0] != c || sink.empty() || sink.back() != c) return false;
   sink.pop_back();
   Group& group = groups_.back();
   if (group.andOpen) {
@@ -140,19 +123,20 @@ bool ExpressionWriter::pairOperator(int64_t index, char c) {
     group.orOpen = true;
     ++openOperands_;
   }
-  lastIndex_ = -2;
   return true;
 }
 
 void ExpressionWriter::openParen(int64_t index) {
   std::string& sink = *sink_;
   Group group{Kind::Paren};
-  size_t nameSize = 0;
-  if (lastIndex_ == index - 1 && lastEnd_ == sink.size() && lastDollar_ != index - 2) {
-    nameSize = endingName(lastText_);
-  }
+  // The name at the end of the token before, unless that is a `$` form's name. The token before
+  // was written right before this one (a form's name is followed by its own "(", which is no token
+  // here), and what the writer puts in a token's text ("}" before a "]") stands before its name.
+  std::string_view before = this->before(index);
+  size_t nameSize = endingName(before);
+  std::string_view name = before.substr(before.size() - nameSize);
+  if (nameSize > 0 && this->before(index - 1) == "$") nameSize = 0;
   if (nameSize > 0) {
-    std::string_view name = lastText_.substr(lastText_.size() - nameSize);
     sink.resize(sink.size() - nameSize);
     if (isFunction(name)) {
       group.call = Call::Known;
@@ -162,16 +146,15 @@ void ExpressionWriter::openParen(int64_t index) {
     } else {
       group.call = Call::Pending;
       group.pending = calls_->size();
-      calls_->push_back({sink.size(), kOpenCall, static_cast<uint32_t>(names_.size()),
+      calls_->push_back({sink.size(), kOpenCall, static_cast<uint32_t>(names_->size()),
                          static_cast<uint32_t>(nameSize)});
-      names_.append(name);
+      names_->append(name);
       sink.push_back('(');
     }
   } else {
     sink.push_back('(');
   }
   groups_.push_back(group);
-  lastIndex_ = -2;
 }
 
 void ExpressionWriter::closeParen() {
@@ -195,13 +178,11 @@ void ExpressionWriter::closeParen() {
     }
   }
   sink.push_back(')');
-  lastIndex_ = -2;
 }
 
 void ExpressionWriter::comma() {
   closeOperands(groups_.back());
   sink_->append(", ");
-  lastIndex_ = -2;
 }
 
 void ExpressionWriter::openList() {
@@ -218,6 +199,10 @@ void ExpressionWriter::closeList() {
 }
 
 void ExpressionWriter::finish() {
+  if (groups_.size() == 1 && openOperands_ == 0) {
+    groups_.clear();
+    return;
+  }
   std::string& sink = *sink_;
   while (!groups_.empty()) {
     closeOperands(groups_.back());
@@ -236,7 +221,6 @@ void ExpressionWriter::finish() {
       if (call.close != kOpenCall) call.close += moved;
     }
   }
-  lastIndex_ = -2;
 }
 
 }  // namespace orv

@@ -21,25 +21,59 @@
 
 #include "orv/runFunctions.h"
 #include "orv/sqfDraft.h"
+#include "orv/tokenList.h"
 
 namespace orv {
 
 // The depth of "[" after `text`, a token, from `depth`: each "[" outside a string literal opens
 // one, each "]" closes one (none below 0).
-int64_t bracketsAfter(std::string_view text, int64_t depth);
+int64_t bracketsAfterScan(std::string_view text, int64_t depth);
+inline bool hasBrackets(std::string_view text) {
+  bool found = false;
+  for (char c : text) found |= c == '[' || c == ']';
+  return found;
+}
+inline int64_t bracketsAfter(std::string_view text, int64_t depth) {
+  return hasBrackets(text) ? bracketsAfterScan(text, depth) : depth;
+}
 
 class ExpressionWriter {
  public:
-  // Where the functions known so far are looked up: the source's own, then the run's (or none).
-  ExpressionWriter(const FunctionNames& defined, std::string& names)
-      : defined_(defined), names_(names) {}
-  void setRun(const RunFunctions* run) { run_ = run; }
+  // For a translation: the functions known so far are the source's own (`defined`, which grows)
+  // and the run's (or none); pending calls' names go to `names`.
+  void bind(const FunctionNames& defined, const RunFunctions* run, std::string& names) {
+    defined_ = &defined;
+    run_ = run;
+    names_ = &names;
+  }
 
-  // Starts an expression written at the end of `sink`, its pending calls noted in `calls` with
-  // their places in `sink`.
-  void start(std::string& sink, std::vector<PendingCall>& calls);
+  // Starts an expression, of `tokens` from `first` on, written at the end of `sink`, its pending
+  // calls noted in `calls` with their places in `sink`.
+  void start(const TokenList& tokens, int64_t first, std::string& sink,
+             std::vector<PendingCall>& calls);
   // The expression's token at `index`, with its text.
-  void token(int64_t index, std::string_view text);
+  void token(int64_t index, std::string_view text) {
+    if (text.size() == 1) {
+      oneByte(index, text);
+    } else {
+      plain(text);
+    }
+  }
+  // The one-byte tokens that mean something here.
+  void openParen(int64_t index);
+  void closeParen();
+  void comma();
+  void ampersandOrBar(int64_t index, std::string_view text) {
+    if (!pairOperator(index, text[0])) plain(text);
+  }
+  // A token that is none of the one-byte tokens that mean something here, written as it is.
+  void plain(std::string_view text) {
+    if (openOperands_ > 0) {
+      writeScanning(text);
+    } else {
+      sink_->append(text);
+    }
+  }
   // Text of a command form's own, around its operands.
   void text(std::string_view text);
   // A command form's operand list opens or closes.
@@ -61,30 +95,31 @@ class ExpressionWriter {
     std::string_view name{};  // a known call's name
   };
 
-  void plain(int64_t index, std::string_view text);
-  void openParen(int64_t index);
-  void closeParen();
-  void comma();
+  void oneByte(int64_t index, std::string_view text);
   bool pairOperator(int64_t index, char c);
   void closeOperands(Group& group);
   void writeScanning(std::string_view text);
   bool isFunction(std::string_view name) const {
-    return defined_.contains(name) || (run_ != nullptr && run_->defines(name));
+    return defined_->contains(name) || (run_ != nullptr && run_->defines(name));
   }
 
-  const FunctionNames& defined_;
-  std::string& names_;
+  const FunctionNames* defined_ = nullptr;
   const RunFunctions* run_ = nullptr;
+  std::string* names_ = nullptr;
   std::string* sink_ = nullptr;
   std::vector<PendingCall>* calls_ = nullptr;
   size_t firstCall_ = 0;  // the first of calls_ that this expression noted
   std::vector<Group> groups_;
   int64_t openOperands_ = 0;  // "{" of `&&` and `||` operands still open
-  // The last token written, while nothing has been written after it.
-  int64_t lastIndex_ = -2;
-  size_t lastEnd_ = 0;
-  std::string_view lastText_;
-  int64_t lastDollar_ = -2;  // a `$` written as text: the token after it names no call
+  // The expression's tokens, from first_ on. A token is written right after the one before it,
+  // unless that one is a command form's own: the form's "(" are no tokens here.
+  const TokenList* tokens_ = nullptr;
+  int64_t first_ = 0;
+  // The token before `index` in the expression, if there is one.
+  std::string_view before(int64_t index) const {
+    return index - 1 >= first_ ? (*tokens_)[static_cast<size_t>(index - 1)].token
+                               : std::string_view();
+  }
 };
 
 }  // namespace orv

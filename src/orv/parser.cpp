@@ -1,6 +1,7 @@
 #include "orv/parser.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstring>
 #include <vector>
@@ -37,14 +38,14 @@ constexpr std::string_view kBreakOut = "breakOut \"orv_return\";\n";
 // top-level functions that follow another top-level statement to `side`, which goes in first.
 thread_local DraftNotes mainNotes;
 thread_local DraftNotes sideNotes;
-thread_local DraftNotes* notes = &mainNotes;
+thread_local constinit DraftNotes* notes = nullptr;  // the part being written
 thread_local std::string side;
 thread_local bool sideStarted = false;
 // The names of pending calls, the functions defined so far, and the run's.
 thread_local std::string callNames;
 thread_local FunctionNames defined;
 thread_local const RunFunctions* runFunctions = nullptr;
-thread_local ExpressionWriter writer(defined, callNames);
+thread_local ExpressionWriter writer;
 // The pending calls of an expression taken in collect mode (engine SQF), placed in its text.
 thread_local std::vector<PendingCall> collectedCalls;
 // The functions this translation defines, when asked for.
@@ -55,13 +56,19 @@ thread_local std::vector<FunctionDefinition> definitions;
 thread_local ShapeEdits finalShape;
 
 // A name that SQF keeps local to its scope: "_" and then letters, digits and "_".
+constexpr std::array<bool, 256> kInLocalName = [] {
+  std::array<bool, 256> table{};
+  for (int c = 0; c < 256; ++c) {
+    table[c] =
+        (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+  }
+  return table;
+}();
 bool isLocalName(std::string_view text) {
   if (text.size() < 2 || text[0] != '_') return false;
-  for (char c : text.substr(1)) {
-    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_'))
-      return false;
-  }
-  return true;
+  bool local = true;
+  for (char c : text.substr(1)) local &= kInLocalName[static_cast<unsigned char>(c)];
+  return local;
 }
 
 // Engine SQF writes the top-level statements to the main part, except top-level functions once
@@ -166,65 +173,76 @@ bool closeOperands(size_t at, std::string_view lead, size_t arguments) {
 // `$cmd(left)(right)` forms among them in SQF shape (CommandForms).
 void engineExpression(std::string& sink, std::vector<PendingCall>& calls, bool takeFirst) {
   int64_t openingBrackets = 0;
-  int64_t squares = 0;                 // "[" open in the tokens before `squaresFrom`
+  int64_t squares = 0;  // "[" open in the tokens before `squaresFrom`
   int64_t squaresFrom = tokenIndex;
   CommandForms forms;
-  writer.start(sink, calls);
+  ExpressionWriter& write = writer;  // a thread_local with a constructor: looked up once here
+  write.start(*tokens, tokenIndex, sink, calls);
   if (takeFirst) {
     std::string_view text = get().token;
     if (text.size() == 1 && (endsExpression(text[0]) || text[0] == ')')) {
-      writer.text(text);
+      write.text(text);
       next();
       squaresFrom = tokenIndex;
     }
   }
   for (;;) {
     std::string_view text = get().token;
-    int64_t depth = openingBrackets;
-    bool dollar = false;
-    if (text.size() == 1) {
-      char c = text[0];
-      bool stop = false;
-      switch (c) {
-        case ':':
-        case ';':
-        case '{':
-        case '}':
-          stop = true;
-          break;
-        case '(':
-          ++openingBrackets;
-          break;
-        case ')':
-          stop = openingBrackets == 0;
-          if (!stop) --openingBrackets;
-          break;
-        case ',':
-          if (openingBrackets == 0) {
-            for (; squaresFrom < tokenIndex; ++squaresFrom) {
-              squares = bracketsAfter((*tokens)[static_cast<size_t>(squaresFrom)].token, squares);
-            }
-            squaresFrom = tokenIndex + 1;
-            stop = squares == 0;
-          }
-          break;
-        case '$':
-          dollar = true;
-          break;
-        default:
-          break;
+    if (text.size() != 1) {
+      if (forms.active()) {
+        forms.take(tokenIndex, text, openingBrackets);
+      } else {
+        write.plain(text);
       }
-      if (stop) break;
+      next();
+      continue;
     }
-    if (forms.active() || dollar) {
-      forms.take(tokenIndex, text, depth);
-    } else {
-      writer.token(tokenIndex, text);
+    int64_t depth = openingBrackets;
+    bool stop = false;
+    switch (text[0]) {
+      case ':':
+      case ';':
+      case '{':
+      case '}':
+        stop = true;
+        break;
+      case '(':
+        ++openingBrackets;
+        if (!forms.active()) write.openParen(tokenIndex);
+        break;
+      case ')':
+        stop = openingBrackets == 0;
+        if (stop) break;
+        --openingBrackets;
+        if (!forms.active()) write.closeParen();
+        break;
+      case ',':
+        if (openingBrackets == 0) {
+          for (; squaresFrom < tokenIndex; ++squaresFrom) {
+            squares = bracketsAfter((*tokens)[static_cast<size_t>(squaresFrom)].token, squares);
+          }
+          squaresFrom = tokenIndex + 1;
+          stop = squares == 0;
+          if (stop) break;
+        }
+        if (!forms.active()) write.comma();
+        break;
+      case '&':
+      case '|':
+        if (!forms.active()) write.ampersandOrBar(tokenIndex, text);
+        break;
+      case '$':
+        break;
+      default:
+        if (!forms.active()) write.plain(text);
+        break;
     }
+    if (stop) break;
+    if (forms.active() || text[0] == '$') forms.take(tokenIndex, text, depth);
     next();
   }
-  if (forms.active()) forms.write(*tokens, tokenIndex, writer);
-  writer.finish();
+  if (forms.active()) forms.write(*tokens, tokenIndex, write);
+  write.finish();
 }
 
 // A function's parameter list in engine SQF: `params ["_a", "_b"];` binds the local names (and
@@ -298,12 +316,14 @@ void translate(const TokenList& token, const TranslateOptions& options) {
   sideNotes.clear();
   notes = &mainNotes;
   side.clear();
+  // Room for all of it: untouched pages cost nothing, and it never moves.
+  side.reserve(out.capacity());
   sideStarted = false;
   callNames.clear();
   defined.clear();
   collectedCalls.clear();
   runFunctions = options.functions;
-  writer.setRun(options.functions);
+  writer.bind(defined, options.functions, callNames);
   noteFunctions = options.noteFunctions;
   definitions.clear();
   // The file's own scope name goes first, if a return outside any function needs it.

@@ -1,5 +1,7 @@
 #include "orv/runFunctions.h"
 
+#include <cstring>
+
 #include "orv/lexicalRules.h"
 
 namespace orv {
@@ -14,8 +16,10 @@ constexpr bool isDigit(char c) {
   return c >= '0' && c <= '9';
 }
 
+// Most calls spell a name as its definition does: one compare, then the folded one.
 bool sameName(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
+  if (a == b) return true;
   for (size_t i = 0; i < a.size(); ++i) {
     if (foldKeywordCase(a[i]) != foldKeywordCase(b[i])) return false;
   }
@@ -32,11 +36,21 @@ size_t endingName(std::string_view text) {
 }
 
 uint64_t FunctionNames::hashOf(std::string_view name) {
-  // FNV-1a over the folded bytes.
-  uint64_t hash = 0xcbf29ce484222325ULL;
-  for (char c : name) {
-    hash ^= static_cast<unsigned char>(foldKeywordCase(c));
-    hash *= 0x100000001b3ULL;
+  // Eight bytes at a time, each with its 0x20 bit set: names that differ only in the case of A-Z
+  // hash alike (and a few others, which the compare tells apart).
+  uint64_t hash = 0x9E3779B97F4A7C15ULL ^ name.size();
+  size_t at = 0;
+  for (; at + 8 <= name.size(); at += 8) {
+    uint64_t word;
+    std::memcpy(&word, name.data() + at, 8);
+    hash = (hash ^ (word | 0x2020202020202020ULL)) * 0xBF58476D1CE4E5B9ULL;
+    hash ^= hash >> 29;
+  }
+  if (at < name.size()) {
+    uint64_t word = 0;
+    std::memcpy(&word, name.data() + at, name.size() - at);
+    hash = (hash ^ (word | 0x2020202020202020ULL)) * 0xBF58476D1CE4E5B9ULL;
+    hash ^= hash >> 29;
   }
   return hash | 1;  // never 0
 }

@@ -153,7 +153,8 @@ void moveAll(std::vector<Position>& positions, const std::vector<Event>& events,
     } else {
       at = position;
     }
-    while (next < events.size() && events[next].at <= at) added += lengthOf(events[next++], sideLength);
+    while (next < events.size() && events[next].at <= at)
+      added += lengthOf(events[next++], sideLength);
     if constexpr (std::is_same_v<Position, ShapeEdits::Range>) {
       position = {at + added + base, position.end + added + base};
     } else {

@@ -10,9 +10,32 @@
 
 namespace orv::orvc {
 
-JobResult compileJob(const Options& options, const Job& job, WorkerMemory& memory) {
+namespace {
+
+// Writes a translated source's SQF (unless --check) and sets the outcome.
+void writeOutput(const Options& options, const Job& job, JobResult& result,
+                 Translation& translation, WorkerMemory* memory) {
+  if (options.check) {
+    // --check: report only, write nothing.
+    result.outcome = JobOutcome::kUnchanged;
+    return;
+  }
+  WriteOutcome written = writeWhole(job.output, translation.text, job.outputMissing);
+  if (memory) memory->recycle(std::move(translation.text));
+  if (written.error != 0) {
+    result.report += cannot("write", job.output, written.error);
+    return;
+  }
+  result.outcome = written.unchanged ? JobOutcome::kUnchanged : JobOutcome::kWritten;
+}
+
+}  // namespace
+
+JobResult compileJob(const Options& options, const Job& job, WorkerMemory& memory,
+                     const RunFunctions* functions) {
   JobResult result;
   const SourceFile& source = memory.read(job.source.c_str());
+  result.sourceBytes = source.text.size();
   if (source.error != 0) {
     result.report = cannot("read", job.source, source.error);
     return result;
@@ -22,10 +45,12 @@ JobResult compileJob(const Options& options, const Job& job, WorkerMemory& memor
   Translation translation;
   if (options.listings) {
     listings.text = "==> " + job.source + " <==\n";
-    translation = translate(job.source, source, options, listings, memory.compileMemory());
+    translation =
+        translate(job.source, source, options, listings, memory.compileMemory(), functions);
     result.report = std::move(listings.text);
   } else {
-    translation = translate(job.source, source, options, noListings, memory.compileMemory());
+    translation =
+        translate(job.source, source, options, noListings, memory.compileMemory(), functions);
   }
   result.report += translation.warning;
   result.warnings = translation.warnings;
@@ -34,19 +59,20 @@ JobResult compileJob(const Options& options, const Job& job, WorkerMemory& memor
     result.outcome = JobOutcome::kFailed;
     return result;
   }
-  if (options.check) {
-    // --check: report only, write nothing.
-    result.outcome = JobOutcome::kUnchanged;
+  if (waitsForFunctions(translation)) {
+    result.waiting = std::move(translation);
     return result;
   }
-  WriteOutcome written = writeWhole(job.output, translation.text, job.outputMissing);
-  memory.recycle(std::move(translation.text));
-  if (written.error != 0) {
-    result.report += cannot("write", job.output, written.error);
-    return result;
-  }
-  result.outcome = written.unchanged ? JobOutcome::kUnchanged : JobOutcome::kWritten;
+  writeOutput(options, job, result, translation, &memory);
   return result;
+}
+
+void finishJob(const Options& options, const Job& job, JobResult& result,
+               const RunFunctions& functions) {
+  Translation translation = std::move(result.waiting);
+  result.waiting = Translation();
+  finishTranslation(translation, functions);
+  writeOutput(options, job, result, translation, nullptr);
 }
 
 }  // namespace orv::orvc

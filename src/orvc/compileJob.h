@@ -5,6 +5,7 @@
 
 #include "orvc/commandLine.h"
 #include "orvc/runPlan.h"
+#include "orvc/translation.h"
 #include "orvc/workerMemory.h"
 
 namespace orv::orvc {
@@ -20,10 +21,19 @@ struct JobResult {
   JobOutcome outcome = JobOutcome::kTrouble;
   std::string report;   // listings, failure reports and errors for stderr; may be empty
   size_t warnings = 0;  // warnings in `report`
+  size_t sourceBytes = 0;
+  // A translated source whose SQF waits for the run's functions; the outcome is not known yet.
+  Translation waiting;
+  bool waits() const { return waitsForFunctions(waiting); }
 };
 
 // Compiles `job` in the worker's reused `memory`, which meanwhile holds only this source and its
-// SQF. Needs a thread with a kTranslationStack stack.
-JobResult compileJob(const Options& options, const Job& job, WorkerMemory& memory);
+// SQF. Engine SQF waits for the run's functions unless `functions` gives them. Needs a thread with
+// a kTranslationStack stack.
+JobResult compileJob(const Options& options, const Job& job, WorkerMemory& memory,
+                     const RunFunctions* functions = nullptr);
+// Writes the SQF of a job that waited, with the functions of every input of the run.
+void finishJob(const Options& options, const Job& job, JobResult& result,
+               const RunFunctions& functions);
 
 }  // namespace orv::orvc

@@ -27,31 +27,69 @@ struct JobRun {
         jobs(jobs),
         statusLine(statusLine),
         order(alternateFolders(jobs)),
-        reports(jobs.size()) {}
+        reports(jobs.size()),
+        results(jobs.size()),
+        again(jobs.size(), 0) {}
 
   const Options& options;
   const std::vector<Job>& jobs;
   const StatusLine& statusLine;
   const std::vector<size_t> order;  // job indexes in the order the workers take them
   OrderedReports reports;
+  std::vector<JobResult> results;  // the jobs whose SQF waits for the run's functions
+  std::vector<char> again;         // ... or that are to be translated again for them
+  std::vector<size_t> second;      // the jobs of the second round, in `order`
+  RunFunctions functions;          // of every source, for the second round
   std::atomic<size_t> nextJob{0};
   std::atomic<size_t> compiled{0};
   std::atomic<size_t> failed{0};
   std::atomic<size_t> warnings{0};
+  std::atomic<size_t> held{0};  // bytes of source whose SQF is held
   std::atomic<bool> trouble{false};
 
-  // One worker: takes the next job until none is left, reusing one WorkerMemory.
-  void work() {
+  void report(size_t job, JobResult& result) {
+    bool ok = result.outcome == JobOutcome::kWritten || result.outcome == JobOutcome::kUnchanged;
+    ++(ok ? compiled : failed);
+    warnings += result.warnings;
+    if (result.outcome == JobOutcome::kTrouble) trouble = true;
+    if (statusLine) result.report += statusLine(jobs[job], result.outcome);
+    reports.finish(job, std::move(result.report));
+  }
+
+  // The first round, on one worker: takes the next job until none is left, reusing one
+  // WorkerMemory. A job whose SQF waits is kept for the second round.
+  void translateAll() {
     WorkerMemory memory;
     for (size_t next; (next = nextJob++) < jobs.size();) {
       size_t job = order[next];
       JobResult result = compileJob(options, jobs[job], memory);
-      bool ok = result.outcome == JobOutcome::kWritten || result.outcome == JobOutcome::kUnchanged;
-      ++(ok ? compiled : failed);
-      warnings += result.warnings;
-      if (result.outcome == JobOutcome::kTrouble) trouble = true;
-      if (statusLine) result.report += statusLine(jobs[job], result.outcome);
-      reports.finish(job, std::move(result.report));
+      if (!result.waits()) {
+        report(job, result);
+        continue;
+      }
+      if (held.fetch_add(result.sourceBytes) + result.sourceBytes > kHeldBytes) {
+        // Past the limit: keep what the source defines and calls, translate it again later.
+        again[job] = 1;
+        result.waiting.text.clear();
+        result.waiting.waiting.held.reset();
+      }
+      results[job] = std::move(result);
+    }
+  }
+
+  // The second round: settles each held SQF with the run's functions and writes it.
+  void finishAll() {
+    WorkerMemory memory;
+    for (size_t next; (next = nextJob++) < second.size();) {
+      size_t job = second[next];
+      if (again[job]) {
+        JobResult result = compileJob(options, jobs[job], memory, &functions);
+        report(job, result);
+        continue;
+      }
+      finishJob(options, jobs[job], results[job], functions);
+      report(job, results[job]);
+      results[job] = JobResult();
     }
   }
 };
@@ -59,11 +97,38 @@ struct JobRun {
 }  // namespace
 
 RunCounts compileJobs(const Options& options, const std::vector<Job>& jobs,
-                      const StatusLine& statusLine) {
+                      const StatusLine& statusLine, RunSources* sources) {
   JobRun run(options, jobs, statusLine);
   size_t cores = static_cast<size_t>(WorkerThread::availableProcessors());
   size_t workers = std::min<size_t>(options.jobs ? options.jobs : cores, jobs.size());
-  runOnThreads(workers, kTranslationStack, [&run] { run.work(); });
+  runOnThreads(workers, kTranslationStack, [&run] { run.translateAll(); });
+  // The functions of every source: the noted ones of sources not compiled now, then the jobs'.
+  if (sources) {
+    for (const Job& job : jobs) {
+      sources->functions.erase(job.source);
+      sources->outsideCalls.erase(job.source);
+    }
+    for (const auto& [source, functions] : sources->functions)
+      run.functions.addFile(source, functions);
+  }
+  for (size_t job : run.order) {
+    JobResult& result = run.results[job];
+    if (!result.waits() && !run.again[job]) continue;
+    run.second.push_back(job);
+    Compilation& compilation = result.waiting.waiting;
+    if (sources) {
+      sources->functions[jobs[job].source] = compilation.functions;
+      sources->outsideCalls[jobs[job].source] = compilation.outsideCalls;
+    }
+  }
+  for (size_t job = 0; job < jobs.size(); ++job) {
+    if (run.results[job].waits() || run.again[job])
+      run.functions.addFile(jobs[job].source,
+                            std::move(run.results[job].waiting.waiting.functions));
+  }
+  run.nextJob = 0;
+  workers = std::min(workers, run.second.size());
+  if (workers > 0) runOnThreads(workers, kTranslationStack, [&run] { run.finishAll(); });
   return {run.compiled, run.failed, run.trouble, run.warnings};
 }
 

@@ -7,7 +7,8 @@ namespace orv::orvc {
 namespace {
 
 CompileOptions compileOptions(std::string_view path, const Options& options, Output& listings,
-                              bool alone) {
+                              bool alone, const RunFunctions* functions = nullptr,
+                              bool holdCalls = false) {
   CompileOptions compileOptions;
   compileOptions.mode = options.translation.mode;
   compileOptions.warnings = options.warnings;
@@ -15,6 +16,8 @@ CompileOptions compileOptions(std::string_view path, const Options& options, Out
   compileOptions.alone = alone;
   compileOptions.listings = &listings;
   compileOptions.path = path;
+  compileOptions.functions = functions;
+  compileOptions.holdCalls = holdCalls;
   return compileOptions;
 }
 
@@ -27,6 +30,8 @@ Translation translation(Compilation&& compilation, std::string_view source) {
   result.warning = renderDiagnostics(compilation.warnings, source);
   if (compilation.failureReport) {
     result.text = renderDiagnostics({&*compilation.failureReport, 1}, source);
+  } else if (compilation.held) {
+    result.waiting = std::move(compilation);
   } else if (compilation.translated) {
     result.text = std::move(compilation.sqf);
     // A source without tokens gives empty engine SQF and an empty file (no newline), so a
@@ -44,9 +49,24 @@ Translation translate(std::string_view path, const SourceFile& source, const Opt
 }
 
 Translation translate(std::string_view path, const SourceFile& source, const Options& options,
-                      Output& listings, CompileMemory& memory) {
-  return translation(compile(source, compileOptions(path, options, listings, false), memory),
-                     source.text);
+                      Output& listings, CompileMemory& memory, const RunFunctions* functions) {
+  return translation(
+      compile(source,
+              compileOptions(path, options, listings, false, functions, functions == nullptr),
+              memory),
+      source.text);
+}
+
+bool waitsForFunctions(const Translation& translation) {
+  return translation.waiting.held != nullptr;
+}
+
+void finishTranslation(Translation& translation, const RunFunctions& functions) {
+  Compilation& compilation = translation.waiting;
+  finishCompilation(compilation, functions);
+  translation.text = std::move(compilation.sqf);
+  if (compilation.hadTokens) translation.text.push_back('\n');
+  translation.waiting = Compilation();
 }
 
 }  // namespace orv::orvc

@@ -57,11 +57,30 @@ class Watch {
   bool waitForChanges(Changes& changes);
   void compileChanges(Changes& changes);
 
+  void compileRound(std::vector<Job> jobs, const std::vector<std::string>& deleted);
+
   const Options& options_;
   RunPlan& plan_;
   WatchedFolders folders_;
   std::set<Key> known_;  // jobs whose sources existed when last seen
+  RunSources sources_;   // what each source defines and calls, for the sources that call it
 };
+
+// The names of the functions that `before` and `after` do not both define, without regard to
+// case.
+FunctionNames changedNames(const std::vector<FunctionDefinition>& before,
+                           const std::vector<FunctionDefinition>& after) {
+  FunctionNames old, now, changed;
+  for (const FunctionDefinition& function : before) old.add(function.name);
+  for (const FunctionDefinition& function : after) now.add(function.name);
+  for (const FunctionDefinition& function : before) {
+    if (!now.contains(function.name)) changed.add(function.name);
+  }
+  for (const FunctionDefinition& function : after) {
+    if (!old.contains(function.name)) changed.add(function.name);
+  }
+  return changed;
+}
 
 // Watches every input; collects the sources found meanwhile, maybe more than the plan found.
 bool Watch::startWatching(std::vector<Job>& found) {
@@ -148,6 +167,7 @@ void Watch::compileChanges(Changes& changes) {
   std::set<Key> seen;
   std::vector<Job> present;
   std::string deleted;
+  std::vector<std::string> gone;
   for (Job& job : touched) {
     if (!seen.insert(keyOf(job)).second) continue;
     struct stat info {};
@@ -155,12 +175,55 @@ void Watch::compileChanges(Changes& changes) {
       present.push_back(std::move(job));
     } else if (known_.erase(keyOf(job))) {
       deleted += "deleted " + job.source + "; kept " + job.output + "\n";
+      gone.push_back(job.source);
     }
   }
   if (!deleted.empty()) say(deleted);
   std::vector<Job> jobs;
   admit(present, jobs);
-  compileJobs(options_, jobs, statusLine);
+  compileRound(std::move(jobs), gone);
+}
+
+// Compiles `jobs`, then every other source whose translation changes with the functions that the
+// round (and the sources `gone`) defined or stopped defining: one that calls such a name without
+// defining it.
+void Watch::compileRound(std::vector<Job> jobs, const std::vector<std::string>& gone) {
+  std::vector<FunctionDefinition> before;
+  auto take = [&](const std::string& source) {
+    auto found = sources_.functions.find(source);
+    if (found != sources_.functions.end())
+      before.insert(before.end(), found->second.begin(), found->second.end());
+  };
+  for (const Job& job : jobs) take(job.source);
+  for (const std::string& source : gone) {
+    take(source);
+    sources_.functions.erase(source);
+    sources_.outsideCalls.erase(source);
+  }
+  compileJobs(options_, jobs, statusLine, &sources_);
+  std::vector<FunctionDefinition> after;
+  std::set<std::string> compiled;
+  for (const Job& job : jobs) {
+    compiled.insert(job.source);
+    auto found = sources_.functions.find(job.source);
+    if (found != sources_.functions.end())
+      after.insert(after.end(), found->second.begin(), found->second.end());
+  }
+  FunctionNames changed = changedNames(before, after);
+  if (changed.size() == 0) return;
+  std::vector<Job> callers;
+  for (const Key& key : known_) {
+    if (compiled.count(key.first)) continue;
+    auto calls = sources_.outsideCalls.find(key.first);
+    if (calls == sources_.outsideCalls.end()) continue;
+    for (const std::string& name : calls->second) {
+      if (changed.contains(name)) {
+        callers.push_back({key.first, key.second});
+        break;
+      }
+    }
+  }
+  if (!callers.empty()) compileJobs(options_, callers, statusLine, &sources_);
 }
 
 int Watch::run() {
@@ -174,7 +237,7 @@ int Watch::run() {
     if (!known_.count(keyOf(job))) appeared.push_back(job);
   }
   admit(appeared, jobs);
-  RunCounts counts = compileJobs(options_, jobs);
+  RunCounts counts = compileJobs(options_, jobs, {}, &sources_);
   if (!options_.quiet) say(summary(counts));
   say("watching for changes (Ctrl-C to stop)\n");
   for (;;) {
