@@ -6,9 +6,9 @@
 #include <cstddef>
 #include <string_view>
 
-#include "orv/base/output.h"
 #include "orv/comments.h"
 #include "orv/lexicalRules.h"
+#include "orv/base/output.h"
 #include "orv/scanner.h"
 #include "orv/tokenList.h"
 #include "orv/translateOptions.h"
