@@ -178,6 +178,8 @@ void engineExpression(std::string& sink, std::vector<PendingCall>& calls, bool t
   CommandForms forms;
   ExpressionWriter& write = writer;  // a thread_local with a constructor: looked up once here
   write.start(*tokens, tokenIndex, sink, calls);
+  // An assignment whose list ends right after its first token fails as literal SQF's does.
+  const int64_t afterFirst = takeFirst ? tokenIndex + 1 : -1;
   if (takeFirst) {
     std::string_view text = get().token;
     if (text.size() == 1 && (endsExpression(text[0]) || text[0] == ')')) {
@@ -187,7 +189,8 @@ void engineExpression(std::string& sink, std::vector<PendingCall>& calls, bool t
     }
   }
   for (;;) {
-    std::string_view text = get().token;
+    if (!haveToken()) failNoMoreTokens(tokenIndex == afterFirst ? ";" : "");
+    std::string_view text = (*tokens)[static_cast<size_t>(tokenIndex)].token;
     if (text.size() != 1) {
       if (forms.active()) {
         forms.take(tokenIndex, text, openingBrackets);
