@@ -292,7 +292,7 @@ TEST(Orvc, AnInterruptedRunLeavesOnlyCompleteFiles) {
   for (int i = 0; i < files; ++i) {
     dir.write("src/f" + std::string(i < 10 ? "0" : "") + std::to_string(i) + ".orv", big);
   }
-  const std::string expected = orvOutput(big);
+  const std::string expected = orvtest::orvcOutput(big);
   const fs::path out = dir.path() / "out";
   const fs::path stuck = out / "f00.sqf";
   const int signals[] = {SIGINT, SIGTERM, SIGHUP};

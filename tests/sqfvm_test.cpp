@@ -427,7 +427,9 @@ TEST(SqfVm, EveryLanguageGuideExampleRunsInEngineMode) {
       "enemy = \"enemy\"; points = 0; bonus = 2; m = \"marker\"; base = player;\n"
       "weather = \"rain\"; health = 70; n = 3; baseprice = 5; a = 1; target = 0;\n"
       "greet = {}; placeMarker = {}; heal = {}; report = {}; tick = {}; spawnUnit = {};\n"
-      "stayInside = {}; goOut = {}; rest = {};\n";
+      "stayInside = {}; goOut = {}; rest = {}; add = { (_this select 0) + (_this select 1) };\n"
+      "_done = 1; _all = 2; _i = 0; _list = [1, 2, 0]; b = 3; _ready = false; _late = true;\n"
+      "_forced = true;\n";
   orvtest::LanguageGuide guide = orvtest::languageGuide();
   ASSERT_EQ(guide.problem, "");
   size_t ran = 0;

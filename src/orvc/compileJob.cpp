@@ -35,7 +35,6 @@ JobResult compileJob(const Options& options, const Job& job, WorkerMemory& memor
                      const RunFunctions* functions) {
   JobResult result;
   const SourceFile& source = memory.read(job.source.c_str());
-  result.sourceBytes = source.text.size();
   if (source.error != 0) {
     result.report = cannot("read", job.source, source.error);
     return result;

@@ -21,7 +21,6 @@ struct JobResult {
   JobOutcome outcome = JobOutcome::kTrouble;
   std::string report;   // listings, failure reports and errors for stderr; may be empty
   size_t warnings = 0;  // warnings in `report`
-  size_t sourceBytes = 0;
   // A translated source whose SQF waits for the run's functions; the outcome is not known yet.
   Translation waiting;
   bool waits() const { return waitsForFunctions(waiting); }

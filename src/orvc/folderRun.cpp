@@ -28,8 +28,7 @@ struct JobRun {
         statusLine(statusLine),
         order(alternateFolders(jobs)),
         reports(jobs.size()),
-        results(jobs.size()),
-        again(jobs.size(), 0) {}
+        results(jobs.size()) {}
 
   const Options& options;
   const std::vector<Job>& jobs;
@@ -37,14 +36,12 @@ struct JobRun {
   const std::vector<size_t> order;  // job indexes in the order the workers take them
   OrderedReports reports;
   std::vector<JobResult> results;  // the jobs whose SQF waits for the run's functions
-  std::vector<char> again;         // ... or that are to be translated again for them
   std::vector<size_t> second;      // the jobs of the second round, in `order`
   RunFunctions functions;          // of every source, for the second round
   std::atomic<size_t> nextJob{0};
   std::atomic<size_t> compiled{0};
   std::atomic<size_t> failed{0};
   std::atomic<size_t> warnings{0};
-  std::atomic<size_t> held{0};  // bytes of source whose SQF is held
   std::atomic<bool> trouble{false};
 
   void report(size_t job, JobResult& result) {
@@ -63,30 +60,18 @@ struct JobRun {
     for (size_t next; (next = nextJob++) < jobs.size();) {
       size_t job = order[next];
       JobResult result = compileJob(options, jobs[job], memory);
-      if (!result.waits()) {
+      if (result.waits()) {
+        results[job] = std::move(result);
+      } else {
         report(job, result);
-        continue;
       }
-      if (held.fetch_add(result.sourceBytes) + result.sourceBytes > kHeldBytes) {
-        // Past the limit: keep what the source defines and calls, translate it again later.
-        again[job] = 1;
-        result.waiting.text.clear();
-        result.waiting.waiting.held.reset();
-      }
-      results[job] = std::move(result);
     }
   }
 
   // The second round: settles each held SQF with the run's functions and writes it.
   void finishAll() {
-    WorkerMemory memory;
     for (size_t next; (next = nextJob++) < second.size();) {
       size_t job = second[next];
-      if (again[job]) {
-        JobResult result = compileJob(options, jobs[job], memory, &functions);
-        report(job, result);
-        continue;
-      }
       finishJob(options, jobs[job], results[job], functions);
       report(job, results[job]);
       results[job] = JobResult();
@@ -113,7 +98,7 @@ RunCounts compileJobs(const Options& options, const std::vector<Job>& jobs,
   }
   for (size_t job : run.order) {
     JobResult& result = run.results[job];
-    if (!result.waits() && !run.again[job]) continue;
+    if (!result.waits()) continue;
     run.second.push_back(job);
     Compilation& compilation = result.waiting.waiting;
     if (sources) {
@@ -122,7 +107,7 @@ RunCounts compileJobs(const Options& options, const std::vector<Job>& jobs,
     }
   }
   for (size_t job = 0; job < jobs.size(); ++job) {
-    if (run.results[job].waits() || run.again[job])
+    if (run.results[job].waits())
       run.functions.addFile(jobs[job].source,
                             std::move(run.results[job].waiting.waiting.functions));
   }

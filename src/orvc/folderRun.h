@@ -37,12 +37,10 @@ struct RunSources {
 //
 // Engine SQF in two rounds: every source is translated, its calls of names it does not define
 // held; once all are, the functions of every source are known, and each held SQF is settled and
-// written. The held SQF of a run stays in memory up to kHeldBytes of source; a source past that is
-// translated again in the second round instead. With `sources`, the functions of the sources
-// noted there that are not among `jobs` count too, and the jobs' entries are brought up to date.
+// written. With `sources`, the functions of the sources noted there that are not among `jobs`
+// count too, and the jobs' entries are brought up to date.
 RunCounts compileJobs(const Options& options, const std::vector<Job>& jobs,
                       const StatusLine& statusLine = {}, RunSources* sources = nullptr);
-inline constexpr size_t kHeldBytes = size_t{1} << 30;
 
 // "N files compiled, M failed" (plus ", W warnings" if any) and a newline.
 std::string summary(const RunCounts& counts);
