@@ -64,10 +64,6 @@ void ExpressionWriter::text(std::string_view text) {
 // A "[" opens a level and a "]" closes one, outside string literals; a "]" with no "[" of its own
 // here closes the operands of the level it stands in.
 void ExpressionWriter::writeScanning(std::string_view text) {
-  if (!hasBrackets(text)) {
-    sink_->append(text);
-    return;
-  }
   QuoteRule quotes;
   size_t from = 0;
   for (size_t i = 0; i < text.size(); ++i) {
@@ -133,7 +129,9 @@ void ExpressionWriter::openParen(int64_t index) {
   // was written right before this one (a form's name is followed by its own "(", which is no token
   // here), and what the writer puts in a token's text ("}" before a "]") stands before its name.
   std::string_view before = this->before(index);
-  size_t nameSize = endingName(before);
+  size_t nameSize = before.empty() || isDelimiter(static_cast<unsigned char>(before.back()))
+                        ? 0
+                        : endingName(before);
   std::string_view name = before.substr(before.size() - nameSize);
   if (nameSize > 0 && this->before(index - 1) == "$") nameSize = 0;
   if (nameSize > 0) {

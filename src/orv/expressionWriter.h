@@ -68,7 +68,7 @@ class ExpressionWriter {
   }
   // A token that is none of the one-byte tokens that mean something here, written as it is.
   void plain(std::string_view text) {
-    if (openOperands_ > 0) {
+    if (openOperands_ > 0 && hasBrackets(text)) {
       writeScanning(text);
     } else {
       sink_->append(text);

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "orv/base/prefault.h"
 #include "orv/commandForms.h"
 #include "orv/expressionWriter.h"
 #include "orv/lexicalRules.h"
@@ -165,25 +166,117 @@ bool closeOperands(size_t at, std::string_view lead, size_t arguments) {
   return true;
 }
 
+// What a one-byte token is to an expression in engine SQF: a bit each, tested one by one (a
+// switch on them would compile to a jump table, whose target the processor seldom guesses).
+enum Role : uint8_t {
+  kPlain = 0,
+  kStop = 1,
+  kOpen = 2,
+  kClose = 4,
+  kComma = 8,
+  kOperator = 16,
+  kDollar = 32,
+};
+constexpr std::array<uint8_t, 256> kExpressionRoles = [] {
+  std::array<uint8_t, 256> roles{};
+  for (char c : std::string_view(":;{}")) roles[static_cast<unsigned char>(c)] = kStop;
+  roles['('] = kOpen;
+  roles[')'] = kClose;
+  roles[','] = kComma;
+  roles['&'] = kOperator;
+  roles['|'] = kOperator;
+  roles['$'] = kDollar;
+  return roles;
+}();
+
+// The depth of "[" after tokens [from, to), from `depth`. Token texts stand one after another in
+// the list's buffer (each with a line feed), so one pass over those bytes finds most ranges free of
+// brackets.
+int64_t bracketsAfterTokens(int64_t from, int64_t to, int64_t depth) {
+  if (from >= to) return depth;
+  const char* begin = (*tokens)[static_cast<size_t>(from)].token.data();
+  std::string_view last = (*tokens)[static_cast<size_t>(to - 1)].token;
+  if (!hasBrackets(std::string_view(begin, static_cast<size_t>(last.data() + last.size() - begin))))
+    return depth;
+  for (int64_t i = from; i < to; ++i) depth = bracketsAfter((*tokens)[static_cast<size_t>(i)].token, depth);
+  return depth;
+}
+
 // Engine SQF of the tokens up to the next stop token, written at the end of `sink` with its
 // pending calls noted in `calls`. A "," stops the expression only outside its "(" and "[": the
 // "[" are counted (in the tokens' texts, outside strings) only when a "," needs them. With
 // `takeFirst` the first token belongs to the expression whatever it is, as an assignment's value.
 // From the first `$` on, the tokens are parsed the same but written at the end, with the
 // `$cmd(left)(right)` forms among them in SQF shape (CommandForms).
-void engineExpression(std::string& sink, std::vector<PendingCall>& calls, bool takeFirst) {
+// The rest of an expression from its first token that means more than its text: the tokens
+// [first, tokenIndex) are written already, plain.
+[[gnu::noinline]] void engineExpressionFrom(std::string& sink, std::vector<PendingCall>& calls,
+                                            int64_t first, int64_t squaresFrom,
+                                            int64_t afterFirst) {
   int64_t openingBrackets = 0;
   int64_t squares = 0;  // "[" open in the tokens before `squaresFrom`
-  int64_t squaresFrom = tokenIndex;
   CommandForms forms;
-  ExpressionWriter& write = writer;  // a thread_local with a constructor: looked up once here
-  write.start(*tokens, tokenIndex, sink, calls);
+  // The writer starts at the first token that needs it.
+  ExpressionWriter* write = nullptr;
+  auto writing = [&]() -> ExpressionWriter& {
+    if (write == nullptr) {
+      write = &writer;  // a thread_local with a destructor: looked up once here
+      write->start(*tokens, first, sink, calls);
+    }
+    return *write;
+  };
+  for (;;) {
+    if (!haveToken()) failNoMoreTokens(tokenIndex == afterFirst ? ";" : "");
+    std::string_view text = (*tokens)[static_cast<size_t>(tokenIndex)].token;
+    uint8_t role = text.size() == 1 ? kExpressionRoles[static_cast<unsigned char>(text[0])] : kPlain;
+    if (role == kPlain) {
+      if (forms.active()) {
+        forms.take(tokenIndex, text, openingBrackets);
+      } else if (write != nullptr) {
+        write->plain(text);
+      } else {
+        sink.append(text);
+      }
+      next();
+      continue;
+    }
+    if ((role & kStop) != 0) break;
+    int64_t depth = openingBrackets;
+    if ((role & kOpen) != 0) {
+      ++openingBrackets;
+      if (!forms.active()) writing().openParen(tokenIndex);
+    } else if ((role & kClose) != 0) {
+      if (openingBrackets == 0) break;
+      --openingBrackets;
+      if (!forms.active()) writing().closeParen();
+    } else if ((role & kComma) != 0) {
+      if (openingBrackets == 0) {
+        squares = bracketsAfterTokens(squaresFrom, tokenIndex, squares);
+        squaresFrom = tokenIndex + 1;
+        if (squares == 0) break;
+      }
+      if (!forms.active()) writing().comma();
+    } else if ((role & kOperator) != 0) {
+      if (!forms.active()) writing().ampersandOrBar(tokenIndex, text);
+    }
+    if (forms.active() || (role & kDollar) != 0) forms.take(tokenIndex, text, depth);
+    next();
+  }
+  if (forms.active()) forms.write(*tokens, tokenIndex, writing());
+  if (write != nullptr) write->finish();
+}
+
+// The common expression, plain text to its stop token, costs no more than in literal SQF; the
+// first token that means more hands the rest to engineExpressionFrom.
+void engineExpression(std::string& sink, std::vector<PendingCall>& calls, bool takeFirst) {
+  const int64_t first = tokenIndex;
+  int64_t squaresFrom = tokenIndex;
   // An assignment whose list ends right after its first token fails as literal SQF's does.
   const int64_t afterFirst = takeFirst ? tokenIndex + 1 : -1;
   if (takeFirst) {
     std::string_view text = get().token;
     if (text.size() == 1 && (endsExpression(text[0]) || text[0] == ')')) {
-      write.text(text);
+      sink.append(text);
       next();
       squaresFrom = tokenIndex;
     }
@@ -191,61 +284,15 @@ void engineExpression(std::string& sink, std::vector<PendingCall>& calls, bool t
   for (;;) {
     if (!haveToken()) failNoMoreTokens(tokenIndex == afterFirst ? ";" : "");
     std::string_view text = (*tokens)[static_cast<size_t>(tokenIndex)].token;
-    if (text.size() != 1) {
-      if (forms.active()) {
-        forms.take(tokenIndex, text, openingBrackets);
-      } else {
-        write.plain(text);
-      }
-      next();
-      continue;
+    uint8_t role = text.size() == 1 ? kExpressionRoles[static_cast<unsigned char>(text[0])] : kPlain;
+    if (role != kPlain) {
+      if ((role & kStop) != 0) return;
+      break;
     }
-    int64_t depth = openingBrackets;
-    bool stop = false;
-    switch (text[0]) {
-      case ':':
-      case ';':
-      case '{':
-      case '}':
-        stop = true;
-        break;
-      case '(':
-        ++openingBrackets;
-        if (!forms.active()) write.openParen(tokenIndex);
-        break;
-      case ')':
-        stop = openingBrackets == 0;
-        if (stop) break;
-        --openingBrackets;
-        if (!forms.active()) write.closeParen();
-        break;
-      case ',':
-        if (openingBrackets == 0) {
-          for (; squaresFrom < tokenIndex; ++squaresFrom) {
-            squares = bracketsAfter((*tokens)[static_cast<size_t>(squaresFrom)].token, squares);
-          }
-          squaresFrom = tokenIndex + 1;
-          stop = squares == 0;
-          if (stop) break;
-        }
-        if (!forms.active()) write.comma();
-        break;
-      case '&':
-      case '|':
-        if (!forms.active()) write.ampersandOrBar(tokenIndex, text);
-        break;
-      case '$':
-        break;
-      default:
-        if (!forms.active()) write.plain(text);
-        break;
-    }
-    if (stop) break;
-    if (forms.active() || text[0] == '$') forms.take(tokenIndex, text, depth);
+    sink.append(text);
     next();
   }
-  if (forms.active()) forms.write(*tokens, tokenIndex, write);
-  write.finish();
+  engineExpressionFrom(sink, calls, first, squaresFrom, afterFirst);
 }
 
 // A function's parameter list in engine SQF: `params ["_a", "_b"];` binds the local names (and
@@ -253,43 +300,50 @@ void engineExpression(std::string& sink, std::vector<PendingCall>& calls, bool t
 // one argument that is not an array as its first. The list is read as literal SQF reads it.
 thread_local std::vector<std::string_view> parameterNames;
 void bindParameters(std::string_view function, int64_t nameToken) {
-  parameterNames.clear();
+  std::vector<std::string_view>& names = parameterNames;  // thread_locals: looked up once
+  names.clear();
   if (!accept("{")) {
     while (!accept(")")) {
-      parameterNames.push_back(get().token);
+      names.push_back(get().token);
       next();
       if (!accept(")")) expect(",");
     }
   }
   defined.add(function);
   if (noteFunctions) {
-    definitions.push_back({std::string(function),
-                           std::vector<std::string>(parameterNames.begin(), parameterNames.end()),
-                           nameToken});
+    definitions.push_back(
+        {std::string(function), std::vector<std::string>(names.begin(), names.end()), nameToken});
   }
+  std::string& text = outBuffer();
   size_t locals = 0;  // the parameters up to the last local one
-  for (size_t i = 0; i < parameterNames.size(); ++i) {
-    if (isLocalName(parameterNames[i])) locals = i + 1;
+  bool globals = false;
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (isLocalName(names[i])) {
+      locals = i + 1;
+    } else {
+      globals = true;
+    }
   }
   if (locals > 0) {
-    appendOut("params [");
+    text.append("params [");
     for (size_t i = 0; i < locals; ++i) {
-      if (i > 0) appendOut(", ");
-      appendOut("\"");
-      if (isLocalName(parameterNames[i])) appendOut(parameterNames[i]);
-      appendOut("\"");
+      if (i > 0) text.append(", ");
+      text.push_back('"');
+      if (isLocalName(names[i])) text.append(names[i]);
+      text.push_back('"');
     }
-    appendOut("];\n");
+    text.append("];\n");
   }
-  for (size_t i = 0; i < parameterNames.size(); ++i) {
-    if (isLocalName(parameterNames[i])) continue;
+  if (!globals) return;
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (isLocalName(names[i])) continue;
     char digits[24];
     auto [digitsEnd, error] = std::to_chars(digits, digits + sizeof digits, i);
     (void)error;
-    appendOut(parameterNames[i]);
-    appendOut(" = param [");
-    appendOut(std::string_view(digits, static_cast<size_t>(digitsEnd - digits)));
-    appendOut("];\n");
+    text.append(names[i]);
+    text.append(" = param [");
+    text.append(digits, static_cast<size_t>(digitsEnd - digits));
+    text.append("];\n");
   }
 }
 
@@ -320,7 +374,10 @@ void translate(const TokenList& token, const TranslateOptions& options) {
   notes = &mainNotes;
   side.clear();
   // Room for all of it: untouched pages cost nothing, and it never moves.
-  side.reserve(out.capacity());
+  if (side.capacity() < out.capacity()) {
+    side.reserve(out.capacity());
+    preferLargePages(side.data(), side.capacity());
+  }
   sideStarted = false;
   callNames.clear();
   defined.clear();

@@ -16,12 +16,19 @@ constexpr bool isDigit(char c) {
   return c >= '0' && c <= '9';
 }
 
-// Most calls spell a name as its definition does: one compare, then the folded one.
+// Most calls spell a name as its definition does: the bytes compared eight at a time, and only
+// when they differ, folded.
 bool sameName(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
-  if (a == b) return true;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (foldKeywordCase(a[i]) != foldKeywordCase(b[i])) return false;
+  size_t at = 0;
+  for (; at + 8 <= a.size(); at += 8) {
+    uint64_t left, right;
+    std::memcpy(&left, a.data() + at, 8);
+    std::memcpy(&right, b.data() + at, 8);
+    if (left != right) break;
+  }
+  for (; at < a.size(); ++at) {
+    if (a[at] != b[at] && foldKeywordCase(a[at]) != foldKeywordCase(b[at])) return false;
   }
   return true;
 }
@@ -74,12 +81,14 @@ void FunctionNames::grow() {
 }
 
 void FunctionNames::add(std::string_view name) {
-  if (name.empty() || contains(name)) return;
+  if (name.empty()) return;
   if ((count_ + 1) * 2 > slots_.size()) grow();
   uint64_t hash = hashOf(name);
   size_t mask = slots_.size() - 1;
   size_t at = hash & mask;
-  while (slots_[at].size != 0) at = (at + 1) & mask;
+  for (; slots_[at].size != 0; at = (at + 1) & mask) {
+    if (slots_[at].hash == hash && sameName(nameAt(slots_[at]), name)) return;
+  }
   slots_[at] = Slot{hash, static_cast<uint32_t>(text_.size()), static_cast<uint32_t>(name.size())};
   text_.append(name);
   ++count_;
