@@ -56,6 +56,7 @@ void CommandForms::write(const TokenList& tokens, int64_t stop, ExpressionWriter
   auto hasRight = [](const Form& form) { return form.rightClose > form.leftClose + 2; };
   std::vector<const Form*> within;  // the complete forms around the current token, innermost last
   size_t next = 0;
+  writer.writingForms();
   for (int64_t i = forms_.front().dollar; i < stop;) {
     while (next < forms_.size() && (forms_[next].rightClose < 0 || forms_[next].dollar < i)) ++next;
     if (next < forms_.size() && forms_[next].dollar == i) {

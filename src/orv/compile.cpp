@@ -94,8 +94,12 @@ Compilation compileSource(const Source& source, const CompileOptions& options, T
       }
       // Reserve the SQF text here rather than in Parse, so that its pages are prefaulted ahead of
       // the translator too.
-      std::string& sqfText = reserveOut(expectedListingSize(source.text.size()));
-      lexing.keepPagesAheadToo(sqfText.data(), sqfText.capacity(), options.indent);
+      // Engine SQF grows at the end, in place: the top-level functions go first and calls are
+      // settled, so it gets the room that indenting gets.
+      const bool grows = options.indent || options.mode == SqfMode::Engine;
+      size_t listing = expectedListingSize(source.text.size());
+      std::string& sqfText = reserveOut(grows ? listing + listing / 2 : listing);
+      lexing.keepPagesAheadToo(sqfText.data(), sqfText.capacity(), grows);
       try {
         if (hold) {
           result.held = std::make_shared<HeldSqf>();

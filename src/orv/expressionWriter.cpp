@@ -26,6 +26,7 @@ void ExpressionWriter::start(const TokenList& tokens, int64_t first, std::string
                              std::vector<PendingCall>& calls) {
   tokens_ = &tokens;
   first_ = first;
+  forms_ = false;
   sink_ = &sink;
   calls_ = &calls;
   firstCall_ = calls.size();
@@ -133,7 +134,7 @@ void ExpressionWriter::openParen(int64_t index) {
                         ? 0
                         : endingName(before);
   std::string_view name = before.substr(before.size() - nameSize);
-  if (nameSize > 0 && this->before(index - 1) == "$") nameSize = 0;
+  if (nameSize > 0 && forms_ && this->before(index - 1) == "$") nameSize = 0;
   if (nameSize > 0) {
     sink.resize(sink.size() - nameSize);
     if (isFunction(name)) {

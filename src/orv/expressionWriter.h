@@ -76,6 +76,8 @@ class ExpressionWriter {
   }
   // Text of a command form's own, around its operands.
   void text(std::string_view text);
+  // The tokens from here on come from a command form's writing: a token may follow a `$` there.
+  void writingForms() { forms_ = true; }
   // A command form's operand list opens or closes.
   void openList();
   void closeList();
@@ -115,6 +117,7 @@ class ExpressionWriter {
   // unless that one is a command form's own: the form's "(" are no tokens here.
   const TokenList* tokens_ = nullptr;
   int64_t first_ = 0;
+  bool forms_ = false;
   // The token before `index` in the expression, if there is one.
   std::string_view before(int64_t index) const {
     return index - 1 >= first_ ? (*tokens_)[static_cast<size_t>(index - 1)].token

@@ -75,18 +75,24 @@ bool isLocalName(std::string_view text) {
 // Engine SQF writes the top-level statements to the main part, except top-level functions once
 // another statement has been written: those go to the side part, which goes in where the first
 // other statement started.
+// The parts, as pointers: a thread_local with a destructor is reached through an init check at
+// each use, and this runs per top-level statement.
+thread_local constinit std::string* mainText = nullptr;
+thread_local constinit std::string* sideText = nullptr;
+thread_local constinit DraftNotes* mainPart = nullptr;
+thread_local constinit DraftNotes* sidePart = nullptr;
 void writeTopLevelTo(bool function) {
   if (function && sideStarted) {
-    outText = &side;
-    notes = &sideNotes;
+    outText = sideText;
+    notes = sidePart;
     return;
   }
   if (!function && !sideStarted) {
     sideStarted = true;
-    mainNotes.insertions.push_back({out.size(), Insertion::Kind::Side});
+    mainPart->insertions.push_back({mainText->size(), Insertion::Kind::Side});
   }
-  outText = &out;
-  notes = &mainNotes;
+  outText = mainText;
+  notes = mainPart;
 }
 
 // Whether the current token ends a statement list: "}", "case" or "default". One lookup; the
@@ -168,15 +174,13 @@ bool closeOperands(size_t at, std::string_view lead, size_t arguments) {
 
 // What a one-byte token is to an expression in engine SQF: a bit each, tested one by one (a
 // switch on them would compile to a jump table, whose target the processor seldom guesses).
-enum Role : uint8_t {
-  kPlain = 0,
-  kStop = 1,
-  kOpen = 2,
-  kClose = 4,
-  kComma = 8,
-  kOperator = 16,
-  kDollar = 32,
-};
+constexpr uint8_t kPlain = 0;
+constexpr uint8_t kStop = 1;
+constexpr uint8_t kOpen = 2;
+constexpr uint8_t kClose = 4;
+constexpr uint8_t kComma = 8;
+constexpr uint8_t kOperator = 16;
+constexpr uint8_t kDollar = 32;
 constexpr std::array<uint8_t, 256> kExpressionRoles = [] {
   std::array<uint8_t, 256> roles{};
   for (char c : std::string_view(":;{}")) roles[static_cast<unsigned char>(c)] = kStop;
@@ -198,7 +202,8 @@ int64_t bracketsAfterTokens(int64_t from, int64_t to, int64_t depth) {
   std::string_view last = (*tokens)[static_cast<size_t>(to - 1)].token;
   if (!hasBrackets(std::string_view(begin, static_cast<size_t>(last.data() + last.size() - begin))))
     return depth;
-  for (int64_t i = from; i < to; ++i) depth = bracketsAfter((*tokens)[static_cast<size_t>(i)].token, depth);
+  for (int64_t i = from; i < to; ++i)
+    depth = bracketsAfter((*tokens)[static_cast<size_t>(i)].token, depth);
   return depth;
 }
 
@@ -228,7 +233,8 @@ int64_t bracketsAfterTokens(int64_t from, int64_t to, int64_t depth) {
   for (;;) {
     if (!haveToken()) failNoMoreTokens(tokenIndex == afterFirst ? ";" : "");
     std::string_view text = (*tokens)[static_cast<size_t>(tokenIndex)].token;
-    uint8_t role = text.size() == 1 ? kExpressionRoles[static_cast<unsigned char>(text[0])] : kPlain;
+    uint8_t role =
+        text.size() == 1 ? kExpressionRoles[static_cast<unsigned char>(text[0])] : kPlain;
     if (role == kPlain) {
       if (forms.active()) {
         forms.take(tokenIndex, text, openingBrackets);
@@ -284,7 +290,8 @@ void engineExpression(std::string& sink, std::vector<PendingCall>& calls, bool t
   for (;;) {
     if (!haveToken()) failNoMoreTokens(tokenIndex == afterFirst ? ";" : "");
     std::string_view text = (*tokens)[static_cast<size_t>(tokenIndex)].token;
-    uint8_t role = text.size() == 1 ? kExpressionRoles[static_cast<unsigned char>(text[0])] : kPlain;
+    uint8_t role =
+        text.size() == 1 ? kExpressionRoles[static_cast<unsigned char>(text[0])] : kPlain;
     if (role != kPlain) {
       if ((role & kStop) != 0) return;
       break;
@@ -368,6 +375,10 @@ void translate(const TokenList& token, const TranslateOptions& options) {
   initParser(token, options);
   reserveOut(token.expectedListingSize());
   outText = &out;
+  mainText = &out;
+  sideText = &side;
+  mainPart = &mainNotes;
+  sidePart = &sideNotes;
   nestingDepth = 0;
   mainNotes.clear();
   sideNotes.clear();
@@ -557,18 +568,15 @@ void parseVar() {
   if (engineMode && isLocalName(name.token)) {
     // `private`: a local name then belongs to this scope, not to a caller's of the same name.
     next();
+    std::string& text = outBuffer();
     if (accept("=")) {
       next();
-      appendOut("private ");
-      appendOut(name.token);
-      appendOut(" = ");
+      text.append("private ").append(name.token).append(" = ");
       parseExpression(true);
     } else {
-      appendOut("private \"");
-      appendOut(name.token);
-      appendOut("\"");
+      text.append("private \"").append(name.token).append("\"");
     }
-    appendOut(";\n");
+    outBuffer().append(";\n");
     expect(";");
     return;
   }

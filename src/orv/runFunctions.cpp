@@ -1,5 +1,6 @@
 #include "orv/runFunctions.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "orv/lexicalRules.h"
@@ -27,6 +28,12 @@ bool sameName(std::string_view a, std::string_view b) {
     std::memcpy(&right, b.data() + at, 8);
     if (left != right) break;
   }
+  if (at < a.size() && at + 8 > a.size()) {
+    uint64_t left = 0, right = 0;
+    std::memcpy(&left, a.data() + at, a.size() - at);
+    std::memcpy(&right, b.data() + at, a.size() - at);
+    if (left == right) return true;
+  }
   for (; at < a.size(); ++at) {
     if (a[at] != b[at] && foldKeywordCase(a[at]) != foldKeywordCase(b[at])) return false;
   }
@@ -43,22 +50,17 @@ size_t endingName(std::string_view text) {
 }
 
 uint64_t FunctionNames::hashOf(std::string_view name) {
-  // Eight bytes at a time, each with its 0x20 bit set: names that differ only in the case of A-Z
-  // hash alike (and a few others, which the compare tells apart).
-  uint64_t hash = 0x9E3779B97F4A7C15ULL ^ name.size();
-  size_t at = 0;
-  for (; at + 8 <= name.size(); at += 8) {
-    uint64_t word;
-    std::memcpy(&word, name.data() + at, 8);
-    hash = (hash ^ (word | 0x2020202020202020ULL)) * 0xBF58476D1CE4E5B9ULL;
-    hash ^= hash >> 29;
-  }
-  if (at < name.size()) {
-    uint64_t word = 0;
-    std::memcpy(&word, name.data() + at, name.size() - at);
-    hash = (hash ^ (word | 0x2020202020202020ULL)) * 0xBF58476D1CE4E5B9ULL;
-    hash ^= hash >> 29;
-  }
+  // The first and the last eight bytes (fewer for a short name), each with its 0x20 bit set so that
+  // names that differ only in the case of A-Z hash alike, and the length: a few operations, and
+  // names that share them anyway are told apart by the compare.
+  uint64_t head = 0;
+  uint64_t tail = 0;
+  size_t n = std::min<size_t>(name.size(), 8);
+  std::memcpy(&head, name.data(), n);
+  std::memcpy(&tail, name.data() + name.size() - n, n);
+  uint64_t hash = ((head | 0x2020202020202020ULL) * 0x9E3779B97F4A7C15ULL) ^
+                  ((tail | 0x2020202020202020ULL) * 0xBF58476D1CE4E5B9ULL) ^ name.size();
+  hash ^= hash >> 31;
   return hash | 1;  // never 0
 }
 
