@@ -402,6 +402,21 @@ TEST(EngineRun, CallsOfTheRunsFunctionsAreSettledWithThem) {
   EXPECT_EQ(orv::Parse(tokenize(source, kEngine), kEngine),
             "wave = {\n};\nx = greet(1)+([2] call wave);\n");
 
+  // What the translator learns of each call inside an expression, for the warnings about calls:
+  // the name's token and the count of arguments, however the call is settled.
+  orv::TokenList noted = tokenize(
+      "x = f(1, 2) + g() + 1h([a, b], c) + str(f(y)) + $max(f())(k(1)); func f() { }", kEngine);
+  orv::TranslateOptions noting = kEngine;
+  noting.noteCalls = true;
+  orv::Parse(noted, noting);
+  std::vector<std::pair<std::string, uint32_t>> sites;
+  for (const orv::CallSite& site : orv::lastCallSites()) {
+    std::string_view token = noted[static_cast<size_t>(site.nameToken)].token;
+    sites.emplace_back(token.substr(token.size() - orv::endingName(token)), site.arguments);
+  }
+  EXPECT_EQ(sites, (std::vector<std::pair<std::string, uint32_t>>{
+                       {"f", 2}, {"g", 0}, {"h", 2}, {"str", 1}, {"f", 1}, {"f", 0}, {"k", 1}}));
+
   orv::TokenList tokens = tokenize("x = greet(1) + wave(2) + hint(3); func wave() { }", kEngine);
   orv::SqfDraft draft = orv::ParseDraft(tokens, kEngine);
   EXPECT_EQ(orv::outsideNames(draft), (std::vector<std::string>{"greet", "hint"}));

@@ -54,7 +54,8 @@ Compilation compileSource(const Source& source, const CompileOptions& options, T
   Compilation result;
   tokens.clear();
   const bool hold = options.holdCalls && options.mode == SqfMode::Engine;
-  TranslateOptions translation{options.mode, options.functions, hold};
+  TranslateOptions translation{options.mode, options.functions, hold || options.noteCalls,
+                               options.noteCalls};
   NullOutput noListings;
   Output& listings = options.listings != nullptr ? *options.listings : noListings;
   // The warnings' text scan runs in parallel with translation from the start; their token scan
@@ -113,6 +114,10 @@ Compilation compileSource(const Source& source, const CompileOptions& options, T
       lexing.finish();
     }
     if (translationFailure) throw *translationFailure;
+    if (options.noteCalls) {
+      result.functions = lastFunctions();
+      result.calls = lastCallSites();
+    }
     if (hold) {
       HeldSqf& held = *result.held;
       result.functions = lastFunctions();

@@ -17,6 +17,7 @@
 #include "orv/base/sourceFile.h"
 #include "orv/report/diagnostic.h"
 #include "orv/runFunctions.h"
+#include "orv/sqfDraft.h"
 #include "orv/translateOptions.h"
 #include "orv/warnings/warningOptions.h"
 
@@ -48,6 +49,9 @@ struct CompileOptions {
   // for finishCompilation, once the functions of every input are known. The compilation then holds
   // the source's functions and the names it calls but does not define.
   bool holdCalls = false;
+  // Engine SQF: note the functions the source defines and the calls inside its expressions
+  // (Compilation::functions, ::calls), for warnings about them.
+  bool noteCalls = false;
 };
 
 struct HeldSqf;
@@ -68,6 +72,8 @@ struct Compilation {
   // expressions without defining them, and its SQF until finishCompilation writes `sqf`.
   std::vector<FunctionDefinition> functions;
   std::vector<std::string> outsideCalls;
+  // With noteCalls: every `name(…)` inside an expression, in source order.
+  std::vector<CallSite> calls;
   std::shared_ptr<HeldSqf> held;
 };
 

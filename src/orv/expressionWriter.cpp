@@ -153,6 +153,11 @@ void ExpressionWriter::openParen(int64_t index) {
   } else {
     sink.push_back('(');
   }
+  if (group.call != Call::None && sites_ != nullptr) {
+    group.site = sites_->size();
+    group.args = sink.size();
+    sites_->push_back({index - 1, 0});
+  }
   groups_.push_back(group);
 }
 
@@ -169,6 +174,9 @@ void ExpressionWriter::closeParen() {
     }
     Group group = groups_.back();
     groups_.pop_back();
+    if (group.call != Call::None && sites_ != nullptr) {
+      (*sites_)[group.site].arguments = sink.size() > group.args ? group.commas + 1 : 0;
+    }
     if (group.call == Call::Known) {
       sink.append(kCallTail);
       sink.append(group.name);
@@ -181,6 +189,7 @@ void ExpressionWriter::closeParen() {
 
 void ExpressionWriter::comma() {
   closeOperands(groups_.back());
+  if (sites_ != nullptr && groups_.back().squares == 0) ++groups_.back().commas;
   sink_->append(", ");
 }
 

@@ -41,10 +41,13 @@ class ExpressionWriter {
  public:
   // For a translation: the functions known so far are the source's own (`defined`, which grows)
   // and the run's (or none); pending calls' names go to `names`.
-  void bind(const FunctionNames& defined, const RunFunctions* run, std::string& names) {
+  // `sites`, if given, gets every call site.
+  void bind(const FunctionNames& defined, const RunFunctions* run, std::string& names,
+            std::vector<CallSite>* sites) {
     defined_ = &defined;
     run_ = run;
     names_ = &names;
+    sites_ = sites;
   }
 
   // Starts an expression, of `tokens` from `first` on, written at the end of `sink`, its pending
@@ -73,6 +76,8 @@ class ExpressionWriter {
     } else {
       sink_->append(text);
     }
+    // A noted call counts the "," of its own, outside its "[".
+    if (sites_ != nullptr) groups_.back().squares = bracketsAfter(text, groups_.back().squares);
   }
   // Text of a command form's own, around its operands.
   void text(std::string_view text);
@@ -95,6 +100,10 @@ class ExpressionWriter {
     size_t open = 0;          // a known call: where its "([" starts
     size_t pending = 0;       // a pending call: its index in calls_
     std::string_view name{};  // a known call's name
+    size_t site = 0;          // a call: its index in sites_, when noted
+    uint32_t commas = 0;      // a noted call: the "," of its own so far
+    int64_t squares = 0;      // ... and the "[" open in it
+    size_t args = 0;          // a noted call: where its arguments start
   };
 
   void oneByte(int64_t index, std::string_view text);
@@ -108,6 +117,7 @@ class ExpressionWriter {
   const FunctionNames* defined_ = nullptr;
   const RunFunctions* run_ = nullptr;
   std::string* names_ = nullptr;
+  std::vector<CallSite>* sites_ = nullptr;
   std::string* sink_ = nullptr;
   std::vector<PendingCall>* calls_ = nullptr;
   size_t firstCall_ = 0;  // the first of calls_ that this expression noted

@@ -52,6 +52,7 @@ thread_local std::vector<PendingCall> collectedCalls;
 // The functions this translation defines, when asked for.
 thread_local bool noteFunctions = false;
 thread_local std::vector<FunctionDefinition> definitions;
+thread_local std::vector<CallSite> callSites;
 
 // Where the final SQF of the last translation holds its blocks and naming braces.
 thread_local ShapeEdits finalShape;
@@ -368,6 +369,10 @@ const std::vector<FunctionDefinition>& lastFunctions() {
   return definitions;
 }
 
+const std::vector<CallSite>& lastCallSites() {
+  return callSites;
+}
+
 namespace {
 
 // Translates the whole list into the draft's parts.
@@ -394,7 +399,8 @@ void translate(const TokenList& token, const TranslateOptions& options) {
   defined.clear();
   collectedCalls.clear();
   runFunctions = options.functions;
-  writer.bind(defined, options.functions, callNames);
+  callSites.clear();
+  writer.bind(defined, options.functions, callNames, options.noteCalls ? &callSites : nullptr);
   noteFunctions = options.noteFunctions;
   definitions.clear();
   // The file's own scope name goes first, if a return outside any function needs it.

@@ -39,8 +39,10 @@ std::string Parse(const TokenList& token, const TranslateOptions& options);
 // Where the SQF of this thread's last successful Parse holds its `sqf:` blocks and the "}" that
 // name variables, for indenting it (indentOutput).
 const ShapeEdits& lastShapeEdits();
-// The functions that this thread's last translation defined, if its options asked for them.
+// The functions that this thread's last translation defined, and the calls inside its expressions,
+// if its options asked for them.
 const std::vector<FunctionDefinition>& lastFunctions();
+const std::vector<CallSite>& lastCallSites();
 // Engine SQF: the translation as a draft whose calls of names it does not define stay pending,
 // for a run that learns the functions of all its inputs first; finishDraft settles them with
 // `functions` and gives the final SQF and its shape edits.

@@ -44,6 +44,14 @@ struct PendingCall {
   uint32_t nameSize;
 };
 
+// A `name(…)` inside an expression, as the translator read it: the token that ends with the name,
+// and how many arguments its parentheses hold (0 for none, else one more than the commas of their
+// own). Whether the name is a function of the run, the run's table tells.
+struct CallSite {
+  int64_t nameToken;
+  uint32_t arguments;
+};
+
 // What one part of the text holds besides the text.
 struct DraftNotes {
   std::vector<Insertion> insertions;  // in the order of their places

@@ -19,8 +19,10 @@ struct TranslateOptions {
   SqfMode mode = SqfMode::Literal;
   // Engine SQF: the functions of the other inputs of the run, besides the source's own.
   const RunFunctions* functions = nullptr;
-  // Keep the source's function definitions (name, parameters, token) for lastFunctions().
+  // Keep the source's function definitions (name, parameters, token) for lastFunctions(), and the
+  // calls inside its expressions for lastCallSites().
   bool noteFunctions = false;
+  bool noteCalls = false;
 };
 
 }  // namespace orv
