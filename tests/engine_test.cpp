@@ -418,10 +418,22 @@ TEST(EngineRun, CallsOfTheRunsFunctionsAreSettledWithThem) {
                        {"f", 2}, {"g", 0}, {"h", 2}, {"str", 1}, {"f", 1}, {"f", 0}, {"k", 1}}));
 
   orv::TokenList tokens = tokenize("x = greet(1) + wave(2) + hint(3); func wave() { }", kEngine);
-  orv::SqfDraft draft = orv::ParseDraft(tokens, kEngine);
-  EXPECT_EQ(orv::outsideNames(draft), (std::vector<std::string>{"greet", "hint"}));
+  orv::TranslateOptions drafting = kEngine;
+  drafting.noteFunctions = true;
+  orv::DraftView draft = orv::ParseDraft(tokens, drafting);
+  EXPECT_EQ(orv::lastOutsideNames(), (std::vector<std::string>{"greet", "hint"}));
+  // Kept apart from this thread's buffers, and finished with a table that holds every input's
+  // functions, this source's too.
+  std::vector<char> kept;
+  kept.reserve(1 << 16);
+  orv::DraftView held = orv::copyDraft(draft, [&](size_t bytes) {
+    kept.resize(bytes);
+    return kept.data();
+  });
+  run.addFile("main.orv", orv::lastFunctions());
+  orv::Parse(tokenize("y = 1;", kEngine), kEngine);  // the thread's buffers serve another source
   orv::ShapeEdits shape;
-  EXPECT_EQ(orv::finishDraft(draft, &run, shape),
+  EXPECT_EQ(orv::finishDraft(held, &run, shape),
             "wave = {\n};\nx = ([1] call greet)+([2] call wave)+hint(3);\n");
 }
 

@@ -2,6 +2,7 @@
 
 #include <thread>
 
+#include "orv/base/prefault.h"
 #include "orv/indent/indent.h"
 #include "orv/parser.h"
 #include "orv/parserHelper.h"
@@ -16,7 +17,8 @@ namespace orv {
 
 // A compilation's SQF whose calls wait for the run's functions, and how to indent it then.
 struct HeldSqf {
-  SqfDraft draft;
+  DraftView draft;
+  std::unique_ptr<char[]> own;  // the draft's memory, when no HeldMemory keeps it
   bool indent = false;
   std::string shapes;  // the lines' shapes, when the draft's edits cannot tell them
 };
@@ -104,7 +106,14 @@ Compilation compileSource(const Source& source, const CompileOptions& options, T
       try {
         if (hold) {
           result.held = std::make_shared<HeldSqf>();
-          result.held->draft = ParseDraft(tokens, translation);
+          HeldSqf& held = *result.held;
+          DraftView draft = ParseDraft(tokens, translation);
+          result.outsideCalls = lastOutsideNames();
+          held.draft = copyDraft(draft, [&](size_t bytes) {
+            if (options.heldMemory != nullptr) return options.heldMemory->allocate(bytes);
+            held.own.reset(new char[bytes]);
+            return held.own.get();
+          });
         } else {
           result.sqf = Parse(tokens, translation);
         }
@@ -115,18 +124,23 @@ Compilation compileSource(const Source& source, const CompileOptions& options, T
     }
     if (translationFailure) throw *translationFailure;
     if (options.noteCalls) {
-      result.functions = lastFunctions();
+      result.functions = std::move(lastFunctions());
       result.calls = lastCallSites();
     }
     if (hold) {
       HeldSqf& held = *result.held;
-      result.functions = lastFunctions();
-      result.outsideCalls = outsideNames(held.draft);
+      result.functions = std::move(lastFunctions());
       held.indent = options.indent;
       // The tokens are gone by the time the calls are settled: take the lines' shapes now if the
       // edits will not tell them.
-      if (options.indent && !(editsTellTheShapes(held.draft.text, held.draft.mainNotes.shape) &&
-                              editsTellTheShapes(held.draft.side, held.draft.sideNotes.shape))) {
+      auto shapeOf = [](const NotesView& notes) {
+        ShapeEdits shape;
+        shape.blocks.assign(notes.blocks.begin(), notes.blocks.end());
+        shape.namingBraces.assign(notes.namingBraces.begin(), notes.namingBraces.end());
+        return shape;
+      };
+      if (options.indent && !(editsTellTheShapes(held.draft.text, shapeOf(held.draft.mainNotes)) &&
+                              editsTellTheShapes(held.draft.side, shapeOf(held.draft.sideNotes)))) {
         held.shapes = lineShapes(tokens, translation);
       }
     } else if (options.indent) {
@@ -167,6 +181,26 @@ Compilation compileSource(const Source& source, const CompileOptions& options, T
 }
 
 }  // namespace
+
+HeldMemory::HeldMemory() = default;
+HeldMemory::~HeldMemory() = default;
+
+char* HeldMemory::allocate(size_t bytes) {
+  bytes = (bytes + 7) & ~size_t{7};
+  if (bytes > left_) {
+    // Blocks of kLargePagesFrom bytes, the size from which large pages are asked for: a few faults
+    // per block instead of one per page of each held text.
+    size_t block = std::max(bytes, kLargePagesFrom);
+    blocks_.emplace_back(new char[block]);
+    free_ = blocks_.back().get();
+    left_ = block;
+    preferLargePages(free_, block);
+  }
+  char* at = free_;
+  free_ += bytes;
+  left_ -= bytes;
+  return at;
+}
 
 CompileMemory::CompileMemory() : tokens_(std::make_unique<TokenList>()) {}
 CompileMemory::~CompileMemory() = default;

@@ -29,6 +29,22 @@ class TokenList;
 // well above the usual 8 MiB, also with a sanitizer's larger frames.
 inline constexpr size_t kTranslationStack = size_t{64} << 20;
 
+// Memory that compilations with holdCalls keep their SQF in until it is finished: large blocks,
+// with large pages, freed all at once. One per thread; it must outlive the compilations.
+class HeldMemory {
+ public:
+  HeldMemory();
+  ~HeldMemory();
+  HeldMemory(const HeldMemory&) = delete;
+  HeldMemory& operator=(const HeldMemory&) = delete;
+  char* allocate(size_t bytes);
+
+ private:
+  std::vector<std::unique_ptr<char[]>> blocks_;
+  char* free_ = nullptr;
+  size_t left_ = 0;
+};
+
 struct CompileOptions {
   SqfMode mode = SqfMode::Literal;
   // Which warnings to report and which fail the source. Under -w (`none`) failure reports also
@@ -49,12 +65,15 @@ struct CompileOptions {
   // for finishCompilation, once the functions of every input are known. The compilation then holds
   // the source's functions and the names it calls but does not define.
   bool holdCalls = false;
+  // Where held SQF is kept (else in the compilation itself).
+  HeldMemory* heldMemory = nullptr;
   // Engine SQF: note the functions the source defines and the calls inside its expressions
   // (Compilation::functions, ::calls), for warnings about them.
   bool noteCalls = false;
 };
 
 struct HeldSqf;
+
 
 struct Compilation {
   bool translated = false;

@@ -365,7 +365,7 @@ const ShapeEdits& lastShapeEdits() {
   return finalShape;
 }
 
-const std::vector<FunctionDefinition>& lastFunctions() {
+std::vector<FunctionDefinition>& lastFunctions() {
   return definitions;
 }
 
@@ -421,29 +421,32 @@ void translate(const TokenList& token, const TranslateOptions& options) {
 std::string Parse(const TokenList& token, const TranslateOptions& options) {
   translate(token, options);
   if (engineMode) {
-    finalShape = finishSqf(out, side, mainNotes, sideNotes, callNames, defined, runFunctions);
+    finalShape = finishSqf(out, side, viewOf(mainNotes), viewOf(sideNotes), callNames, defined,
+                           runFunctions);
   } else {
     finalShape = std::move(mainNotes.shape);
   }
   return std::move(out);
 }
 
-SqfDraft ParseDraft(const TokenList& token, const TranslateOptions& options) {
+DraftView ParseDraft(const TokenList& token, const TranslateOptions& options) {
   translate(token, options);
-  SqfDraft draft;
-  draft.text = std::move(out);
-  draft.side = std::move(side);
-  draft.mainNotes = std::move(mainNotes);
-  draft.sideNotes = std::move(sideNotes);
-  draft.names = std::move(callNames);
-  draft.defined = std::move(defined);
-  return draft;
+  return {out, side, viewOf(mainNotes), viewOf(sideNotes), callNames};
 }
 
-std::string finishDraft(SqfDraft& draft, const RunFunctions* functions, ShapeEdits& shape) {
-  shape = finishSqf(draft.text, draft.side, draft.mainNotes, draft.sideNotes, draft.names,
-                    draft.defined, functions);
-  return std::move(draft.text);
+std::vector<std::string> lastOutsideNames() {
+  return outsideNames({out, side, viewOf(mainNotes), viewOf(sideNotes), callNames}, defined);
+}
+
+std::string finishDraft(const DraftView& draft, const RunFunctions* functions, ShapeEdits& shape) {
+  // Finished in this thread's output buffer, which the next draft reuses once it is given back
+  // (recycleOut). The run's table holds the source's own functions too.
+  static const FunctionNames none;
+  std::string& text = outBuffer();
+  text.assign(draft.text);
+  shape = finishSqf(text, draft.side, draft.mainNotes, draft.sideNotes, draft.names, none,
+                    functions);
+  return std::move(text);
 }
 
 // ---- Statement lists and simple statements -----------------------------------------------------

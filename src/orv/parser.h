@@ -41,13 +41,16 @@ std::string Parse(const TokenList& token, const TranslateOptions& options);
 const ShapeEdits& lastShapeEdits();
 // The functions that this thread's last translation defined, and the calls inside its expressions,
 // if its options asked for them.
-const std::vector<FunctionDefinition>& lastFunctions();
+std::vector<FunctionDefinition>& lastFunctions();
 const std::vector<CallSite>& lastCallSites();
 // Engine SQF: the translation as a draft whose calls of names it does not define stay pending,
-// for a run that learns the functions of all its inputs first; finishDraft settles them with
-// `functions` and gives the final SQF and its shape edits.
-SqfDraft ParseDraft(const TokenList& token, const TranslateOptions& options);
-std::string finishDraft(SqfDraft& draft, const RunFunctions* functions, ShapeEdits& shape);
+// for a run that learns the functions of all its inputs first: views of this thread's buffers,
+// until its next translation (copyDraft keeps one). lastOutsideNames() are the names its pending
+// calls name that it does not define. finishDraft settles them with `functions` (which hold the
+// source's own too) and gives the final SQF and its shape edits.
+DraftView ParseDraft(const TokenList& token, const TranslateOptions& options);
+std::vector<std::string> lastOutsideNames();
+std::string finishDraft(const DraftView& draft, const RunFunctions* functions, ShapeEdits& shape);
 
 void parseBlock();
 void parseStatement();

@@ -66,7 +66,12 @@ uint64_t FunctionNames::hashOf(std::string_view name) {
 
 void FunctionNames::clear() {
   text_.clear();
-  slots_.clear();
+  // A small table keeps its slots for the next source's names; a large one gives them back.
+  if (slots_.size() <= 4096) {
+    std::fill(slots_.begin(), slots_.end(), Slot{});
+  } else {
+    slots_.clear();
+  }
   count_ = 0;
 }
 
@@ -108,7 +113,15 @@ bool FunctionNames::contains(std::string_view name) const {
 }
 
 void RunFunctions::addFile(std::string path, std::vector<FunctionDefinition> functions) {
+  addNames(functions);
+  keepFile(std::move(path), std::move(functions));
+}
+
+void RunFunctions::addNames(const std::vector<FunctionDefinition>& functions) {
   for (const FunctionDefinition& function : functions) names_.add(function.name);
+}
+
+void RunFunctions::keepFile(std::string path, std::vector<FunctionDefinition> functions) {
   files_.push_back({std::move(path), std::move(functions)});
 }
 

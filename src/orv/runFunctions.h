@@ -57,6 +57,10 @@ class RunFunctions {
     std::vector<FunctionDefinition> functions;
   };
   void addFile(std::string path, std::vector<FunctionDefinition> functions);
+  // The same in two steps, for a run whose workers add the names as their sources are translated
+  // (under a lock of the caller's) and the files in the run's order at the end.
+  void addNames(const std::vector<FunctionDefinition>& functions);
+  void keepFile(std::string path, std::vector<FunctionDefinition> functions);
   // Whether an input defines a function with this name.
   bool defines(std::string_view name) const { return names_.contains(name); }
   const std::vector<File>& files() const { return files_; }

@@ -12,6 +12,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -64,25 +66,37 @@ struct DraftNotes {
   }
 };
 
-// A whole draft: the main part, and the side part that holds the top-level functions written after
-// the first other top-level statement; the main part notes where the side part goes.
-struct SqfDraft {
-  std::string text;
-  std::string side;
-  DraftNotes mainNotes;
-  DraftNotes sideNotes;
-  std::string names;      // the names of the pending calls
-  FunctionNames defined;  // the source's own functions
+// A part's notes, as read when the draft is finished.
+struct NotesView {
+  std::span<const Insertion> insertions;
+  std::span<const PendingCall> calls;
+  std::span<const ShapeEdits::Range> blocks;
+  std::span<const size_t> namingBraces;
 };
+NotesView viewOf(const DraftNotes& notes);
+
+// A whole draft: the main part, and the side part that holds the top-level functions written after
+// the first other top-level statement; the main part notes where the side part goes. Views of
+// memory its holder keeps.
+struct DraftView {
+  std::string_view text;
+  std::string_view side;
+  NotesView mainNotes;
+  NotesView sideNotes;
+  std::string_view names;  // the names of the pending calls
+};
+// The same draft, copied into memory that `allocate(bytes)` gives (8-byte aligned), in one block.
+DraftView copyDraft(const DraftView& draft, const std::function<char*(size_t)>& allocate);
 
 // Settles each pending call (a call when `defined` or `run` holds its name) and puts the parts
-// together in `text`, which grows in place. Returns where the final text holds the shape edits.
-ShapeEdits finishSqf(std::string& text, std::string_view side, const DraftNotes& mainNotes,
-                     const DraftNotes& sideNotes, std::string_view names,
+// together in `text`, the main part, which grows in place. Returns where the final text holds the
+// shape edits.
+ShapeEdits finishSqf(std::string& text, std::string_view side, const NotesView& mainNotes,
+                     const NotesView& sideNotes, std::string_view names,
                      const FunctionNames& defined, const RunFunctions* run);
 
-// The names of the pending calls that neither `defined` holds: the names that would change the
+// The names of the pending calls that `defined` does not hold: the names that would change the
 // translation if another input defined them.
-std::vector<std::string> outsideNames(const SqfDraft& draft);
+std::vector<std::string> outsideNames(const DraftView& draft, const FunctionNames& defined);
 
 }  // namespace orv

@@ -32,7 +32,7 @@ void writeOutput(const Options& options, const Job& job, JobResult& result,
 }  // namespace
 
 JobResult compileJob(const Options& options, const Job& job, WorkerMemory& memory,
-                     const RunFunctions* functions) {
+                     const RunFunctions* functions, HeldMemory* held) {
   JobResult result;
   const SourceFile& source = memory.read(job.source.c_str());
   if (source.error != 0) {
@@ -45,11 +45,11 @@ JobResult compileJob(const Options& options, const Job& job, WorkerMemory& memor
   if (options.listings) {
     listings.text = "==> " + job.source + " <==\n";
     translation =
-        translate(job.source, source, options, listings, memory.compileMemory(), functions);
+        translate(job.source, source, options, listings, memory.compileMemory(), functions, held);
     result.report = std::move(listings.text);
   } else {
     translation =
-        translate(job.source, source, options, noListings, memory.compileMemory(), functions);
+        translate(job.source, source, options, noListings, memory.compileMemory(), functions, held);
   }
   result.report += translation.warning;
   result.warnings = translation.warnings;
@@ -67,11 +67,11 @@ JobResult compileJob(const Options& options, const Job& job, WorkerMemory& memor
 }
 
 void finishJob(const Options& options, const Job& job, JobResult& result,
-               const RunFunctions& functions) {
+               const RunFunctions& functions, WorkerMemory& memory) {
   Translation translation = std::move(result.waiting);
   result.waiting = Translation();
   finishTranslation(translation, functions);
-  writeOutput(options, job, result, translation, nullptr);
+  writeOutput(options, job, result, translation, &memory);
 }
 
 }  // namespace orv::orvc

@@ -27,12 +27,12 @@ struct JobResult {
 };
 
 // Compiles `job` in the worker's reused `memory`, which meanwhile holds only this source and its
-// SQF. Engine SQF waits for the run's functions unless `functions` gives them. Needs a thread with
-// a kTranslationStack stack.
+// SQF. Engine SQF waits for the run's functions unless `functions` gives them, kept in `held`.
+// Needs a thread with a kTranslationStack stack.
 JobResult compileJob(const Options& options, const Job& job, WorkerMemory& memory,
-                     const RunFunctions* functions = nullptr);
+                     const RunFunctions* functions = nullptr, HeldMemory* held = nullptr);
 // Writes the SQF of a job that waited, with the functions of every input of the run.
 void finishJob(const Options& options, const Job& job, JobResult& result,
-               const RunFunctions& functions);
+               const RunFunctions& functions, WorkerMemory& memory);
 
 }  // namespace orv::orvc

@@ -4,6 +4,8 @@
 #include <atomic>
 #include <cerrno>
 #include <filesystem>
+#include <memory>
+#include <mutex>
 #include <system_error>
 #include <utility>
 
@@ -38,6 +40,9 @@ struct JobRun {
   std::vector<JobResult> results;  // the jobs whose SQF waits for the run's functions
   std::vector<size_t> second;      // the jobs of the second round, in `order`
   RunFunctions functions;          // of every source, for the second round
+  std::mutex functionsLock;
+  // Where each worker of the first round keeps the SQF that waits, until the second is done.
+  std::vector<std::unique_ptr<HeldMemory>> held;
   std::atomic<size_t> nextJob{0};
   std::atomic<size_t> compiled{0};
   std::atomic<size_t> failed{0};
@@ -57,10 +62,22 @@ struct JobRun {
   // WorkerMemory. A job whose SQF waits is kept for the second round.
   void translateAll() {
     WorkerMemory memory;
+    HeldMemory* kept;
+    {
+      std::lock_guard lock(functionsLock);
+      held.push_back(std::make_unique<HeldMemory>());
+      kept = held.back().get();
+    }
     for (size_t next; (next = nextJob++) < jobs.size();) {
       size_t job = order[next];
-      JobResult result = compileJob(options, jobs[job], memory);
+      JobResult result = compileJob(options, jobs[job], memory, nullptr, kept);
       if (result.waits()) {
+        {
+          // The run's table of names grows as sources are translated, so that none is left to
+          // build between the rounds.
+          std::lock_guard lock(functionsLock);
+          functions.addNames(result.waiting.waiting.functions);
+        }
         results[job] = std::move(result);
       } else {
         report(job, result);
@@ -70,9 +87,10 @@ struct JobRun {
 
   // The second round: settles each held SQF with the run's functions and writes it.
   void finishAll() {
+    WorkerMemory memory;
     for (size_t next; (next = nextJob++) < second.size();) {
       size_t job = second[next];
-      finishJob(options, jobs[job], results[job], functions);
+      finishJob(options, jobs[job], results[job], functions, memory);
       report(job, results[job]);
       results[job] = JobResult();
     }
@@ -108,8 +126,8 @@ RunCounts compileJobs(const Options& options, const std::vector<Job>& jobs,
   }
   for (size_t job = 0; job < jobs.size(); ++job) {
     if (run.results[job].waits())
-      run.functions.addFile(jobs[job].source,
-                            std::move(run.results[job].waiting.waiting.functions));
+      run.functions.keepFile(jobs[job].source,
+                             std::move(run.results[job].waiting.waiting.functions));
   }
   run.nextJob = 0;
   workers = std::min(workers, run.second.size());

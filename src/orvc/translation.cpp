@@ -8,7 +8,7 @@ namespace {
 
 CompileOptions compileOptions(std::string_view path, const Options& options, Output& listings,
                               bool alone, const RunFunctions* functions = nullptr,
-                              bool holdCalls = false) {
+                              bool holdCalls = false, HeldMemory* held = nullptr) {
   CompileOptions compileOptions;
   compileOptions.mode = options.translation.mode;
   compileOptions.warnings = options.warnings;
@@ -18,6 +18,7 @@ CompileOptions compileOptions(std::string_view path, const Options& options, Out
   compileOptions.path = path;
   compileOptions.functions = functions;
   compileOptions.holdCalls = holdCalls;
+  compileOptions.heldMemory = held;
   return compileOptions;
 }
 
@@ -49,10 +50,12 @@ Translation translate(std::string_view path, const SourceFile& source, const Opt
 }
 
 Translation translate(std::string_view path, const SourceFile& source, const Options& options,
-                      Output& listings, CompileMemory& memory, const RunFunctions* functions) {
+                      Output& listings, CompileMemory& memory, const RunFunctions* functions,
+                      HeldMemory* held) {
   return translation(
       compile(source,
-              compileOptions(path, options, listings, false, functions, functions == nullptr),
+              compileOptions(path, options, listings, false, functions, functions == nullptr,
+                             held),
               memory),
       source.text);
 }

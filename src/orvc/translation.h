@@ -30,10 +30,10 @@ Translation translate(std::string_view path, const SourceFile& source, const Opt
                       Output& listings);
 // The same for a folder-run worker: reuses `memory` across files, and indents on one thread,
 // leaving the other cores to the other workers. With `functions`, the run's functions are known
-// and the SQF is written at once; without, engine SQF waits for them.
+// and the SQF is written at once; without, engine SQF waits for them, kept in `held`.
 Translation translate(std::string_view path, const SourceFile& source, const Options& options,
                       Output& listings, CompileMemory& memory,
-                      const RunFunctions* functions = nullptr);
+                      const RunFunctions* functions = nullptr, HeldMemory* held = nullptr);
 // Whether `translation` waits for the run's functions.
 bool waitsForFunctions(const Translation& translation);
 // Writes the SQF of a translation that waited, with the functions of every input of the run.
