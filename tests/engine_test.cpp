@@ -417,24 +417,45 @@ TEST(EngineRun, CallsOfTheRunsFunctionsAreSettledWithThem) {
   EXPECT_EQ(sites, (std::vector<std::pair<std::string, uint32_t>>{
                        {"f", 2}, {"g", 0}, {"h", 2}, {"str", 1}, {"f", 1}, {"f", 0}, {"k", 1}}));
 
-  orv::TokenList tokens = tokenize("x = greet(1) + wave(2) + hint(3); func wave() { }", kEngine);
-  orv::TranslateOptions drafting = kEngine;
-  drafting.noteFunctions = true;
-  orv::DraftView draft = orv::ParseDraft(tokens, drafting);
-  EXPECT_EQ(orv::lastOutsideNames(), (std::vector<std::string>{"greet", "hint"}));
-  // Kept apart from this thread's buffers, and finished with a table that holds every input's
-  // functions, this source's too.
-  std::vector<char> kept;
-  kept.reserve(1 << 16);
-  orv::DraftView held = orv::copyDraft(draft, [&](size_t bytes) {
-    kept.resize(bytes);
-    return kept.data();
-  });
-  run.addFile("main.orv", orv::lastFunctions());
-  orv::Parse(tokenize("y = 1;", kEngine), kEngine);  // the thread's buffers serve another source
-  orv::ShapeEdits shape;
-  EXPECT_EQ(orv::finishDraft(held, &run, shape),
-            "wave = {\n};\nx = ([1] call greet)+([2] call wave)+hint(3);\n");
+  // The names it calls without defining them, once each, whatever their case: another input of
+  // the run may define them.
+  orv::TokenList tokens =
+      tokenize("x = greet(1) + wave(2) + Hint(3) + hint(4) + wave(); func wave() { }", kEngine);
+  orv::Parse(tokens, noting);
+  EXPECT_EQ(orv::lastOutsideNames(tokens), (std::vector<std::string>{"greet", "Hint"}));
+}
+
+// A run finds its inputs' functions at a glance before it translates any: `func NAME (` with only
+// whitespace between, wherever it stands, but after a `//` on its line.
+TEST(EngineRun, AGlanceFindsTheDefinitions) {
+  struct Row {
+    std::string source;
+    std::vector<std::string> names;
+  };
+  const Row rows[] = {
+      {"func f(a) { }", {"f"}},
+      {"FUNC Greet (x) {}\nx = 1;func\tg\r\n(", {"Greet", "g"}},
+      {"{func h(){func i(){}}}", {"h", "i"}},
+      {"\"a\"func m() /* c */func n()", {"m", "n"}},
+      {"x = \"func s(\";", {"s"}},  // strings are not told apart
+      {"// func old(x) {\nfunc now() {}", {"now"}},
+      {"funcs h() {} myfunc i() {} a.func j() {} func k = 1; func", {}},
+      {"func l /* c */ () {}", {}},  // missed: the run checks
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.source);
+    std::vector<std::string> names;
+    orv::glanceAtFunctions(row.source, names);
+    EXPECT_EQ(names, row.names);
+  }
+  // Wherever the words fall in the eight-byte windows of the scan.
+  for (size_t before = 0; before < 20; ++before) {
+    for (const std::string& after : {std::string(""), std::string(12, ' ')}) {
+      std::vector<std::string> names;
+      orv::glanceAtFunctions(std::string(before, ' ') + "fUnc q()" + after, names);
+      EXPECT_EQ(names, std::vector<std::string>{"q"}) << before;
+    }
+  }
 }
 
 TEST(EngineSqfBlock, TheTextIsTrimmedOnItsOwnLine) {

@@ -273,6 +273,26 @@ TEST(OrvcBuild, TheFunctionsOfEveryInputAreCalledInTheOthers) {
   EXPECT_FALSE(fs::exists(dir.path() / "literal/main.sqf"));
 }
 
+// The run finds its inputs' functions at a glance before translating; where the glance is wrong
+// (a definition in a comment, one split by a comment, one in a source that fails), the SQF is still
+// what the inputs' translations say.
+TEST(OrvcBuild, TheRunsFunctionsAreThoseTranslationFinds) {
+  orvtest::ScratchDir dir;
+  dir.write("src/a.orv", "/* func helper(_x) { } */\nfunc other() { }\n");
+  dir.write("src/b.orv", "y = helper(1) + split(2) + broken(3) + other();\n");
+  dir.write("src/c.orv", "func split /* its list: */ (_x) { return _x; }\n");
+  dir.write("src/d.orv", "func broken(_a) {\n");
+  dir.write("src/e.orv", "w = other(1);\n");
+  orvtest::RunResult result = runOrvcWithoutWarnings(dir, {"src", "-o", "out"});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_TRUE(result.err.ends_with("4 files compiled, 1 failed\n")) << result.err;
+  fs::path out = dir.path() / "out";
+  EXPECT_EQ(orvtest::readFile(out / "b.sqf"),
+            "y = helper(1)+([2] call split)+broken(3)+([] call other);\n\n");
+  EXPECT_EQ(orvtest::readFile(out / "e.sqf"), "w = ([1] call other);\n\n");
+  EXPECT_FALSE(fs::exists(out / "d.sqf"));
+}
+
 // `-o -` is standard output, as `-` is standard input; it takes one input's SQF.
 TEST(OrvcBuild, DashAsTheOutputIsStandardOutput) {
   orvtest::ScratchDir dir;

@@ -2,7 +2,6 @@
 
 #include <thread>
 
-#include "orv/base/prefault.h"
 #include "orv/indent/indent.h"
 #include "orv/parser.h"
 #include "orv/parserHelper.h"
@@ -14,14 +13,6 @@
 #include "orv/warnings/warnings.h"
 
 namespace orv {
-
-// A compilation's SQF whose calls wait for the run's functions, and how to indent it then.
-struct HeldSqf {
-  DraftView draft;
-  std::unique_ptr<char[]> own;  // the draft's memory, when no HeldMemory keeps it
-  bool indent = false;
-  std::string shapes;  // the lines' shapes, when the draft's edits cannot tell them
-};
 
 namespace {
 
@@ -55,9 +46,8 @@ std::vector<Diagnostic> chosenWarnings(const WarningOptions& options,
 Compilation compileSource(const Source& source, const CompileOptions& options, TokenList& tokens) {
   Compilation result;
   tokens.clear();
-  const bool hold = options.holdCalls && options.mode == SqfMode::Engine;
-  TranslateOptions translation{options.mode, options.functions, hold || options.noteCalls,
-                               options.noteCalls};
+  TranslateOptions translation{options.mode, options.functions,
+                               options.noteFunctions || options.noteCalls, options.noteCalls};
   NullOutput noListings;
   Output& listings = options.listings != nullptr ? *options.listings : noListings;
   // The warnings' text scan runs in parallel with translation from the start; their token scan
@@ -104,46 +94,19 @@ Compilation compileSource(const Source& source, const CompileOptions& options, T
       std::string& sqfText = reserveOut(grows ? listing + listing / 2 : listing);
       lexing.keepPagesAheadToo(sqfText.data(), sqfText.capacity(), grows);
       try {
-        if (hold) {
-          result.held = std::make_shared<HeldSqf>();
-          HeldSqf& held = *result.held;
-          DraftView draft = ParseDraft(tokens, translation);
-          result.outsideCalls = lastOutsideNames();
-          held.draft = copyDraft(draft, [&](size_t bytes) {
-            if (options.heldMemory != nullptr) return options.heldMemory->allocate(bytes);
-            held.own.reset(new char[bytes]);
-            return held.own.get();
-          });
-        } else {
-          result.sqf = Parse(tokens, translation);
-        }
+        result.sqf = Parse(tokens, translation);
       } catch (const Failure& caught) {
         translationFailure = caught;
       }
       lexing.finish();
     }
     if (translationFailure) throw *translationFailure;
+    if (translation.noteFunctions) result.functions = std::move(lastFunctions());
     if (options.noteCalls) {
-      result.functions = std::move(lastFunctions());
       result.calls = lastCallSites();
+      result.outsideCalls = lastOutsideNames(tokens);
     }
-    if (hold) {
-      HeldSqf& held = *result.held;
-      result.functions = std::move(lastFunctions());
-      held.indent = options.indent;
-      // The tokens are gone by the time the calls are settled: take the lines' shapes now if the
-      // edits will not tell them.
-      auto shapeOf = [](const NotesView& notes) {
-        ShapeEdits shape;
-        shape.blocks.assign(notes.blocks.begin(), notes.blocks.end());
-        shape.namingBraces.assign(notes.namingBraces.begin(), notes.namingBraces.end());
-        return shape;
-      };
-      if (options.indent && !(editsTellTheShapes(held.draft.text, shapeOf(held.draft.mainNotes)) &&
-                              editsTellTheShapes(held.draft.side, shapeOf(held.draft.sideNotes)))) {
-        held.shapes = lineShapes(tokens, translation);
-      }
-    } else if (options.indent) {
+    if (options.indent) {
       if (options.alone) {
         indentInPlace(result.sqf, tokens, translation, lastShapeEdits());
       } else {
@@ -173,34 +136,11 @@ Compilation compileSource(const Source& source, const CompileOptions& options, T
     context.mistakeNotes = !options.warnings.none;
     result.failureReport = diagnoseFailure(*result.failure, context);
   }
-  if (!result.translated) {
-    result.sqf.clear();
-    result.held.reset();
-  }
+  if (!result.translated) result.sqf.clear();
   return result;
 }
 
 }  // namespace
-
-HeldMemory::HeldMemory() = default;
-HeldMemory::~HeldMemory() = default;
-
-char* HeldMemory::allocate(size_t bytes) {
-  bytes = (bytes + 7) & ~size_t{7};
-  if (bytes > left_) {
-    // Blocks of kLargePagesFrom bytes, the size from which large pages are asked for: a few faults
-    // per block instead of one per page of each held text.
-    size_t block = std::max(bytes, kLargePagesFrom);
-    blocks_.emplace_back(new char[block]);
-    free_ = blocks_.back().get();
-    left_ = block;
-    preferLargePages(free_, block);
-  }
-  char* at = free_;
-  free_ += bytes;
-  left_ -= bytes;
-  return at;
-}
 
 CompileMemory::CompileMemory() : tokens_(std::make_unique<TokenList>()) {}
 CompileMemory::~CompileMemory() = default;
@@ -222,21 +162,6 @@ Compilation compile(const SourceFile& source, const CompileOptions& options,
 Compilation compile(std::string_view source, const CompileOptions& options) {
   TokenList tokens;
   return compileSource({source, 0, false}, options, tokens);
-}
-
-void finishCompilation(Compilation& compilation, const RunFunctions& functions) {
-  if (!compilation.held) return;
-  HeldSqf& held = *compilation.held;
-  ShapeEdits shape;
-  compilation.sqf = finishDraft(held.draft, &functions, shape);
-  if (held.indent) {
-    if (held.shapes.empty()) {
-      indentByEdits(compilation.sqf, shape);
-    } else {
-      indentByShapes(compilation.sqf, held.shapes);
-    }
-  }
-  compilation.held.reset();
 }
 
 Compilation compileTokens(std::span<const std::string_view> tokens, SqfMode mode,

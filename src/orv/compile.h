@@ -29,22 +29,6 @@ class TokenList;
 // well above the usual 8 MiB, also with a sanitizer's larger frames.
 inline constexpr size_t kTranslationStack = size_t{64} << 20;
 
-// Memory that compilations with holdCalls keep their SQF in until it is finished: large blocks,
-// with large pages, freed all at once. One per thread; it must outlive the compilations.
-class HeldMemory {
- public:
-  HeldMemory();
-  ~HeldMemory();
-  HeldMemory(const HeldMemory&) = delete;
-  HeldMemory& operator=(const HeldMemory&) = delete;
-  char* allocate(size_t bytes);
-
- private:
-  std::vector<std::unique_ptr<char[]>> blocks_;
-  char* free_ = nullptr;
-  size_t left_ = 0;
-};
-
 struct CompileOptions {
   SqfMode mode = SqfMode::Literal;
   // Which warnings to report and which fail the source. Under -w (`none`) failure reports also
@@ -61,18 +45,13 @@ struct CompileOptions {
   // Engine SQF: the functions that the run's other inputs define (the source's own are found as it
   // is read), for the calls `name(…)` inside expressions.
   const RunFunctions* functions = nullptr;
-  // Engine SQF in a run of several inputs: the calls of names that the source does not define wait
-  // for finishCompilation, once the functions of every input are known. The compilation then holds
-  // the source's functions and the names it calls but does not define.
-  bool holdCalls = false;
-  // Where held SQF is kept (else in the compilation itself).
-  HeldMemory* heldMemory = nullptr;
-  // Engine SQF: note the functions the source defines and the calls inside its expressions
-  // (Compilation::functions, ::calls), for warnings about them.
+  // Engine SQF: note the functions the source defines (Compilation::functions), for a run that
+  // gives them to its other inputs.
+  bool noteFunctions = false;
+  // Engine SQF: note those functions and the calls inside its expressions too (Compilation::calls,
+  // ::outsideCalls), for warnings about them and for a run that follows its functions.
   bool noteCalls = false;
 };
-
-struct HeldSqf;
 
 
 struct Compilation {
@@ -87,13 +66,12 @@ struct Compilation {
   // failed write).
   std::optional<Failure> failure;
   std::optional<Diagnostic> failureReport;
-  // With holdCalls, once translated: the functions the source defines, the names it calls in
-  // expressions without defining them, and its SQF until finishCompilation writes `sqf`.
+  // With noteFunctions or noteCalls, once translated: the functions the source defines.
   std::vector<FunctionDefinition> functions;
-  std::vector<std::string> outsideCalls;
-  // With noteCalls: every `name(…)` inside an expression, in source order.
+  // With noteCalls: every `name(…)` inside an expression, in source order, and the names of those
+  // that the source does not define, once each.
   std::vector<CallSite> calls;
-  std::shared_ptr<HeldSqf> held;
+  std::vector<std::string> outsideCalls;
 };
 
 // Memory reused by one thread's successive compilations (a folder build's worker): the token list
@@ -121,10 +99,6 @@ Compilation compile(const SourceFile& source, const CompileOptions& options);
 Compilation compile(const SourceFile& source, const CompileOptions& options, CompileMemory& memory);
 // The same for a text already read whole into memory.
 Compilation compile(std::string_view source, const CompileOptions& options);
-
-// Settles a compilation made with holdCalls: each call it held is a call of `functions` (those of
-// every input of the run) or stays as written; then `sqf` holds the SQF, indented if asked.
-void finishCompilation(Compilation& compilation, const RunFunctions& functions);
 
 // Translates `tokens` alone, as a whole source, without warnings or a report: for a front end that
 // shows what part of a source (a statement) translates to. `functions`, if given, are the

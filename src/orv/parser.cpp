@@ -421,7 +421,7 @@ void translate(const TokenList& token, const TranslateOptions& options) {
 std::string Parse(const TokenList& token, const TranslateOptions& options) {
   translate(token, options);
   if (engineMode) {
-    finalShape = finishSqf(out, side, viewOf(mainNotes), viewOf(sideNotes), callNames, defined,
+    finalShape = finishSqf(out, side, mainNotes, sideNotes, callNames, defined,
                            runFunctions);
   } else {
     finalShape = std::move(mainNotes.shape);
@@ -429,24 +429,17 @@ std::string Parse(const TokenList& token, const TranslateOptions& options) {
   return std::move(out);
 }
 
-DraftView ParseDraft(const TokenList& token, const TranslateOptions& options) {
-  translate(token, options);
-  return {out, side, viewOf(mainNotes), viewOf(sideNotes), callNames};
-}
-
-std::vector<std::string> lastOutsideNames() {
-  return outsideNames({out, side, viewOf(mainNotes), viewOf(sideNotes), callNames}, defined);
-}
-
-std::string finishDraft(const DraftView& draft, const RunFunctions* functions, ShapeEdits& shape) {
-  // Finished in this thread's output buffer, which the next draft reuses once it is given back
-  // (recycleOut). The run's table holds the source's own functions too.
-  static const FunctionNames none;
-  std::string& text = outBuffer();
-  text.assign(draft.text);
-  shape = finishSqf(text, draft.side, draft.mainNotes, draft.sideNotes, draft.names, none,
-                    functions);
-  return std::move(text);
+std::vector<std::string> lastOutsideNames(const TokenList& token) {
+  FunctionNames seen;
+  std::vector<std::string> found;
+  for (const CallSite& site : callSites) {
+    std::string_view text = token[static_cast<size_t>(site.nameToken)].token;
+    std::string_view name = text.substr(text.size() - endingName(text));
+    if (defined.contains(name) || seen.contains(name)) continue;
+    seen.add(name);
+    found.emplace_back(name);
+  }
+  return found;
 }
 
 // ---- Statement lists and simple statements -----------------------------------------------------

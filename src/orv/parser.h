@@ -43,14 +43,10 @@ const ShapeEdits& lastShapeEdits();
 // if its options asked for them.
 std::vector<FunctionDefinition>& lastFunctions();
 const std::vector<CallSite>& lastCallSites();
-// Engine SQF: the translation as a draft whose calls of names it does not define stay pending,
-// for a run that learns the functions of all its inputs first: views of this thread's buffers,
-// until its next translation (copyDraft keeps one). lastOutsideNames() are the names its pending
-// calls name that it does not define. finishDraft settles them with `functions` (which hold the
-// source's own too) and gives the final SQF and its shape edits.
-DraftView ParseDraft(const TokenList& token, const TranslateOptions& options);
-std::vector<std::string> lastOutsideNames();
-std::string finishDraft(const DraftView& draft, const RunFunctions* functions, ShapeEdits& shape);
+// With noteCalls: the names that the last translation, of `token`, calls inside expressions
+// without defining them, in the order of their first calls. Another input of the run may define
+// them.
+std::vector<std::string> lastOutsideNames(const TokenList& token);
 
 void parseBlock();
 void parseStatement();

@@ -1,6 +1,7 @@
 #include "orv/runFunctions.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "orv/lexicalRules.h"
@@ -40,7 +41,64 @@ bool sameName(std::string_view a, std::string_view b) {
   return true;
 }
 
+// Whether a `func` at `at` starts a definition, and its name: `func` whole (after whitespace, a
+// delimiter, the end of a string or of a comment, and not followed by what continues a name), then
+// the name, then "(", with whitespace between, and no `//` before it on its line.
+void glanceAt(std::string_view text, size_t at, std::vector<std::string>& names) {
+  auto folded = [&](size_t i) { return static_cast<char>(text[i] | 0x20); };
+  if (at + 4 >= text.size() || folded(at + 2) != 'n' || folded(at + 3) != 'c') return;
+  if (at > 0) {
+    unsigned char before = static_cast<unsigned char>(text[at - 1]);
+    if (!isWhitespace(before, SqfMode::Engine) && !isDelimiter(before) && before != kQuote &&
+        before != '/')
+      return;
+  }
+  size_t end = at + 4;
+  if (continuesName(static_cast<unsigned char>(text[end]))) return;
+  auto isBlank = [&](size_t i) {
+    return isWhitespace(static_cast<unsigned char>(text[i]), SqfMode::Engine);
+  };
+  while (end < text.size() && isBlank(end)) ++end;
+  size_t name = end;
+  while (end < text.size() && !isBlank(end) && !isDelimiter(static_cast<unsigned char>(text[end])) &&
+         text[end] != kQuote)
+    ++end;
+  if (end == name) return;
+  size_t open = end;
+  while (open < text.size() && isBlank(open)) ++open;
+  if (open == text.size() || text[open] != '(') return;
+  size_t line = text.rfind('\n', at);
+  line = line == std::string_view::npos ? 0 : line + 1;
+  if (text.substr(line, at - line).find("//") != std::string_view::npos) return;
+  names.emplace_back(text.substr(name, end - name));
+}
+
 }  // namespace
+
+void glanceAtFunctions(std::string_view text, std::vector<std::string>& names) {
+  // Where an "f" (either case) stands before a "u": eight bytes at a time, each window starting
+  // seven bytes after the last so that no pair is split.
+  size_t at = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    constexpr uint64_t kOnes = 0x0101010101010101ULL;
+    constexpr uint64_t kLow = 0x7F7F7F7F7F7F7F7FULL;
+    auto equalBytes = [](uint64_t word, char c) {
+      uint64_t x = word ^ (kOnes * static_cast<unsigned char>(c));
+      return ~(((x & kLow) + kLow) | x | kLow);  // the top bit of each byte that is c
+    };
+    for (; at + 8 <= text.size(); at += 7) {
+      uint64_t word;
+      std::memcpy(&word, text.data() + at, 8);
+      word |= 0x2020202020202020ULL;
+      uint64_t pairs = equalBytes(word, 'f') & (equalBytes(word, 'u') >> 8);
+      for (; pairs != 0; pairs &= pairs - 1)
+        glanceAt(text, at + static_cast<size_t>(std::countr_zero(pairs)) / 8, names);
+    }
+  }
+  for (; at + 1 < text.size(); ++at) {
+    if ((text[at] | 0x20) == 'f' && (text[at + 1] | 0x20) == 'u') glanceAt(text, at, names);
+  }
+}
 
 size_t endingName(std::string_view text) {
   size_t start = text.size();

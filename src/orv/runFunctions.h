@@ -24,6 +24,13 @@ struct FunctionDefinition {
 // length, or 0 when there is none.
 size_t endingName(std::string_view text);
 
+// The names that `func NAME (` defines in engine-mode `source`, found at a glance, without the
+// tokenizer: comments and strings are not told apart (but for a `//` earlier on the line), and a
+// definition written unusually (a comment between its words) is missed. A run translates every
+// input with the names its inputs define at a glance, then checks them against what the
+// translations found. Appended to `names`, each as often as it is found.
+void glanceAtFunctions(std::string_view source, std::vector<std::string>& names);
+
 // A set of names, compared with A-Z folded to a-z: open addressing over one text buffer, so that a
 // lookup costs one hash and, mostly, one compare.
 class FunctionNames {
@@ -32,6 +39,13 @@ class FunctionNames {
   void add(std::string_view name);
   bool contains(std::string_view name) const;
   size_t size() const { return count_; }
+  // Calls `visit` with each name, as first added.
+  template <class Visit>
+  void forEach(Visit&& visit) const {
+    for (const Slot& slot : slots_) {
+      if (slot.size != 0) visit(nameAt(slot));
+    }
+  }
 
  private:
   struct Slot {
@@ -60,9 +74,11 @@ class RunFunctions {
   // The same in two steps, for a run whose workers add the names as their sources are translated
   // (under a lock of the caller's) and the files in the run's order at the end.
   void addNames(const std::vector<FunctionDefinition>& functions);
+  void addName(std::string_view name) { names_.add(name); }
   void keepFile(std::string path, std::vector<FunctionDefinition> functions);
   // Whether an input defines a function with this name.
   bool defines(std::string_view name) const { return names_.contains(name); }
+  const FunctionNames& names() const { return names_; }
   const std::vector<File>& files() const { return files_; }
 
  private:

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <type_traits>
 
 namespace orv {
 
@@ -26,7 +25,7 @@ struct Event {
 // The events of one part: its insertions and its settled calls, in place order. At one place the
 // insertions come first (statement-level text), then the calls in the order of their "(": an outer
 // call's "[" before an inner name.
-std::vector<Event> eventsOf(const NotesView& notes, std::string_view names,
+std::vector<Event> eventsOf(const DraftNotes& notes, std::string_view names,
                             const FunctionNames& defined, const RunFunctions* run) {
   std::vector<Event> calls;
   calls.reserve(notes.calls.size() + notes.calls.size() / 2);
@@ -186,16 +185,15 @@ std::vector<Position> spliced(std::vector<Position> main, const std::vector<Posi
 
 }  // namespace
 
-ShapeEdits finishSqf(std::string& text, std::string_view side, const NotesView& mainNotes,
-                     const NotesView& sideNotes, std::string_view names,
+ShapeEdits finishSqf(std::string& text, std::string_view side, const DraftNotes& mainNotes,
+                     const DraftNotes& sideNotes, std::string_view names,
                      const FunctionNames& defined, const RunFunctions* run) {
   std::vector<Event> sideEvents = eventsOf(sideNotes, names, defined, run);
   const size_t sideLength = side.size() + addedBy(sideEvents, 0);
   std::vector<Event> mainEvents = eventsOf(mainNotes, names, defined, run);
   ShapeEdits shape;
   if (mainEvents.empty()) {
-    shape.blocks.assign(mainNotes.blocks.begin(), mainNotes.blocks.end());
-    shape.namingBraces.assign(mainNotes.namingBraces.begin(), mainNotes.namingBraces.end());
+    shape = mainNotes.shape;
     return shape;
   }
   // Where the side part starts in the final text, and the shape edits there.
@@ -212,16 +210,12 @@ ShapeEdits finishSqf(std::string& text, std::string_view side, const NotesView& 
       added += lengthOf(event, sideLength);
     }
   }
-  ShapeEdits sideShape;
-  sideShape.blocks.assign(sideNotes.blocks.begin(), sideNotes.blocks.end());
-  sideShape.namingBraces.assign(sideNotes.namingBraces.begin(), sideNotes.namingBraces.end());
+  ShapeEdits sideShape = sideNotes.shape;
   moveAll(sideShape.blocks, sideEvents, 0, sideStart);
   moveAll(sideShape.namingBraces, sideEvents, 0, sideStart);
-  shape.blocks = spliced(std::vector<ShapeEdits::Range>(mainNotes.blocks.begin(), mainNotes.blocks.end()),
-                         sideShape.blocks, sideAt, mainEvents, sideLength);
+  shape.blocks = spliced(mainNotes.shape.blocks, sideShape.blocks, sideAt, mainEvents, sideLength);
   shape.namingBraces =
-      spliced(std::vector<size_t>(mainNotes.namingBraces.begin(), mainNotes.namingBraces.end()),
-              sideShape.namingBraces, sideAt, mainEvents, sideLength);
+      spliced(mainNotes.shape.namingBraces, sideShape.namingBraces, sideAt, mainEvents, sideLength);
 
   // From the end: each stretch of the main part moves right past the text put in before it, once.
   const size_t oldSize = text.size();
@@ -244,75 +238,6 @@ ShapeEdits finishSqf(std::string& text, std::string_view side, const NotesView& 
     }
   }
   return shape;
-}
-
-NotesView viewOf(const DraftNotes& notes) {
-  return {notes.insertions, notes.calls, notes.shape.blocks, notes.shape.namingBraces};
-}
-
-namespace {
-
-// Copies `items` to `to`, 8-byte aligned, and returns their view there.
-template <typename T>
-std::span<const T> copied(std::span<const T> items, char*& to) {
-  static_assert(std::is_trivially_copyable_v<T> && alignof(T) <= 8);
-  T* at = reinterpret_cast<T*>(to);
-  std::memcpy(to, items.data(), items.size_bytes());
-  to += (items.size_bytes() + 7) & ~size_t{7};
-  return {at, items.size()};
-}
-
-std::string_view copied(std::string_view text, char*& to) {
-  char* at = to;
-  std::memcpy(to, text.data(), text.size());
-  to += (text.size() + 7) & ~size_t{7};
-  return {at, text.size()};
-}
-
-template <typename T>
-size_t roomFor(std::span<const T> items) {
-  return (items.size_bytes() + 7) & ~size_t{7};
-}
-
-size_t roomFor(const NotesView& notes) {
-  return roomFor(notes.insertions) + roomFor(notes.calls) + roomFor(notes.blocks) +
-         roomFor(notes.namingBraces);
-}
-
-NotesView copied(const NotesView& notes, char*& to) {
-  return {copied(notes.insertions, to), copied(notes.calls, to), copied(notes.blocks, to),
-          copied(notes.namingBraces, to)};
-}
-
-}  // namespace
-
-DraftView copyDraft(const DraftView& draft, const std::function<char*(size_t)>& allocate) {
-  auto textRoom = [](std::string_view text) { return (text.size() + 7) & ~size_t{7}; };
-  size_t room = textRoom(draft.text) + textRoom(draft.side) + textRoom(draft.names) +
-                roomFor(draft.mainNotes) + roomFor(draft.sideNotes);
-  char* to = allocate(room);
-  DraftView copy;
-  copy.text = copied(draft.text, to);
-  copy.side = copied(draft.side, to);
-  copy.names = copied(draft.names, to);
-  copy.mainNotes = copied(draft.mainNotes, to);
-  copy.sideNotes = copied(draft.sideNotes, to);
-  return copy;
-}
-
-std::vector<std::string> outsideNames(const DraftView& draft, const FunctionNames& defined) {
-  thread_local FunctionNames seen;
-  seen.clear();
-  std::vector<std::string> found;
-  for (const NotesView* notes : {&draft.mainNotes, &draft.sideNotes}) {
-    for (const PendingCall& call : notes->calls) {
-      std::string_view name = draft.names.substr(call.nameAt, call.nameSize);
-      if (defined.contains(name) || seen.contains(name)) continue;
-      seen.add(name);
-      found.emplace_back(name);
-    }
-  }
-  return found;
 }
 
 }  // namespace orv

@@ -2,8 +2,8 @@
 // a scope name for a function that a `return` leaves by breakOut, which only a later `return`
 // shows; the top-level functions that follow other statements, which go first; and each `name(…)`
 // inside an expression whose name was no known function when it was read, which may be defined
-// further on (or in another input of the run). The translator notes where each goes as it writes;
-// finishing the draft moves each stretch of the text once.
+// further on. The translator notes where each goes as it writes; finishing the draft moves each
+// stretch of the text once.
 //
 // A call not yet settled is written without its name, `(args)`: the name goes back in front of the
 // "(" if it is no function, or the call becomes `([args] call name)`. Either way the text only
@@ -12,8 +12,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
-#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -66,37 +64,10 @@ struct DraftNotes {
   }
 };
 
-// A part's notes, as read when the draft is finished.
-struct NotesView {
-  std::span<const Insertion> insertions;
-  std::span<const PendingCall> calls;
-  std::span<const ShapeEdits::Range> blocks;
-  std::span<const size_t> namingBraces;
-};
-NotesView viewOf(const DraftNotes& notes);
-
-// A whole draft: the main part, and the side part that holds the top-level functions written after
-// the first other top-level statement; the main part notes where the side part goes. Views of
-// memory its holder keeps.
-struct DraftView {
-  std::string_view text;
-  std::string_view side;
-  NotesView mainNotes;
-  NotesView sideNotes;
-  std::string_view names;  // the names of the pending calls
-};
-// The same draft, copied into memory that `allocate(bytes)` gives (8-byte aligned), in one block.
-DraftView copyDraft(const DraftView& draft, const std::function<char*(size_t)>& allocate);
-
 // Settles each pending call (a call when `defined` or `run` holds its name) and puts the parts
-// together in `text`, the main part, which grows in place. Returns where the final text holds the
-// shape edits.
-ShapeEdits finishSqf(std::string& text, std::string_view side, const NotesView& mainNotes,
-                     const NotesView& sideNotes, std::string_view names,
+// together in `text`, which grows in place. Returns where the final text holds the shape edits.
+ShapeEdits finishSqf(std::string& text, std::string_view side, const DraftNotes& mainNotes,
+                     const DraftNotes& sideNotes, std::string_view names,
                      const FunctionNames& defined, const RunFunctions* run);
-
-// The names of the pending calls that `defined` does not hold: the names that would change the
-// translation if another input defined them.
-std::vector<std::string> outsideNames(const DraftView& draft, const FunctionNames& defined);
 
 }  // namespace orv

@@ -32,7 +32,7 @@ void writeOutput(const Options& options, const Job& job, JobResult& result,
 }  // namespace
 
 JobResult compileJob(const Options& options, const Job& job, WorkerMemory& memory,
-                     const RunFunctions* functions, HeldMemory* held) {
+                     const RunFunctions* functions, bool outsideCalls) {
   JobResult result;
   const SourceFile& source = memory.read(job.source.c_str());
   if (source.error != 0) {
@@ -45,11 +45,13 @@ JobResult compileJob(const Options& options, const Job& job, WorkerMemory& memor
   if (options.listings) {
     listings.text = "==> " + job.source + " <==\n";
     translation =
-        translate(job.source, source, options, listings, memory.compileMemory(), functions, held);
+        translate(job.source, source, options, listings, memory.compileMemory(), functions,
+                            outsideCalls);
     result.report = std::move(listings.text);
   } else {
     translation =
-        translate(job.source, source, options, noListings, memory.compileMemory(), functions, held);
+        translate(job.source, source, options, noListings, memory.compileMemory(), functions,
+                            outsideCalls);
   }
   result.report += translation.warning;
   result.warnings = translation.warnings;
@@ -58,20 +60,10 @@ JobResult compileJob(const Options& options, const Job& job, WorkerMemory& memor
     result.outcome = JobOutcome::kFailed;
     return result;
   }
-  if (waitsForFunctions(translation)) {
-    result.waiting = std::move(translation);
-    return result;
-  }
+  result.functions = std::move(translation.functions);
+  result.outsideCalls = std::move(translation.outsideCalls);
   writeOutput(options, job, result, translation, &memory);
   return result;
-}
-
-void finishJob(const Options& options, const Job& job, JobResult& result,
-               const RunFunctions& functions, WorkerMemory& memory) {
-  Translation translation = std::move(result.waiting);
-  result.waiting = Translation();
-  finishTranslation(translation, functions);
-  writeOutput(options, job, result, translation, &memory);
 }
 
 }  // namespace orv::orvc

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "orvc/commandLine.h"
 #include "orvc/runPlan.h"
@@ -21,18 +22,16 @@ struct JobResult {
   JobOutcome outcome = JobOutcome::kTrouble;
   std::string report;   // listings, failure reports and errors for stderr; may be empty
   size_t warnings = 0;  // warnings in `report`
-  // A translated source whose SQF waits for the run's functions; the outcome is not known yet.
-  Translation waiting;
-  bool waits() const { return waitsForFunctions(waiting); }
+  // Engine SQF of a translated source: the functions it defines, and (if asked for) the names it
+  // calls without defining them.
+  std::vector<FunctionDefinition> functions;
+  std::vector<std::string> outsideCalls;
 };
 
 // Compiles `job` in the worker's reused `memory`, which meanwhile holds only this source and its
-// SQF. Engine SQF waits for the run's functions unless `functions` gives them, kept in `held`.
-// Needs a thread with a kTranslationStack stack.
+// SQF. Engine SQF calls the run's `functions`, and notes the source's own (with `outsideCalls`,
+// the names it calls without defining them too). Needs a thread with a kTranslationStack stack.
 JobResult compileJob(const Options& options, const Job& job, WorkerMemory& memory,
-                     const RunFunctions* functions = nullptr, HeldMemory* held = nullptr);
-// Writes the SQF of a job that waited, with the functions of every input of the run.
-void finishJob(const Options& options, const Job& job, JobResult& result,
-               const RunFunctions& functions, WorkerMemory& memory);
+                     const RunFunctions* functions = nullptr, bool outsideCalls = false);
 
 }  // namespace orv::orvc

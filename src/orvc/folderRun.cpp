@@ -16,6 +16,8 @@
 #include "orvc/translation.h"
 #include "orvc/workOrder.h"
 #include "orvc/workerMemory.h"
+#include "orv/base/sourceFile.h"
+#include "orv/runFunctions.h"
 
 namespace orv::orvc {
 
@@ -24,25 +26,36 @@ namespace fs = std::filesystem;
 namespace {
 
 struct JobRun {
-  JobRun(const Options& options, const std::vector<Job>& jobs, const StatusLine& statusLine)
+  JobRun(const Options& options, const std::vector<Job>& jobs, const StatusLine& statusLine,
+         bool following)
       : options(options),
         jobs(jobs),
         statusLine(statusLine),
+        following(following),
         order(alternateFolders(jobs)),
         reports(jobs.size()),
-        results(jobs.size()) {}
+        defined(following ? jobs.size() : 0),
+        outsideCalls(following ? jobs.size() : 0),
+        translated(jobs.size(), 0) {}
 
   const Options& options;
   const std::vector<Job>& jobs;
   const StatusLine& statusLine;
+  const bool following;             // note the names each source calls without defining them
   const std::vector<size_t> order;  // job indexes in the order the workers take them
   OrderedReports reports;
-  std::vector<JobResult> results;  // the jobs whose SQF waits for the run's functions
-  std::vector<size_t> second;      // the jobs of the second round, in `order`
-  RunFunctions functions;          // of every source, for the second round
-  std::mutex functionsLock;
-  // Where each worker of the first round keeps the SQF that waits, until the second is done.
-  std::vector<std::unique_ptr<HeldMemory>> held;
+  // The names the sources define at a glance, which the translations take for the run's functions;
+  // the names of the functions that translation found; with `following`, each translated source's
+  // functions and the names it calls without defining them.
+  RunFunctions glance;
+  RunFunctions found;
+  std::vector<std::vector<FunctionDefinition>> defined;
+  std::vector<std::vector<std::string>> outsideCalls;
+  std::vector<char> translated;
+  // The names the glance was wrong about, and the translated jobs that may call them.
+  FunctionNames mistaken;
+  std::vector<size_t> again;
+  std::mutex lock;
   std::atomic<size_t> nextJob{0};
   std::atomic<size_t> compiled{0};
   std::atomic<size_t> failed{0};
@@ -58,42 +71,77 @@ struct JobRun {
     reports.finish(job, std::move(result.report));
   }
 
-  // The first round, on one worker: takes the next job until none is left, reusing one
-  // WorkerMemory. A job whose SQF waits is kept for the second round.
+  // Engine SQF, first: the names each source defines at a glance, on one worker.
+  void glanceAll() {
+    SourceFile source;
+    std::vector<std::string> names;
+    FunctionNames seen;  // each name once, however many sources define it
+    for (size_t next; (next = nextJob++) < jobs.size();) {
+      source = readSourceFile(jobs[order[next]].source.c_str(), std::move(source));
+      if (source.error != 0) continue;
+      names.clear();
+      glanceAtFunctions(source.text, names);
+      for (const std::string& name : names) seen.add(name);
+    }
+    std::lock_guard held(lock);
+    seen.forEach([this](std::string_view name) { glance.addName(name); });
+  }
+
+  // On one worker: takes the next job until none is left, reusing one WorkerMemory, and reports it.
   void translateAll() {
     WorkerMemory memory;
-    HeldMemory* kept;
-    {
-      std::lock_guard lock(functionsLock);
-      held.push_back(std::make_unique<HeldMemory>());
-      kept = held.back().get();
-    }
+    const RunFunctions* run = options.translation.mode == SqfMode::Engine ? &glance : nullptr;
+    FunctionNames seen;
     for (size_t next; (next = nextJob++) < jobs.size();) {
       size_t job = order[next];
-      JobResult result = compileJob(options, jobs[job], memory, nullptr, kept);
-      if (result.waits()) {
-        {
-          // The run's table of names grows as sources are translated, so that none is left to
-          // build between the rounds.
-          std::lock_guard lock(functionsLock);
-          functions.addNames(result.waiting.waiting.functions);
+      JobResult result = compileJob(options, jobs[job], memory, run, following);
+      if (result.outcome == JobOutcome::kWritten || result.outcome == JobOutcome::kUnchanged) {
+        translated[job] = 1;
+        for (const FunctionDefinition& function : result.functions) seen.add(function.name);
+        if (following) {
+          defined[job] = std::move(result.functions);
+          outsideCalls[job] = std::move(result.outsideCalls);
         }
-        results[job] = std::move(result);
-      } else {
-        report(job, result);
+      }
+      report(job, result);
+    }
+    std::lock_guard held(lock);
+    seen.forEach([this](std::string_view name) { found.addName(name); });
+  }
+
+  // Translates again, with the run's functions as translation found them, each translated source
+  // that names one of the names the glance was wrong about, and writes its SQF anew. Its reports
+  // were given already; only trouble writing is reported now.
+  void translateAgain() {
+    WorkerMemory memory;
+    for (size_t next; (next = nextJob++) < again.size();) {
+      size_t job = again[next];
+      const SourceFile& source = memory.read(jobs[job].source.c_str());
+      if (source.error != 0 || !namesAny(source.text)) continue;
+      JobResult result = compileJob(options, jobs[job], memory, &found);
+      if (result.outcome == JobOutcome::kTrouble) {
+        trouble = true;
+        std::lock_guard held(lock);
+        say(result.report);
       }
     }
   }
 
-  // The second round: settles each held SQF with the run's functions and writes it.
-  void finishAll() {
-    WorkerMemory memory;
-    for (size_t next; (next = nextJob++) < second.size();) {
-      size_t job = second[next];
-      finishJob(options, jobs[job], results[job], functions, memory);
-      report(job, results[job]);
-      results[job] = JobResult();
+  // Whether `text` holds one of the mistaken names, in any case of A-Z, as a call could name it:
+  // a run of letters, digits and "_", less any leading digits.
+  bool namesAny(std::string_view text) const {
+    auto isNameByte = [](char c) {
+      return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+             c == '_';
+    };
+    size_t start = 0;
+    for (size_t at = 0; at <= text.size(); ++at) {
+      if (at < text.size() && isNameByte(text[at])) continue;
+      while (start < at && text[start] >= '0' && text[start] <= '9') ++start;
+      if (at > start && mistaken.contains(text.substr(start, at - start))) return true;
+      start = at + 1;
     }
+    return false;
   }
 };
 
@@ -101,37 +149,52 @@ struct JobRun {
 
 RunCounts compileJobs(const Options& options, const std::vector<Job>& jobs,
                       const StatusLine& statusLine, RunSources* sources) {
-  JobRun run(options, jobs, statusLine);
+  JobRun run(options, jobs, statusLine, sources != nullptr);
   size_t cores = static_cast<size_t>(WorkerThread::availableProcessors());
   size_t workers = std::min<size_t>(options.jobs ? options.jobs : cores, jobs.size());
-  runOnThreads(workers, kTranslationStack, [&run] { run.translateAll(); });
-  // The functions of every source: the noted ones of sources not compiled now, then the jobs'.
+  const bool engine = options.translation.mode == SqfMode::Engine;
+  // The functions of the sources noted but not compiled now count too.
   if (sources) {
     for (const Job& job : jobs) {
       sources->functions.erase(job.source);
       sources->outsideCalls.erase(job.source);
     }
-    for (const auto& [source, functions] : sources->functions)
-      run.functions.addFile(source, functions);
   }
-  for (size_t job : run.order) {
-    JobResult& result = run.results[job];
-    if (!result.waits()) continue;
-    run.second.push_back(job);
-    Compilation& compilation = result.waiting.waiting;
+  // Engine SQF: every source's calls of the run's functions are written as it is translated, so
+  // that no SQF waits in memory for the others: a glance at every source finds the names first.
+  if (engine) {
+    runOnThreads(workers, 0, [&run] { run.glanceAll(); });
     if (sources) {
-      sources->functions[jobs[job].source] = compilation.functions;
-      sources->outsideCalls[jobs[job].source] = compilation.outsideCalls;
+      for (const auto& [source, functions] : sources->functions) run.glance.addNames(functions);
+    }
+    run.nextJob = 0;
+  }
+  runOnThreads(workers, kTranslationStack, [&run] { run.translateAll(); });
+  if (!engine) return {run.compiled, run.failed, run.trouble, run.warnings};
+  if (sources) {
+    for (const auto& [source, functions] : sources->functions) run.found.addNames(functions);
+    for (size_t job = 0; job < jobs.size(); ++job) {
+      if (!run.translated[job]) continue;
+      sources->functions[jobs[job].source] = std::move(run.defined[job]);
+      sources->outsideCalls[jobs[job].source] = std::move(run.outsideCalls[job]);
     }
   }
-  for (size_t job = 0; job < jobs.size(); ++job) {
-    if (run.results[job].waits())
-      run.functions.keepFile(jobs[job].source,
-                             std::move(run.results[job].waiting.waiting.functions));
+  // The names on which the glance was wrong, and the sources that may call them, translated again.
+  run.glance.names().forEach([&run](std::string_view name) {
+    if (!run.found.defines(name)) run.mistaken.add(name);
+  });
+  run.found.names().forEach([&run](std::string_view name) {
+    if (!run.glance.defines(name)) run.mistaken.add(name);
+  });
+  if (run.mistaken.size() == 0 || options.check) {
+    return {run.compiled, run.failed, run.trouble, run.warnings};
+  }
+  for (size_t job : run.order) {
+    if (run.translated[job]) run.again.push_back(job);
   }
   run.nextJob = 0;
-  workers = std::min(workers, run.second.size());
-  if (workers > 0) runOnThreads(workers, kTranslationStack, [&run] { run.finishAll(); });
+  workers = std::min(workers, run.again.size());
+  if (workers > 0) runOnThreads(workers, kTranslationStack, [&run] { run.translateAgain(); });
   return {run.compiled, run.failed, run.trouble, run.warnings};
 }
 

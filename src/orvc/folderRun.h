@@ -35,10 +35,12 @@ struct RunSources {
 // Compiles every job on one worker per core, or -j workers, never more than there are jobs. Reports
 // come out in job order, whatever order the workers finish in.
 //
-// Engine SQF in two rounds: every source is translated, its calls of names it does not define
-// held; once all are, the functions of every source are known, and each held SQF is settled and
-// written. With `sources`, the functions of the sources noted there that are not among `jobs`
-// count too, and the jobs' entries are brought up to date.
+// Engine SQF calls the functions of every source: a glance at each source finds the names it
+// defines first, so that each SQF is written as soon as its source is translated. Should the
+// glance be wrong about a name (a `func` in a comment, a definition split by one, a source that
+// fails), the sources that may call it are translated again and written anew. With `sources`, the
+// functions of the sources noted there that are not among `jobs` count too, and the jobs' entries
+// are brought up to date.
 RunCounts compileJobs(const Options& options, const std::vector<Job>& jobs,
                       const StatusLine& statusLine = {}, RunSources* sources = nullptr);
 

@@ -8,7 +8,7 @@ namespace {
 
 CompileOptions compileOptions(std::string_view path, const Options& options, Output& listings,
                               bool alone, const RunFunctions* functions = nullptr,
-                              bool holdCalls = false, HeldMemory* held = nullptr) {
+                              bool outsideCalls = false) {
   CompileOptions compileOptions;
   compileOptions.mode = options.translation.mode;
   compileOptions.warnings = options.warnings;
@@ -17,8 +17,8 @@ CompileOptions compileOptions(std::string_view path, const Options& options, Out
   compileOptions.listings = &listings;
   compileOptions.path = path;
   compileOptions.functions = functions;
-  compileOptions.holdCalls = holdCalls;
-  compileOptions.heldMemory = held;
+  compileOptions.noteFunctions = functions != nullptr;
+  compileOptions.noteCalls = outsideCalls;
   return compileOptions;
 }
 
@@ -31,8 +31,6 @@ Translation translation(Compilation&& compilation, std::string_view source) {
   result.warning = renderDiagnostics(compilation.warnings, source);
   if (compilation.failureReport) {
     result.text = renderDiagnostics({&*compilation.failureReport, 1}, source);
-  } else if (compilation.held) {
-    result.waiting = std::move(compilation);
   } else if (compilation.translated) {
     result.text = std::move(compilation.sqf);
     // A source without tokens gives empty engine SQF and an empty file (no newline), so a
@@ -51,25 +49,16 @@ Translation translate(std::string_view path, const SourceFile& source, const Opt
 
 Translation translate(std::string_view path, const SourceFile& source, const Options& options,
                       Output& listings, CompileMemory& memory, const RunFunctions* functions,
-                      HeldMemory* held) {
-  return translation(
-      compile(source,
-              compileOptions(path, options, listings, false, functions, functions == nullptr,
-                             held),
-              memory),
-      source.text);
-}
-
-bool waitsForFunctions(const Translation& translation) {
-  return translation.waiting.held != nullptr;
-}
-
-void finishTranslation(Translation& translation, const RunFunctions& functions) {
-  Compilation& compilation = translation.waiting;
-  finishCompilation(compilation, functions);
-  translation.text = std::move(compilation.sqf);
-  if (compilation.hadTokens) translation.text.push_back('\n');
-  translation.waiting = Compilation();
+                      bool outsideCalls) {
+  Compilation compilation =
+      compile(source, compileOptions(path, options, listings, false, functions, outsideCalls),
+              memory);
+  std::vector<FunctionDefinition> defined = std::move(compilation.functions);
+  std::vector<std::string> outside = std::move(compilation.outsideCalls);
+  Translation result = translation(std::move(compilation), source.text);
+  result.functions = std::move(defined);
+  result.outsideCalls = std::move(outside);
+  return result;
 }
 
 }  // namespace orv::orvc

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "orv/base/output.h"
 #include "orv/base/sourceFile.h"
@@ -17,9 +18,10 @@ struct Translation {
   std::string text;     // the SQF with its final newline, or the failure report
   std::string warning;  // the warnings for stderr, written before a failure report
   size_t warnings = 0;  // how many diagnostics in `warning` are warnings, not errors
-  // Translated in a run of several inputs: the source's functions, the names it calls without
-  // defining them, and its SQF waiting for the run's functions (finishTranslation writes `text`).
-  Compilation waiting;
+  // Engine SQF of a run of several inputs, once translated: the functions the source defines, and
+  // (if asked for) the names it calls without defining them.
+  std::vector<FunctionDefinition> functions;
+  std::vector<std::string> outsideCalls;
 };
 
 // Translates `source`, read from `path`, writing its listings to `listings`. A failed translation
@@ -29,14 +31,10 @@ struct Translation {
 Translation translate(std::string_view path, const SourceFile& source, const Options& options,
                       Output& listings);
 // The same for a folder-run worker: reuses `memory` across files, and indents on one thread,
-// leaving the other cores to the other workers. With `functions`, the run's functions are known
-// and the SQF is written at once; without, engine SQF waits for them, kept in `held`.
+// leaving the other cores to the other workers. Engine SQF calls the run's `functions`, and notes
+// the source's own (and with `outsideCalls`, the names it calls without defining them).
 Translation translate(std::string_view path, const SourceFile& source, const Options& options,
-                      Output& listings, CompileMemory& memory,
-                      const RunFunctions* functions = nullptr, HeldMemory* held = nullptr);
-// Whether `translation` waits for the run's functions.
-bool waitsForFunctions(const Translation& translation);
-// Writes the SQF of a translation that waited, with the functions of every input of the run.
-void finishTranslation(Translation& translation, const RunFunctions& functions);
+                      Output& listings, CompileMemory& memory, const RunFunctions* functions,
+                      bool outsideCalls);
 
 }  // namespace orv::orvc

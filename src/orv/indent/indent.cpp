@@ -559,22 +559,6 @@ void indentInPlace(std::string& sqf, const TokenList& tokens, const TranslateOpt
   indentLines(sqf, [&edits](std::string_view text) { return EditedShapes(text, edits, 0); });
 }
 
-bool editsTellTheShapes(std::string_view sqf, const ShapeEdits& edits) {
-  return blocksLeaveSplitAlone(sqf, edits, 0, sqf.size());
-}
-
-std::string lineShapes(const TokenList& tokens, const TranslateOptions& options) {
-  return Parse(markedTokens(tokens, options), options);
-}
-
-void indentByEdits(std::string& sqf, const ShapeEdits& edits) {
-  indentLines(sqf, [&edits](std::string_view text) { return EditedShapes(text, edits, 0); });
-}
-
-void indentByShapes(std::string& sqf, std::string_view shapes) {
-  indentLines(sqf, pairedShapes(shapes));
-}
-
 std::string indentOutput(std::string_view sqf, const TokenList& tokens,
                          const TranslateOptions& options) {
   std::string indented;

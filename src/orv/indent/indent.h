@@ -42,13 +42,4 @@ void indentInPlace(std::string& sqf, const TokenList& tokens, const TranslateOpt
 void indentInPlace(std::string& sqf, const TokenList& tokens, const TranslateOptions& options,
                    const ShapeEdits& edits, size_t parts);
 
-// For SQF finished after its tokens are gone (a run that settles the calls of all its inputs at the
-// end): whether `edits` alone can tell the shapes of `sqf`'s lines; else the shapes, the marked
-// translation of its tokens, are taken while they are there; then the SQF is indented in place by
-// the one or the other, in a single pass.
-bool editsTellTheShapes(std::string_view sqf, const ShapeEdits& edits);
-std::string lineShapes(const TokenList& tokens, const TranslateOptions& options);
-void indentByEdits(std::string& sqf, const ShapeEdits& edits);
-void indentByShapes(std::string& sqf, std::string_view shapes);
-
 }  // namespace orv
