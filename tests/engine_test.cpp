@@ -444,16 +444,15 @@ TEST(EngineRun, AGlanceFindsTheDefinitions) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.source);
-    std::vector<std::string> names;
-    orv::glanceAtFunctions(row.source, names);
-    EXPECT_EQ(names, row.names);
+    std::string names;
+    for (const std::string& name : row.names) names += name + "\n";
+    EXPECT_EQ(orv::glanceAtFunctions(row.source), names);
   }
-  // Wherever the words fall in the eight-byte windows of the scan.
-  for (size_t before = 0; before < 20; ++before) {
-    for (const std::string& after : {std::string(""), std::string(12, ' ')}) {
-      std::vector<std::string> names;
-      orv::glanceAtFunctions(std::string(before, ' ') + "fUnc q()" + after, names);
-      EXPECT_EQ(names, std::vector<std::string>{"q"}) << before;
+  // Wherever the words fall in the windows of the scan.
+  for (size_t before = 0; before < 40; ++before) {
+    for (const std::string& after : {std::string(""), std::string(20, ' ')}) {
+      EXPECT_EQ(orv::glanceAtFunctions(std::string(before, ' ') + "fUnc q()" + after), "q\n")
+          << before;
     }
   }
 }

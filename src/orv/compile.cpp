@@ -88,11 +88,12 @@ Compilation compileSource(const Source& source, const CompileOptions& options, T
       // Reserve the SQF text here rather than in Parse, so that its pages are prefaulted ahead of
       // the translator too.
       // Engine SQF grows at the end, in place: the top-level functions go first and calls are
-      // settled, so it gets the room that indenting gets.
+      // settled, so it gets the room that indenting gets; but only indenting's pages are
+      // prefaulted past the token text, as engine SQF seldom outgrows it and every page costs.
       const bool grows = options.indent || options.mode == SqfMode::Engine;
       size_t listing = expectedListingSize(source.text.size());
       std::string& sqfText = reserveOut(grows ? listing + listing / 2 : listing);
-      lexing.keepPagesAheadToo(sqfText.data(), sqfText.capacity(), grows);
+      lexing.keepPagesAheadToo(sqfText.data(), sqfText.capacity(), options.indent);
       try {
         result.sqf = Parse(tokens, translation);
       } catch (const Failure& caught) {

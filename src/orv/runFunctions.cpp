@@ -4,6 +4,10 @@
 #include <bit>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "orv/lexicalRules.h"
 
 namespace orv {
@@ -44,7 +48,7 @@ bool sameName(std::string_view a, std::string_view b) {
 // Whether a `func` at `at` starts a definition, and its name: `func` whole (after whitespace, a
 // delimiter, the end of a string or of a comment, and not followed by what continues a name), then
 // the name, then "(", with whitespace between, and no `//` before it on its line.
-void glanceAt(std::string_view text, size_t at, std::vector<std::string>& names) {
+void glanceAt(std::string_view text, size_t at, std::string& names) {
   auto folded = [&](size_t i) { return static_cast<char>(text[i] | 0x20); };
   if (at + 4 >= text.size() || folded(at + 2) != 'n' || folded(at + 3) != 'c') return;
   if (at > 0) {
@@ -60,8 +64,8 @@ void glanceAt(std::string_view text, size_t at, std::vector<std::string>& names)
   };
   while (end < text.size() && isBlank(end)) ++end;
   size_t name = end;
-  while (end < text.size() && !isBlank(end) && !isDelimiter(static_cast<unsigned char>(text[end])) &&
-         text[end] != kQuote)
+  while (end < text.size() && !isBlank(end) &&
+         !isDelimiter(static_cast<unsigned char>(text[end])) && text[end] != kQuote)
     ++end;
   if (end == name) return;
   size_t open = end;
@@ -70,34 +74,36 @@ void glanceAt(std::string_view text, size_t at, std::vector<std::string>& names)
   size_t line = text.rfind('\n', at);
   line = line == std::string_view::npos ? 0 : line + 1;
   if (text.substr(line, at - line).find("//") != std::string_view::npos) return;
-  names.emplace_back(text.substr(name, end - name));
+  names.append(text.substr(name, end - name));
+  names.push_back('\n');
 }
 
 }  // namespace
 
-void glanceAtFunctions(std::string_view text, std::vector<std::string>& names) {
-  // Where an "f" (either case) stands before a "u": eight bytes at a time, each window starting
-  // seven bytes after the last so that no pair is split.
+std::string glanceAtFunctions(std::string_view text) {
+  // Where an "f" (either case) stands before a "u": sixteen bytes at a time where the CPU compares
+  // that many at once, the next byte of each loaded beside it; then byte by byte.
+  std::string names;
   size_t at = 0;
-  if constexpr (std::endian::native == std::endian::little) {
-    constexpr uint64_t kOnes = 0x0101010101010101ULL;
-    constexpr uint64_t kLow = 0x7F7F7F7F7F7F7F7FULL;
-    auto equalBytes = [](uint64_t word, char c) {
-      uint64_t x = word ^ (kOnes * static_cast<unsigned char>(c));
-      return ~(((x & kLow) + kLow) | x | kLow);  // the top bit of each byte that is c
-    };
-    for (; at + 8 <= text.size(); at += 7) {
-      uint64_t word;
-      std::memcpy(&word, text.data() + at, 8);
-      word |= 0x2020202020202020ULL;
-      uint64_t pairs = equalBytes(word, 'f') & (equalBytes(word, 'u') >> 8);
-      for (; pairs != 0; pairs &= pairs - 1)
-        glanceAt(text, at + static_cast<size_t>(std::countr_zero(pairs)) / 8, names);
-    }
+#if defined(__SSE2__)
+  const __m128i caseBit = _mm_set1_epi8(0x20);
+  const __m128i f = _mm_set1_epi8('f');
+  const __m128i u = _mm_set1_epi8('u');
+  for (; at + 17 <= text.size(); at += 16) {
+    const char* window = text.data() + at;
+    __m128i here = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(window)), caseBit);
+    __m128i next =
+        _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(window + 1)), caseBit);
+    auto pairs = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(here, f), _mm_cmpeq_epi8(next, u))));
+    for (; pairs != 0; pairs &= pairs - 1)
+      glanceAt(text, at + static_cast<size_t>(std::countr_zero(pairs)), names);
   }
+#endif
   for (; at + 1 < text.size(); ++at) {
     if ((text[at] | 0x20) == 'f' && (text[at + 1] | 0x20) == 'u') glanceAt(text, at, names);
   }
+  return names;
 }
 
 size_t endingName(std::string_view text) {

@@ -28,8 +28,9 @@ size_t endingName(std::string_view text);
 // tokenizer: comments and strings are not told apart (but for a `//` earlier on the line), and a
 // definition written unusually (a comment between its words) is missed. A run translates every
 // input with the names its inputs define at a glance, then checks them against what the
-// translations found. Appended to `names`, each as often as it is found.
-void glanceAtFunctions(std::string_view source, std::vector<std::string>& names);
+// translations found. The names in the order found, each ended by a line feed (which no name
+// holds).
+std::string glanceAtFunctions(std::string_view source);
 
 // A set of names, compared with A-Z folded to a-z: open addressing over one text buffer, so that a
 // lookup costs one hash and, mostly, one compare.

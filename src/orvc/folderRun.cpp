@@ -9,6 +9,8 @@
 #include <system_error>
 #include <utility>
 
+#include "orv/base/sourceFile.h"
+#include "orv/runFunctions.h"
 #include "orv/threads/threadGroup.h"
 #include "orv/threads/workerThread.h"
 #include "orvc/orderedReports.h"
@@ -16,8 +18,6 @@
 #include "orvc/translation.h"
 #include "orvc/workOrder.h"
 #include "orvc/workerMemory.h"
-#include "orv/base/sourceFile.h"
-#include "orv/runFunctions.h"
 
 namespace orv::orvc {
 
@@ -34,9 +34,11 @@ struct JobRun {
         following(following),
         order(alternateFolders(jobs)),
         reports(jobs.size()),
-        defined(following ? jobs.size() : 0),
-        outsideCalls(following ? jobs.size() : 0),
-        translated(jobs.size(), 0) {}
+        glanced(jobs.size()),
+        translated(jobs.size(), 0),
+        doubtful(jobs.size(), 0),
+        defined(jobs.size()),
+        outsideCalls(following ? jobs.size() : 0) {}
 
   const Options& options;
   const std::vector<Job>& jobs;
@@ -44,15 +46,22 @@ struct JobRun {
   const bool following;             // note the names each source calls without defining them
   const std::vector<size_t> order;  // job indexes in the order the workers take them
   OrderedReports reports;
-  // The names the sources define at a glance, which the translations take for the run's functions;
-  // the names of the functions that translation found; with `following`, each translated source's
-  // functions and the names it calls without defining them.
+  // The names each source defines at a glance (as glanceAtFunctions gives them), and all of them,
+  // which the translations take for the run's functions.
+  std::vector<std::string> glanced;
   RunFunctions glance;
-  RunFunctions found;
+  // The jobs translated, and those whose translation found other functions than their glance, or
+  // failed where the glance found some (their functions are none of the run's). The functions of
+  // each such translated job, and with `following`, of every translated job, with the names it
+  // calls without defining them.
+  std::vector<char> translated;
+  std::vector<char> doubtful;
+  std::atomic<bool> anyDoubtful{false};
   std::vector<std::vector<FunctionDefinition>> defined;
   std::vector<std::vector<std::string>> outsideCalls;
-  std::vector<char> translated;
-  // The names the glance was wrong about, and the translated jobs that may call them.
+  // The run's functions as translation found them, the names the glance was wrong about, and the
+  // translated jobs that may call them.
+  RunFunctions found;
   FunctionNames mistaken;
   std::vector<size_t> again;
   std::mutex lock;
@@ -74,14 +83,13 @@ struct JobRun {
   // Engine SQF, first: the names each source defines at a glance, on one worker.
   void glanceAll() {
     SourceFile source;
-    std::vector<std::string> names;
     FunctionNames seen;  // each name once, however many sources define it
     for (size_t next; (next = nextJob++) < jobs.size();) {
-      source = readSourceFile(jobs[order[next]].source.c_str(), std::move(source));
+      size_t job = order[next];
+      source = readSourceFile(jobs[job].source.c_str(), std::move(source));
       if (source.error != 0) continue;
-      names.clear();
-      glanceAtFunctions(source.text, names);
-      for (const std::string& name : names) seen.add(name);
+      glanced[job] = glanceAtFunctions(source.text);
+      forEachName(glanced[job], [&seen](std::string_view name) { seen.add(name); });
     }
     std::lock_guard held(lock);
     seen.forEach([this](std::string_view name) { glance.addName(name); });
@@ -91,22 +99,41 @@ struct JobRun {
   void translateAll() {
     WorkerMemory memory;
     const RunFunctions* run = options.translation.mode == SqfMode::Engine ? &glance : nullptr;
-    FunctionNames seen;
     for (size_t next; (next = nextJob++) < jobs.size();) {
       size_t job = order[next];
       JobResult result = compileJob(options, jobs[job], memory, run, following);
       if (result.outcome == JobOutcome::kWritten || result.outcome == JobOutcome::kUnchanged) {
         translated[job] = 1;
-        for (const FunctionDefinition& function : result.functions) seen.add(function.name);
-        if (following) {
-          defined[job] = std::move(result.functions);
-          outsideCalls[job] = std::move(result.outsideCalls);
-        }
+        if (!sameNames(glanced[job], result.functions)) doubtful[job] = 1;
+        if (following || doubtful[job]) defined[job] = std::move(result.functions);
+        if (following) outsideCalls[job] = std::move(result.outsideCalls);
+      } else if (!glanced[job].empty()) {
+        doubtful[job] = 1;
       }
+      if (doubtful[job]) anyDoubtful = true;
       report(job, result);
     }
-    std::lock_guard held(lock);
-    seen.forEach([this](std::string_view name) { found.addName(name); });
+  }
+
+  // Calls `visit` with each name of a glance.
+  template <class Visit>
+  static void forEachName(std::string_view names, Visit&& visit) {
+    for (size_t at = 0, end; at < names.size(); at = end + 1) {
+      end = names.find('\n', at);
+      visit(names.substr(at, end - at));
+    }
+  }
+
+  // Whether a glance found the functions of a translation, in their order, byte for byte.
+  static bool sameNames(std::string_view names, const std::vector<FunctionDefinition>& functions) {
+    size_t at = 0;
+    for (const FunctionDefinition& function : functions) {
+      if (names.compare(at, function.name.size(), function.name) != 0) return false;
+      at += function.name.size();
+      if (at >= names.size() || names[at] != '\n') return false;
+      ++at;
+    }
+    return at == names.size();
   }
 
   // Translates again, with the run's functions as translation found them, each translated source
@@ -131,8 +158,7 @@ struct JobRun {
   // a run of letters, digits and "_", less any leading digits.
   bool namesAny(std::string_view text) const {
     auto isNameByte = [](char c) {
-      return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-             c == '_';
+      return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
     };
     size_t start = 0;
     for (size_t at = 0; at <= text.size(); ++at) {
@@ -172,23 +198,35 @@ RunCounts compileJobs(const Options& options, const std::vector<Job>& jobs,
   runOnThreads(workers, kTranslationStack, [&run] { run.translateAll(); });
   if (!engine) return {run.compiled, run.failed, run.trouble, run.warnings};
   if (sources) {
-    for (const auto& [source, functions] : sources->functions) run.found.addNames(functions);
     for (size_t job = 0; job < jobs.size(); ++job) {
       if (!run.translated[job]) continue;
-      sources->functions[jobs[job].source] = std::move(run.defined[job]);
+      sources->functions[jobs[job].source] = run.defined[job];
       sources->outsideCalls[jobs[job].source] = std::move(run.outsideCalls[job]);
     }
   }
-  // The names on which the glance was wrong, and the sources that may call them, translated again.
+  if (!run.anyDoubtful || options.check)
+    return {run.compiled, run.failed, run.trouble, run.warnings};
+  // The run's functions as translation found them, the names on which the glance was wrong, and
+  // the sources that may call them, translated again.
+  if (sources) {
+    for (const auto& [source, functions] : sources->functions) run.found.addNames(functions);
+  }
+  for (size_t job = 0; job < jobs.size(); ++job) {
+    if (!run.translated[job]) continue;
+    if (run.doubtful[job]) {
+      run.found.addNames(run.defined[job]);
+    } else {
+      JobRun::forEachName(run.glanced[job],
+                          [&run](std::string_view name) { run.found.addName(name); });
+    }
+  }
   run.glance.names().forEach([&run](std::string_view name) {
     if (!run.found.defines(name)) run.mistaken.add(name);
   });
   run.found.names().forEach([&run](std::string_view name) {
     if (!run.glance.defines(name)) run.mistaken.add(name);
   });
-  if (run.mistaken.size() == 0 || options.check) {
-    return {run.compiled, run.failed, run.trouble, run.warnings};
-  }
+  if (run.mistaken.size() == 0) return {run.compiled, run.failed, run.trouble, run.warnings};
   for (size_t job : run.order) {
     if (run.translated[job]) run.again.push_back(job);
   }
