@@ -53,7 +53,6 @@ struct CompileOptions {
   bool noteCalls = false;
 };
 
-
 struct Compilation {
   bool translated = false;
   // The SQF text, without a final line feed; empty if the source did not translate.

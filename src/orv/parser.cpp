@@ -421,8 +421,7 @@ void translate(const TokenList& token, const TranslateOptions& options) {
 std::string Parse(const TokenList& token, const TranslateOptions& options) {
   translate(token, options);
   if (engineMode) {
-    finalShape = finishSqf(out, side, mainNotes, sideNotes, callNames, defined,
-                           runFunctions);
+    finalShape = finishSqf(out, side, mainNotes, sideNotes, callNames, defined, runFunctions);
   } else {
     finalShape = std::move(mainNotes.shape);
   }

@@ -44,14 +44,12 @@ JobResult compileJob(const Options& options, const Job& job, WorkerMemory& memor
   Translation translation;
   if (options.listings) {
     listings.text = "==> " + job.source + " <==\n";
-    translation =
-        translate(job.source, source, options, listings, memory.compileMemory(), functions,
-                            outsideCalls);
+    translation = translate(job.source, source, options, listings, memory.compileMemory(),
+                            functions, outsideCalls);
     result.report = std::move(listings.text);
   } else {
-    translation =
-        translate(job.source, source, options, noListings, memory.compileMemory(), functions,
-                            outsideCalls);
+    translation = translate(job.source, source, options, noListings, memory.compileMemory(),
+                            functions, outsideCalls);
   }
   result.report += translation.warning;
   result.warnings = translation.warnings;

@@ -50,9 +50,8 @@ Translation translate(std::string_view path, const SourceFile& source, const Opt
 Translation translate(std::string_view path, const SourceFile& source, const Options& options,
                       Output& listings, CompileMemory& memory, const RunFunctions* functions,
                       bool outsideCalls) {
-  Compilation compilation =
-      compile(source, compileOptions(path, options, listings, false, functions, outsideCalls),
-              memory);
+  Compilation compilation = compile(
+      source, compileOptions(path, options, listings, false, functions, outsideCalls), memory);
   std::vector<FunctionDefinition> defined = std::move(compilation.functions);
   std::vector<std::string> outside = std::move(compilation.outsideCalls);
   Translation result = translation(std::move(compilation), source.text);
