@@ -1,8 +1,11 @@
 // The translator in engine mode: the SQF of every engine form, alone and nested, and the rule that
-// both modes read the same tokens alike: a source fails in engine mode exactly where and how it
-// fails in literal mode, and translates in one mode exactly when it does in the other.
+// both modes read the same tokens alike wherever engine mode reads no further: a source fails in
+// engine mode exactly where and how it fails in literal mode, and translates in one mode exactly
+// when it does in the other, unless it holds a "," inside an expression's brackets or an
+// assignment's value of more than one token, which engine mode reads on.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -57,6 +60,30 @@ std::string engine(std::string_view source) {
 }
 
 // Both modes fail alike, or both translate; an engine translation is empty or ends its last line.
+// Whether engine mode reads `tokens` as literal mode does: no "," after a "(" or "[" that the
+// tokens since the last ";" ":" "{" "}" leave open, and no "=" after a token not preceded by
+// `var` (an assignment) followed by more than one token before the next of them. It errs on the
+// side of "no".
+bool readsAlike(const orv::TokenList& tokens) {
+  int64_t open = 0;
+  for (size_t i = 0; i < tokens.size(); ++i) {
+    std::string_view text = tokens[i].token;
+    if (text == ";" || text == ":" || text == "{" || text == "}") {
+      open = 0;
+    } else if (text == "(" || text.find('[') != std::string_view::npos) {
+      ++open;
+    } else if (text == ")" || text.find(']') != std::string_view::npos) {
+      open = std::max<int64_t>(open - 1, 0);
+    } else if (text == "," && open > 0) {
+      return false;
+    } else if (text == "=" && !(i >= 2 && tokens[i - 2].token == "var") && i + 2 < tokens.size() &&
+               tokens[i + 2].token != ";") {
+      return false;
+    }
+  }
+  return true;
+}
+
 void expectSameFailures(const orv::TokenList& tokens, const std::string& what) {
   Outcome literal = translate(tokens, kLiteral);
   Outcome engineSqf = translate(tokens, kEngine);
@@ -82,7 +109,8 @@ void checkRows(const std::vector<Row>& rows) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.source);
     EXPECT_EQ(engine(row.source), row.sqf);
-    expectSameFailures(tokenize(row.source, kEngine), row.source);
+    orv::TokenList tokens = tokenize(row.source, kEngine);
+    if (readsAlike(tokens)) expectSameFailures(tokens, row.source);
   }
 }
 
@@ -116,8 +144,7 @@ TEST(EngineSwitch, DefaultAndLabelsWithoutABodyOfTheirOwn) {
 
 TEST(EngineReturn, TheLastStatementOfAFunctionBodyGivesItsValue) {
   checkRows({
-      {"func add(a, b) { return a+b; }",
-       "add = {\na = _this select 0;\nb = _this select 1;\na+b;\n};\n"},
+      {"func add(_a, _b) { return _a+_b; }", "add = {\nparams [\"_a\", \"_b\"];\n_a+_b;\n};\n"},
       {"func f() { x = 1; return; }", "f = {\nx = 1;\n};\n"},
       {"func f() { return $max(a)(b); }", "f = {\n((a) max (b));\n};\n"},
       // The whole file outside any function is a body of its own.
@@ -129,38 +156,47 @@ TEST(EngineReturn, TheLastStatementOfAFunctionBodyGivesItsValue) {
 }
 
 TEST(EngineReturn, AnyOtherReturnLeavesItsFunctionByBreakOut) {
+  // A function's body goes in a `call {…}` that names the scope, so that its value is right
+  // wherever the call stands in an expression; the file names its scope on its first line.
   const std::string name = "scopeName \"orv_return\";\n";
+  const std::string open = "call {\n" + name;
+  const std::string close = "};\n";
   const std::string leave = " breakOut \"orv_return\";\n";
   checkRows({
-      {"func f(a) { if a { return 1; } return 2; }",
-       "f = {\na = _this select 0;\n" + name + "if (a) then {\n(1)" + leave + "};\n2;\n};\n"},
-      {"func f() { return 1; x = 2; }", "f = {\n" + name + "(1)" + leave + "x = 2;\n};\n"},
+      {"func f(_a) { if _a { return 1; } return 2; }", "f = {\nparams [\"_a\"];\n" + open +
+                                                           "if (_a) then {\n(1)" + leave +
+                                                           "};\n2;\n" + close + "};\n"},
+      {"func f() { return 1; x = 2; }",
+       "f = {\n" + open + "(1)" + leave + "x = 2;\n" + close + "};\n"},
       {"func f() { while a { return; } }",
-       "f = {\n" + name + "while {a} do {\nbreakOut \"orv_return\";\n};\n};\n"},
+       "f = {\n" + open + "while {a} do {\nbreakOut \"orv_return\";\n};\n" + close + "};\n"},
       {"func f() { if a { } else { return g(1); } }",
-       "f = {\n" + name + "if (a) then {\n} else {\n(g(1))" + leave + "};\n};\n"},
+       "f = {\n" + open + "if (a) then {\n} else {\n(g(1))" + leave + "};\n" + close + "};\n"},
       {"func f() { each xs { if _x { return _x; } } return 0; }",
-       "f = {\n" + name + "{\nif (_x) then {\n(_x)" + leave + "};\n} forEach (xs);\n0;\n};\n"},
+       "f = {\n" + open + "{\nif (_x) then {\n(_x)" + leave + "};\n} forEach (xs);\n0;\n" + close +
+           "};\n"},
       {"func f() { for i = 0; i < 3; i = i+1; { return i; } }",
-       "f = {\n" + name + "for [{i=0}, {i<3}, {i=i+1}] do {\n(i)" + leave + "};\n};\n"},
+       "f = {\n" + open + "for [{i=0}, {i<3}, {i=i+1}] do {\n(i)" + leave + "};\n" + close +
+           "};\n"},
       {"func f() { switch x { case 1: return 1; default: return 2; } }",
-       "f = {\n" + name + "switch (x) do {\ncase 1:\n{\n(1)" + leave + "};\ndefault {\n(2)" +
-           leave + "};\n};\n};\n"},
+       "f = {\n" + open + "switch (x) do {\ncase 1:\n{\n(1)" + leave + "};\ndefault {\n(2)" +
+           leave + "};\n};\n" + close + "};\n"},
       // Each function names its own scope, and only when a return of its own needs it.
       {"func f() { func g() { if b { return 2; } } if a { return 1; } }",
-       "f = {\n" + name + "g = {\n" + name + "if (b) then {\n(2)" + leave +
-           "};\n};\nif (a) then {\n(1)" + leave + "};\n};\n"},
+       "f = {\n" + open + "g = {\n" + open + "if (b) then {\n(2)" + leave + "};\n" + close +
+           "};\nif (a) then {\n(1)" + leave + "};\n" + close + "};\n"},
       {"func f() { func g() { if b { return 2; } } return 1; }",
-       "f = {\ng = {\n" + name + "if (b) then {\n(2)" + leave + "};\n};\n1;\n};\n"},
+       "f = {\ng = {\n" + open + "if (b) then {\n(2)" + leave + "};\n" + close + "};\n1;\n};\n"},
       {"func f() { func g() { return 2; } if a { return 1; } }",
-       "f = {\n" + name + "g = {\n2;\n};\nif (a) then {\n(1)" + leave + "};\n};\n"},
+       "f = {\n" + open + "g = {\n2;\n};\nif (a) then {\n(1)" + leave + "};\n" + close + "};\n"},
       // Outside any function the file is the scope, named on its first line.
       {"x = 1; if a { return; } y = 2;",
        name + "x = 1;\nif (a) then {\nbreakOut \"orv_return\";\n};\ny = 2;\n"},
       {"return 1; x = 2;", name + "(1)" + leave + "x = 2;\n"},
+      // Top-level functions come first, the file's scope name before them.
       {"func f() { } if a { return 1; } func g() { if b { return 2; } }",
-       name + "f = {\n};\nif (a) then {\n(1)" + leave + "};\ng = {\n" + name +
-           "if (b) then {\n(2)" + leave + "};\n};\n"},
+       name + "f = {\n};\ng = {\n" + open + "if (b) then {\n(2)" + leave + "};\n" + close +
+           "};\nif (a) then {\n(1)" + leave + "};\n"},
   });
 }
 
@@ -185,7 +221,7 @@ TEST(EngineCommand, EachOperandListIsWrittenAsTheCommandTakesIt) {
       {"f($max(a)(b), c);", "[((a) max (b)), c] call f;\n"},
       {"if $alive()(player) { }", "if ((alive (player))) then {\n};\n"},
       {"each $units()(g) { }", "{\n} forEach ((units (g)));\n"},
-      {"switch x { case $f()(y): }", "switch (x) do {\ncase (f (y)):\n{\n};\n};\n"},
+      {"switch x { case $f()(y): }", "switch (x) do {\ncase ((f (y))):\n{\n};\n};\n"},
       // A `$` whose shape breaks off stays as written, and so does what follows it.
       {"var s = $f(a)+1;", "s = $f(a)+1;\n"},
       {"var s = $f;", "s = $f;\n"},
@@ -194,9 +230,231 @@ TEST(EngineCommand, EachOperandListIsWrittenAsTheCommandTakesIt) {
       {"var s = $f(a)(b;", "s = $f(a)(b;\n"},
       {"var s = $f($g(a)(b))+1;", "s = $f(((a) g (b)))+1;\n"},
       {"var s = $f($g(a)+1)(b);", "s = (($g(a)+1) f (b));\n"},
-      // A comma ends an expression here too, so a form in one takes one operand a side.
-      {"f($g(a, b);", "[$g(a, b] call f;\n"},
+      // Operands separated by a "," of the list's own are an array; a "," inside brackets is part
+      // of its operand.
+      {"var d = $call(1, 2)(add);", "d = ([1, 2] call (add));\n"},
+      {"var s = $set(xs)(0, [a, b]);", "s = ((xs) set [0, [a, b]]);\n"},
+      {"var l = $pushBack(l)([a, b]);", "l = ((l) pushBack ([a, b]));\n"},
+      {"var s = $f(g(a, b), [c, d])(e);", "s = ([g(a, b), [c, d]] f (e));\n"},
+      {"$diag_log()(format[\"tick %1\", _i]);", "diag_log (format[\"tick %1\", _i]);\n"},
+      {"$pushBack(l)([a, b]);", "(l) pushBack ([a, b]);\n"},
   });
+}
+
+TEST(EngineExpressions, AnAssignmentTakesAWholeExpressionAndACommaInsideBracketsBelongsToIt) {
+  checkRows({
+      {"x = floor(a) + 1;", "x = floor(a)+1;\n"},
+      {"x = $max(a)(b);", "x = ((a) max (b));\n"},
+      // The first token is the value whatever it is, as in literal SQF.
+      {"x = ;;", "x = ;;\n"},
+      {"x = ) + 1;", "x = )+1;\n"},
+      {"var x = [a, b;", "x = [a, b;\n"},
+      {"var _l = [1, [2, 3]];", "private _l = [1, [2, 3]];\n"},
+      {"_s = format[\"%1, %2\", a, b];", "_s = format[\"%1, %2\", a, b];\n"},
+      {"x = (a, b);", "x = (a, b);\n"},
+      // Brackets in strings do not count; a "]" closing nothing opened here is text.
+      {"f(\"[\", x);", "[\"[\", x] call f;\n"},
+      {"f(a], b);", "[a], b] call f;\n"},
+      {"f([1, 2], 3);", "[[1, 2], 3] call f;\n"},
+      {"return [a, b];", "[a, b];\n"},
+      {"if [a, b] { }", "if ([a, b]) then {\n};\n"},
+      {"while [a, b] { }", "while {[a, b]} do {\n};\n"},
+      {"each [a, b] { }", "{\n} forEach ([a, b]);\n"},
+      {"switch [a, b] { }", "switch ([a, b]) do {\n};\n"},
+      {"for x = [1, 2]; [a, b]; y = [c, d]; { }",
+       "for [{x=[1, 2]}, {[a, b]}, {y=[c, d]}] do {\n};\n"},
+  });
+}
+
+TEST(EngineExpressions, FailuresOfTheWiderReadings) {
+  // A "," outside brackets still ends the expression; brackets never reach past ";".
+  const std::pair<std::string, std::string> rows[] = {
+      {"x = y, z;", "Parse error, expected ';' but was ','"},
+      {"f(g(a, b);", "Parse error, expected ',' but was ';'"},
+      {"x = f(a", "No more tokens"},
+  };
+  for (const auto& [source, message] : rows) {
+    EXPECT_EQ(engine(source), "failed: " + message) << source;
+  }
+}
+
+TEST(EngineLocals, VarAndParametersArePrivateToTheirScope) {
+  checkRows({
+      {"var _x = 1;", "private _x = 1;\n"},
+      {"var _x;", "private \"_x\";\n"},
+      {"var _x = f(1);", "private _x = f(1);\n"},
+      {"var x = 1;", "x = 1;\n"},
+      {"var _ = 1;", "_ = 1;\n"},
+      {"var _a.b = 1;", "_a.b = 1;\n"},
+      {"for var _i = 0; _i < 3; _i = _i+1; { }",
+       "for [{private _i=0}, {_i<3}, {_i=_i+1}] do {\n};\n"},
+      {"for var i = 0; i < 3; i = i+1; { }", "for [{i=0}, {i<3}, {i=i+1}] do {\n};\n"},
+      {"for _i = 0; _i < 3; _i = _i+1; { }", "for [{_i=0}, {_i<3}, {_i=_i+1}] do {\n};\n"},
+      {"func f() { }", "f = {\n};\n"},
+      {"func f(_a, _b) { }", "f = {\nparams [\"_a\", \"_b\"];\n};\n"},
+      {"func f(a) { }", "f = {\na = param [0];\n};\n"},
+      {"func f(_a, b, _c, d) { }",
+       "f = {\nparams [\"_a\", \"\", \"_c\"];\nb = param [1];\nd = param [3];\n};\n"},
+      {"func f(_a,) { }", "f = {\nparams [\"_a\"];\n};\n"},
+  });
+}
+
+TEST(EngineCalls, TheProgramsFunctionsInsideExpressionsAreCalls) {
+  checkRows({
+      {"func fact(_n) { return _n*fact(_n-1); }",
+       "fact = {\nparams [\"_n\"];\n_n*([_n-1] call fact);\n};\n"},
+      // Defined further on, spelt in other capitals: still a call, and the function goes first.
+      {"x = Fact(2); func fact(_n) { }", "fact = {\nparams [\"_n\"];\n};\nx = ([2] call Fact);\n"},
+      {"x = f(1, 2) + f(); func f() { }", "f = {\n};\nx = ([1, 2] call f)+([] call f);\n"},
+      {"x = f(g(1)); func f() { } func g() { }",
+       "f = {\n};\ng = {\n};\nx = ([([1] call g)] call f);\n"},
+      // The name is the identifier that ends the token.
+      {"func hint() { } x = 1hint(2);", "hint = {\n};\nx = 1([2] call hint);\n"},
+      {"func fact() { } x = myfact(2) + fact_(1) + a.fact(3);",
+       "fact = {\n};\nx = myfact(2)+fact_(1)+a.([3] call fact);\n"},
+      // Other names stay SQF text; so do a `$` form's name and a statement's call.
+      {"x = str(getPos(player));", "x = str(getPos(player));\n"},
+      {"func f() { } x = str(f(1));", "f = {\n};\nx = str(([1] call f));\n"},
+      {"func f() { } x = $f(a)(b) + $f(a)+1;", "f = {\n};\nx = ((a) f (b))+$f(a)+1;\n"},
+      {"func f() { } f(1);", "f = {\n};\n[1] call f;\n"},
+      // In every place an expression stands.
+      {"if isReady(_u) { } func isReady(_u) { }",
+       "isReady = {\nparams [\"_u\"];\n};\nif (([_u] call isReady)) then {\n};\n"},
+      {"each units(g) { x = units(h); } func units() { }",
+       "units = {\n};\n{\nx = ([h] call units);\n} forEach (([g] call units));\n"},
+      {"func g() { if a { return f(1); } return f(2); } func f() { }",
+       "g = {\ncall {\nscopeName \"orv_return\";\nif (a) then {\n(([1] call f)) breakOut "
+       "\"orv_return\";\n};\n([2] call f);\n};\n};\nf = {\n};\n"},
+      {"switch f(1) { case f(2): } func f() { }",
+       "f = {\n};\nswitch (([1] call f)) do {\ncase (([2] call f)):\n{\n};\n};\n"},
+      {"$setPos(player)(f(1, 2)); func f() { }", "f = {\n};\n(player) setPos (([1, 2] call f));\n"},
+      {"x = $max(f(1))(f(2, 3)); func f() { }",
+       "f = {\n};\nx = ((([1] call f)) max (([2, 3] call f)));\n"},
+      // A "(" that the expression never closes opens no call.
+      {"func f() { } var x = f(a;", "f = {\n};\nx = f(a;\n"},
+      {"var x = g(a; func g() { }", "g = {\n};\nx = g(a;\n"},
+      {"func f() { } var x = f(g(1), f(2;", "f = {\n};\nx = f(g(1), f(2;\n"},
+  });
+}
+
+TEST(EngineShortCircuit, TheRightOperandOfAndAndOrIsCode) {
+  checkRows({
+      {"x = a && b;", "x = a && {b};\n"},
+      {"x = a || b;", "x = a || {b};\n"},
+      {"x = a && b && c;", "x = a && {b} && {c};\n"},
+      // `&&` binds tighter than `||`, both looser than a comparison.
+      {"x = a || b && c;", "x = a || {b && {c}};\n"},
+      {"x = a && b || c;", "x = a && {b} || {c};\n"},
+      {"x = a || b && c || d;", "x = a || {b && {c}} || {d};\n"},
+      {"x = a < 1 && b == 2;", "x = a<1 && {b==2};\n"},
+      {"x = (a && b) || c;", "x = (a && {b}) || {c};\n"},
+      {"x = !(a || b) && c;", "x = !(a || {b}) && {c};\n"},
+      // An operand ends at its bracket, and at a "," between elements.
+      {"x = [a && b, c];", "x = [a && {b}, c];\n"},
+      {"x = [a, b && c];", "x = [a, b && {c}];\n"},
+      {"x = d && [a, b || c];", "x = d && {[a, b || {c}]};\n"},
+      {"x = [\"]\" && b];", "x = [\"]\" && {b}];\n"},
+      {"f(a && b, c);", "[a && {b}, c] call f;\n"},
+      {"while _i < $count()(_m) && $select(_m)(_i) != 0 { }",
+       "while {_i<(count (_m)) && {((_m) select (_i))!=0}} do {\n};\n"},
+      {"x = $f(a && b)(c || d);", "x = ((a && {b}) f (c || {d}));\n"},
+      {"func f() { } x = f(a && b) || f(c);",
+       "f = {\n};\nx = ([a && {b}] call f) || {([c] call f)};\n"},
+      {"if a && b { }", "if (a && {b}) then {\n};\n"},
+      {"switch x { case a && b: }", "switch (x) do {\ncase (a && {b}):\n{\n};\n};\n"},
+      // One `&` or `|` is no operator here.
+      {"x = a & b | c;", "x = a&b|c;\n"},
+      {"x = a &&& b;", "x = a && {&b};\n"},
+  });
+}
+
+TEST(EngineSwitch, LabelsOfMoreThanOneTokenGoInParentheses) {
+  checkRows({
+      {"switch true { case _s >= 90: a = 1; case _s >= 80: case b: }",
+       "switch (true) do {\ncase (_s>=90):\n{\na = 1;\n};\ncase (_s>=80);\ncase b:\n{\n};\n};\n"},
+      {"switch x { case (1): case -1: case: }",
+       "switch (x) do {\ncase ((1));\ncase -1;\ncase :\n{\n};\n};\n"},
+  });
+}
+
+TEST(EngineTopLevel, TopLevelFunctionsComeFirstInTheirOrder) {
+  checkRows({
+      {"x = 1; func f() { } y = 2; func g() { } z = 3;",
+       "f = {\n};\ng = {\n};\nx = 1;\ny = 2;\nz = 3;\n"},
+      {"func f() { } x = 1;", "f = {\n};\nx = 1;\n"},
+      // A function inside another statement stays where it is.
+      {"if a { func f() { } } func g() { }", "g = {\n};\nif (a) then {\nf = {\n};\n};\n"},
+      {"sqf: a = 1; sqf func f() { } sqf: b = 2; sqf", "f = {\n};\na = 1;\nb = 2;\n"},
+      {"greet(\"Hale\"); func greet(_who) { }",
+       "greet = {\nparams [\"_who\"];\n};\n[\"Hale\"] call greet;\n"},
+  });
+}
+
+// The run's other inputs define functions too; a draft keeps the calls of names its source does
+// not define until the run's functions are known.
+TEST(EngineRun, CallsOfTheRunsFunctionsAreSettledWithThem) {
+  orv::RunFunctions run;
+  run.addFile("lib.orv", {{"Greet", {"_who"}, 1}});
+  orv::TranslateOptions options{orv::SqfMode::Engine, &run};
+  const std::string source = "x = greet(1) + wave(2); func wave() { }";
+  EXPECT_EQ(orv::Parse(tokenize(source, kEngine), options),
+            "wave = {\n};\nx = ([1] call greet)+([2] call wave);\n");
+  EXPECT_EQ(orv::Parse(tokenize(source, kEngine), kEngine),
+            "wave = {\n};\nx = greet(1)+([2] call wave);\n");
+
+  // What the translator learns of each call inside an expression, for the warnings about calls:
+  // the name's token and the count of arguments, however the call is settled.
+  orv::TokenList noted = tokenize(
+      "x = f(1, 2) + g() + 1h([a, b], c) + str(f(y)) + $max(f())(k(1)); func f() { }", kEngine);
+  orv::TranslateOptions noting = kEngine;
+  noting.noteCalls = true;
+  orv::Parse(noted, noting);
+  std::vector<std::pair<std::string, uint32_t>> sites;
+  for (const orv::CallSite& site : orv::lastCallSites()) {
+    std::string_view token = noted[static_cast<size_t>(site.nameToken)].token;
+    sites.emplace_back(token.substr(token.size() - orv::endingName(token)), site.arguments);
+  }
+  EXPECT_EQ(sites, (std::vector<std::pair<std::string, uint32_t>>{
+                       {"f", 2}, {"g", 0}, {"h", 2}, {"str", 1}, {"f", 1}, {"f", 0}, {"k", 1}}));
+
+  // The names it calls without defining them, once each, whatever their case: another input of
+  // the run may define them.
+  orv::TokenList tokens =
+      tokenize("x = greet(1) + wave(2) + Hint(3) + hint(4) + wave(); func wave() { }", kEngine);
+  orv::Parse(tokens, noting);
+  EXPECT_EQ(orv::lastOutsideNames(tokens), (std::vector<std::string>{"greet", "Hint"}));
+}
+
+// A run finds its inputs' functions at a glance before it translates any: `func NAME (` with only
+// whitespace between, wherever it stands, but after a `//` on its line.
+TEST(EngineRun, AGlanceFindsTheDefinitions) {
+  struct Row {
+    std::string source;
+    std::vector<std::string> names;
+  };
+  const Row rows[] = {
+      {"func f(a) { }", {"f"}},
+      {"FUNC Greet (x) {}\nx = 1;func\tg\r\n(", {"Greet", "g"}},
+      {"{func h(){func i(){}}}", {"h", "i"}},
+      {"\"a\"func m() /* c */func n()", {"m", "n"}},
+      {"x = \"func s(\";", {"s"}},  // strings are not told apart
+      {"// func old(x) {\nfunc now() {}", {"now"}},
+      {"funcs h() {} myfunc i() {} a.func j() {} func k = 1; func", {}},
+      {"func l /* c */ () {}", {}},  // missed: the run checks
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.source);
+    std::string names;
+    for (const std::string& name : row.names) names += name + "\n";
+    EXPECT_EQ(orv::glanceAtFunctions(row.source), names);
+  }
+  // Wherever the words fall in the windows of the scan.
+  for (size_t before = 0; before < 40; ++before) {
+    for (const std::string& after : {std::string(""), std::string(20, ' ')}) {
+      EXPECT_EQ(orv::glanceAtFunctions(std::string(before, ' ') + "fUnc q()" + after), "q\n")
+          << before;
+    }
+  }
 }
 
 TEST(EngineSqfBlock, TheTextIsTrimmedOnItsOwnLine) {
@@ -232,7 +490,7 @@ TEST(EngineLexing, TheSourceIsReadByEngineModesRules) {
        "if (a) then {\nhint \"a  b\"; \t\tsleep 1;\n};\n"},
       {"sqf:\n  a = 1;\n  b = 2;\nsqf", "a = 1;\n  b = 2;\n"},
       {"switch x { case sqf: sqf: a b sqf }", "switch (x) do {\ncase sqf:\n{\na b\n};\n};\n"},
-      {"func sqf(a) { }", "sqf = {\na = _this select 0;\n};\n"},
+      {"func sqf(a) { }", "sqf = {\na = param [0];\n};\n"},
   });
 }
 
@@ -269,18 +527,20 @@ TEST(EngineIndent, IndentsTheEngineForms) {
   EXPECT_EQ(orv::indentOutput(sqf, tokens, kEngine),
             "scopeName \"orv_return\";\n"
             "f = {\n"
-            "    a = _this select 0;\n"
-            "    scopeName \"orv_return\";\n"
-            "    switch (a) do {\n"
-            "        case 1;\n"
-            "        case 2:\n"
-            "        {\n"
-            "            (1) breakOut \"orv_return\";\n"
+            "    a = param [0];\n"
+            "    call {\n"
+            "        scopeName \"orv_return\";\n"
+            "        switch (a) do {\n"
+            "            case 1;\n"
+            "            case 2:\n"
+            "            {\n"
+            "                (1) breakOut \"orv_return\";\n"
+            "            };\n"
+            "            default {\n"
+            "            };\n"
             "        };\n"
-            "        default {\n"
-            "        };\n"
+            "        0;\n"
             "    };\n"
-            "    0;\n"
             "};\n"
             "if (b) then {\n"
             "    breakOut \"orv_return\";\n"
@@ -305,18 +565,44 @@ TEST(EngineIndent, ShapeEditsFollowTheScopeNamesPutInBeforeThem) {
   EXPECT_EQ(indented,
             "scopeName \"orv_return\";\n"
             "g = {\n"
-            "    scopeName \"orv_return\";\n"
-            "    {\n"
-            "    if (c) then {\n"
-            "        (1) breakOut \"orv_return\";\n"
+            "    call {\n"
+            "        scopeName \"orv_return\";\n"
+            "        {\n"
+            "        if (c) then {\n"
+            "            (1) breakOut \"orv_return\";\n"
+            "        };\n"
+            "        } = 2;\n"
+            "        2;\n"
             "    };\n"
-            "    } = 2;\n"
-            "    2;\n"
             "};\n"
             "if (d) then {\n"
             "    breakOut \"orv_return\";\n"
             "};\n"
             "\"}\"\n");
+}
+
+// The shape edits follow the text moved at the end: the functions that go first, the calls
+// settled, the bodies put in `call {…}`. Indenting by them gives what indenting by a second
+// translation gives.
+TEST(EngineIndent, ShapeEditsFollowTheFunctionsMovedFirstAndTheCallsSettled) {
+  const std::string source =
+      "x = g(1); sqf: a { sqf var } = 2;\n"
+      "func f(_a) { if _a { return g(2); } sqf: \"}\" sqf var } = h(3); return 1; }\n"
+      "y = f(g(4)) && h(5); sqf: }; sqf\n"
+      "func g() { sqf: { sqf }\n"
+      "func h() { var } = 3; }\n";
+  orv::TokenList tokens = tokenize(source, kEngine);
+  std::string sqf = orv::Parse(tokens, kEngine);
+  const orv::ShapeEdits edits = orv::lastShapeEdits();
+  ASSERT_EQ(edits.blocks.size(), 4u);
+  ASSERT_EQ(edits.namingBraces.size(), 3u);
+  for (const orv::ShapeEdits::Range& block : edits.blocks) {
+    std::string_view text = std::string_view(sqf).substr(block.begin, block.end - block.begin);
+    EXPECT_TRUE(text == "a {" || text == "\"}\"" || text == "};" || text == "{") << text;
+  }
+  for (size_t brace : edits.namingBraces) EXPECT_EQ(sqf.substr(brace, 4), "} = ");
+  EXPECT_EQ(orv::indentOutput(sqf, tokens, kEngine, edits),
+            orv::indentOutput(sqf, tokens, kEngine));
 }
 
 // An sqf block that spans lines: its first line is indented as the translator started it, the
@@ -360,9 +646,10 @@ TEST(EngineLimits, DeepCommandFormsAndManyScopes) {
   const int functions = 1000;
   for (int i = 0; i < functions; ++i) {
     source += "func f() { if a { return; } ";
-    sqf += "f = {\nscopeName \"orv_return\";\nif (a) then {\nbreakOut \"orv_return\";\n};\n";
+    sqf +=
+        "f = {\ncall {\nscopeName \"orv_return\";\nif (a) then {\nbreakOut \"orv_return\";\n};\n";
   }
-  for (int i = 0; i < functions; ++i) source += "}", sqf += "};\n";
+  for (int i = 0; i < functions; ++i) source += "}", sqf += "};\n};\n";
   EXPECT_TRUE(engine(source) == sqf);
 }
 
@@ -370,10 +657,7 @@ TEST(EngineLimits, DeepCommandFormsAndManyScopes) {
 
 TEST(EngineFailures, BadSourcesFailAsInLiteralMode) {
   const std::string sources[] = {
-      "x = max(a);",
-      "var sum = add(1, 2);",
       "switch x { case 1: { a = 1; } }",
-      "return f(1, 2);",
       "return 1",
       "return",
       "func f() { return 1; ",
@@ -382,8 +666,6 @@ TEST(EngineFailures, BadSourcesFailAsInLiteralMode) {
       "$f(a);",
       "$f(a)(b)(c);",
       "$",
-      "var d = $f(a, b)(c);",
-      "var d = $f(a)(b, c);",
       "switch x { case 1: ",
       "switch x { default: ",
       "switch x { case 1: case ",
@@ -392,7 +674,7 @@ TEST(EngineFailures, BadSourcesFailAsInLiteralMode) {
       "}",
       "case 1:",
       "if a { return; } }",
-      "each $f(a)(b, c) { }",
+      "x = y, z;",
   };
   for (const std::string& source : sources) {
     orv::TokenList tokens = tokenize(source);
@@ -419,8 +701,17 @@ TEST(EngineFailures, EveryFixtureAndGeneratedProgramAgrees) {
       if (entry.path().extension() != ".orv") continue;
       ++sources;
       std::string source = orvtest::readFile(entry.path());
-      expectSameFailures(tokenize(source), entry.path().string());
-      expectSameFailures(tokenize(source, kEngine), entry.path().string() + ", engine lexing");
+      for (const orv::TranslateOptions& lexing : {kLiteral, kEngine}) {
+        orv::TokenList tokens = tokenize(source, lexing);
+        std::string what =
+            entry.path().string() + (lexing.mode == kEngine.mode ? ", engine lexing" : "");
+        if (readsAlike(tokens)) {
+          expectSameFailures(tokens, what);
+        } else if (!translate(tokens, kLiteral).failed) {
+          // What literal mode translates, engine mode reads on through and translates too.
+          EXPECT_FALSE(translate(tokens, kEngine).failed) << what;
+        }
+      }
     }
   }
   EXPECT_GT(sources, 10u);
@@ -428,7 +719,7 @@ TEST(EngineFailures, EveryFixtureAndGeneratedProgramAgrees) {
     std::string program = orvbench::generateProgram(200000, seed);
     orv::TokenList tokens = tokenize(program);
     ASSERT_FALSE(translate(tokens, kEngine).failed) << "seed " << seed;
-    expectSameFailures(tokens, "generated program, seed " + std::to_string(seed));
+    ASSERT_FALSE(translate(tokens, kLiteral).failed) << "seed " << seed;
   }
 }
 
@@ -449,9 +740,44 @@ TEST(EngineFailures, RandomTokenListsAgree) {
       tokens.append(token);
       what.append(token).push_back(' ');
     }
-    expectSameFailures(tokens, what);
+    if (readsAlike(tokens)) expectSameFailures(tokens, what);
     if (HasFailure()) break;  // one list tells the fault; thousands would bury it
   }
+}
+
+// Random token lists over the tokens that steer the wider readings and the forms engine SQF adds
+// (operators, calls, brackets in names, functions, returns): whatever translates gives code whose
+// braces pair as the source's do, each form adding pairs of its own, and ends its last line.
+TEST(EngineFailures, RandomExpressionsGiveCodeWhoseBracesPair) {
+  const std::string_view alphabet[] = {"x",  "f",  "(", ")",      ",",  "&",   "|",
+                                       "[a", "b]", "$", "\"]{\"", "=",  ";",   "func",
+                                       "_n", "{",  "}", "return", "if", "var", "each"};
+  auto count = [](std::string_view text, char c) {
+    return static_cast<int64_t>(std::count(text.begin(), text.end(), c));
+  };
+  orvbench::Random random(20270102);
+  size_t translated = 0;
+  for (int round = 0; round < 200000; ++round) {
+    orv::TokenList tokens;
+    std::string what;
+    int64_t opens = 0;
+    int64_t closes = 0;
+    for (unsigned i = random.below(20); i > 0; --i) {
+      std::string_view token = alphabet[random.below(static_cast<unsigned>(std::size(alphabet)))];
+      tokens.append(token);
+      what.append(token).push_back(' ');
+      opens += count(token, '{');
+      closes += count(token, '}');
+    }
+    Outcome outcome = translate(tokens, kEngine);
+    if (outcome.failed) continue;
+    ++translated;
+    EXPECT_EQ(count(outcome.text, '{') - opens, count(outcome.text, '}') - closes) << what << "\n"
+                                                                                   << outcome.text;
+    EXPECT_TRUE(outcome.text.empty() || outcome.text.back() == '\n') << what;
+    if (HasFailure()) break;
+  }
+  EXPECT_GT(translated, 1000u);
 }
 
 }  // namespace

@@ -118,8 +118,8 @@ TEST(Format, FailingSourceIsFormattedUpToTheStatementThatFails) {
     const char* message;
   };
   const Case cases[] = {
-      {"a statement that fails in the middle", "a=1;b=2;\nx = max(a);\nc=3;",
-       "a = 1;\nb = 2;\nx = max(a);\nc=3;", "Parse error, expected ';' but was '('"},
+      {"a statement that fails in the middle", "a=1;b=2;\nx = max{a};\nc=3;",
+       "a = 1;\nb = 2;\nx = max{a};\nc=3;", "Parse error, expected ';' but was '{'"},
       {"a body never closed: every statement before the end is whole", "func f(){\nx=1;\n  y=2;",
        "func f() {\n    x = 1;\n    y = 2;", "No more tokens"},
       {"a stray closing brace", "a=1;}b=2;", "a = 1;}b=2;", "Parse error, unexpected '}'"},

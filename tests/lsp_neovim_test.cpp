@@ -37,7 +37,7 @@ TEST(NeovimClient, DiagnosticsHoverColoursFormattingQuickFixAndRenameThroughTheS
   ASSERT_TRUE(fs::exists(build / "orv-language-server"));
 
   orvtest::ScratchDir dir;
-  fs::path file = dir.write("main.orv", "var a = 1;\nx = \"\xC3\xA9\xF0\x9F\x98\x80\"+max(a);\n");
+  fs::path file = dir.write("main.orv", "var a = 1;\nx = \"\xC3\xA9\xF0\x9F\x98\x80\"+max{a};\n");
   fs::path result = dir.path() / "result";
   fs::path home = dir.path() / "home";
   fs::create_directories(home);

@@ -147,7 +147,7 @@ TEST(LanguageServer, DiagnosticsAreOrvcsAtTheProtocolsPositions) {
   const Case cases[] = {
       // é is one UTF-16 unit, the emoji outside the BMP two: '(' is the 13th character, unit 13.
       {"a UTF-8 letter and a character outside the BMP before the error",
-       "var a = 1;\nx = \"\xC3\xA9\xF0\x9F\x98\x80\"+max(a);\n",
+       "var a = 1;\nx = \"\xC3\xA9\xF0\x9F\x98\x80\"+max{a};\n",
        position(1, 13),
        position(1, 14),
        {}},
@@ -158,7 +158,7 @@ TEST(LanguageServer, DiagnosticsAreOrvcsAtTheProtocolsPositions) {
        {}},
       // A lone carriage return ends a line for the protocol, not for orvc.
       {"a line ended by a lone carriage return",
-       "x = 1;\ry = max(a);\n",
+       "x = 1;\ry = max{a};\n",
        position(1, 7),
        position(1, 8),
        {}},
@@ -203,10 +203,10 @@ TEST(LanguageServer, EveryChangeIsCheckedAndAFixClearsTheDiagnostics) {
   std::string uri = uriOf(client.scratch().path() / "doc.orv");
   client.open(uri, "var a = 1;\n");
   EXPECT_EQ(client.diagnostics(uri, 1), Json::array());
-  client.change(uri, "var a = 1;\nx = max(a);\n", 2);
+  client.change(uri, "var a = 1;\nx = max{a};\n", 2);
   Json broken = client.diagnostics(uri, 2);
   ASSERT_EQ(broken.size(), 1u);
-  EXPECT_EQ(broken[0]["message"], "Parse error, expected ';' but was '('");
+  EXPECT_EQ(broken[0]["message"], "Parse error, expected ';' but was '{'");
   EXPECT_EQ(broken[0]["range"]["start"], position(1, 7));
   client.change(uri, "var a = 1;\nvar x = max(a);\n", 3);
   EXPECT_EQ(client.diagnostics(uri, 3), Json::array());
@@ -231,7 +231,7 @@ TEST(LanguageServer, EditsFasterThanCheckingEndWithTheLatestText) {
   constexpr int kLastVersion = 30;
   for (int version = 2; version <= kLastVersion; ++version) {
     // Every version but the last fails at its own line.
-    std::string text = body + std::string(static_cast<size_t>(version), '\n') + "x = max(a);\n";
+    std::string text = body + std::string(static_cast<size_t>(version), '\n') + "x = max{a};\n";
     if (version == kLastVersion) text = body;
     client.change(uri, text, version);
   }
@@ -253,7 +253,7 @@ TEST(LanguageServer, EditsFasterThanCheckingEndWithTheLatestText) {
 // Warnings come as orvc finds them, named by their code, before the error of a source that
 // fails; the warning options of the settings choose them as on orvc's command line.
 TEST(LanguageServer, WarningsArePublishedWithTheirNames) {
-  const std::string source = "var total = base price;\nfunc f(a) {\n}\nx = max(a);\n";
+  const std::string source = "var total = base price;\nfunc f(a) {\n}\nx = max{a};\n";
   struct Case {
     Json warnings;
     std::vector<std::pair<std::string, int>> expected;  // each diagnostic's code and severity
@@ -340,7 +340,7 @@ TEST(LanguageServer, ConfigurationChangesCheckOpenDocumentsAgain) {
   Client client;
   client.initialize({{"initializationOptions", {{"mode", "literal"}, {"warnings", {"-w"}}}}});
   std::string uri = uriOf(client.scratch().path() / "doc.orv");
-  client.open(uri, "x = max(a);\n");
+  client.open(uri, "x = max{a};\n");
   EXPECT_EQ(client.diagnostics(uri, 1).size(), 1u);
   client.notify("workspace/didChangeConfiguration",
                 {{"settings", {{"orv", {{"mode", "engine"}, {"warnings", Json::array()}}}}}});
@@ -366,9 +366,9 @@ TEST(LanguageServer, HoverShowsTheSqfOfTheStatementThere) {
               "    hint(\"\xC3\xA9\");  $setPos(player)(base);\n"
               "}\n"
               "\n"
-              "x = max(a);\n");
-  const std::string function =
-      "```sqf\nadd = {\na = _this select 0;\nb = _this select 1;\na+b;\n};\n```";
+              "x = max{a};\n"
+              "y = add(1, 2) + str(Add(3));\n");
+  const std::string function = "```sqf\nadd = {\na = param [0];\nb = param [1];\na+b;\n};\n```";
   struct Case {
     const char* name;
     size_t line, character;
@@ -387,6 +387,9 @@ TEST(LanguageServer, HoverShowsTheSqfOfTheStatementThere) {
        "(base);\n};\n```"},
       {"an empty line between statements", 7, 0, nullptr},
       {"a statement that does not translate", 8, 2, nullptr},
+      // The document's functions are called inside expressions, as a folder build calls them.
+      {"a statement that calls the document's function", 9, 3,
+       "```sqf\ny = ([1, 2] call add)+str(([3] call Add));\n```"},
   };
   for (const Case& test : cases) {
     SCOPED_TRACE(test.name);
@@ -598,6 +601,34 @@ TEST(LanguageServer, CompletionOffersKeywordsAndTheWorkspacesFunctions) {
   EXPECT_EQ(functions, (std::set<std::string>{"local", "helper", "add", "unused"}));
 }
 
+// Engine SQF calls the functions of the whole workspace inside expressions, as a folder build of
+// it does: those of the files on disk, and of the open documents as the editor holds them.
+TEST(LanguageServer, TheWorkspacesFunctionsAreCalledAsAFolderBuildCallsThem) {
+  Client client;
+  Workspace workspace(client);
+  const std::string source = "var r = helper(1) + missing(2) + Unused(3);\n";
+  fs::path main = client.scratch().write("project/main.orv", source);
+  client.initialize({{"rootUri", uriOf(workspace.root)}});
+  client.open(workspace.main, source);
+  orvtest::RunOptions build;
+  build.args = {"-w", "project", "-o", "out"};
+  build.workdir = client.scratch().path();
+  ASSERT_EQ(orvtest::run(ORVC_BINARY, build).status, 0);
+  const std::string folderSqf = orvtest::readFile(client.scratch().path() / "out" / "main.sqf");
+  const std::string sqf = "r = ([1] call helper)+missing(2)+([3] call Unused);\n";
+  EXPECT_EQ(folderSqf, sqf + "\n");
+  auto translation = [&] {
+    return client.request("orv/translation", {{"textDocument", {{"uri", workspace.main}}}});
+  };
+  EXPECT_EQ(translation()["result"], Json({{"sqf", folderSqf}}));
+  Json hover = client.request("textDocument/hover", at(workspace.main, 0, 2));
+  EXPECT_EQ(hover["result"]["contents"]["value"], "```sqf\n" + sqf + "```");
+  // An open document speaks for its file: its unsaved function counts, its saved ones no longer.
+  client.open(uriOf(workspace.other), "func missing() {\n}\n");
+  EXPECT_EQ(translation()["result"],
+            Json({{"sqf", "r = ([1] call helper)+([2] call missing)+Unused(3);\n\n"}}));
+}
+
 // ---- The whole translation ----------------------------------------------------------------------
 
 TEST(LanguageServer, TranslationRequestAndCommandGiveOrvcsOutput) {
@@ -625,10 +656,10 @@ TEST(LanguageServer, TranslationRequestAndCommandGiveOrvcsOutput) {
   // A file that is not open is read from disk; one that fails gives its failure's message, and
   // where, as a diagnostic after its warnings (here that the file is not UTF-8). Invalid UTF-8
   // bytes count one unit each.
-  fs::path disk = client.scratch().write("disk.orv", "\xFF\xFEx = max(a);\n");
+  fs::path disk = client.scratch().write("disk.orv", "\xFF\xFEx = max{a};\n");
   Json failed = client.request("orv/translation", {{"textDocument", {{"uri", uriOf(disk)}}}});
   EXPECT_EQ(failed["error"]["code"], -32803);
-  EXPECT_EQ(failed["error"]["message"], "Parse error, expected ';' but was '('");
+  EXPECT_EQ(failed["error"]["message"], "Parse error, expected ';' but was '{'");
   const Json& reported = failed["error"]["data"]["diagnostics"];
   ASSERT_EQ(reported.size(), 2u) << reported.dump();
   EXPECT_EQ(reported[0].value("code", ""), "encoding");
@@ -724,7 +755,7 @@ TEST(LanguageServer, ABodyThatComesInPiecesIsReadWhole) {
   for (; source.size() < (size_t{5} << 20) / 2; ++lines) {
     source += "show(\"line " + std::to_string(lines) + " \xC3\xA9\");\n";
   }
-  source += "x = \"\xC3\xA9\"+max(a);\n";
+  source += "x = \"\xC3\xA9\"+max{a};\n";
   std::string uri = uriOf(client.scratch().path() / "doc.orv");
   std::string message = frame(Json{
       {"jsonrpc", "2.0"},

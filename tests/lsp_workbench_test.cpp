@@ -132,7 +132,7 @@ TEST(Workbench, QuickFixesRemoveTheirWarningAndGiveTheIntendedSqf) {
       {"keyword-case", "x = True;\n", position(0, 4), "x = true;\n", "x = true;\n"},
       {"global-variable", "func add(a, _b) {\n    return a+_b;\n}\nvar a = 1;\n", position(0, 9),
        "func add(_a, _b) {\n    return _a+_b;\n}\nvar a = 1;\n",
-       "add = {\n_a = _this select 0;\n_b = _this select 1;\n_a+_b;\n};\na = 1;\n"},
+       "add = {\nparams [\"_a\", \"_b\"];\n_a+_b;\n};\na = 1;\n"},
       {"joined-words", "x = 1\ny = 2;\n", position(0, 4), "x = 1;\ny = 2;\n", "x = 1;\ny = 2;\n"},
       {"joined-words", "var total = base price;\n", position(0, 12), "var total = baseprice;\n",
        "total = baseprice;\n"},
@@ -502,11 +502,13 @@ TEST(Workbench, RangedChangesAreApplied) {
   Client client;
   client.initialize();
   std::string uri = uriOf(client.scratch().path() / "doc.orv");
-  client.open(uri, "var a = 1;\nx = max(a);\n");
+  client.open(uri, "var a = 1;\nx = max{a};\n");
   EXPECT_EQ(client.diagnostics(uri, 1).size(), 1u);
+  // Each change applies to the text the one before it left.
   client.notify("textDocument/didChange", {{"textDocument", {{"uri", uri}, {"version", 2}}},
                                            {"contentChanges",
-                                            {{{"range", range(1, 0, 1, 0)}, {"text", "var "}},
+                                            {{{"range", range(1, 7, 1, 8)}, {"text", "("}},
+                                             {{"range", range(1, 9, 1, 10)}, {"text", ")"}},
                                              {{"range", range(0, 8, 0, 9)}, {"text", "2"}}}}});
   EXPECT_EQ(client.diagnostics(uri, 2), Json::array());
   Json hover = client.request("textDocument/hover", at(uri, 0, 1))["result"];

@@ -39,7 +39,7 @@ std::string firstLine(const std::string& text) {
 
 // Sources whose engine SQF is the literal text orv prints, so that orv can tell what orvc writes.
 const std::string kGood = "var x = 1;\nif x { hint(\"it is\none\"); } else { f(x); }\n";
-const std::string kOtherGood = "func twice(a) { var b = a * 2; }\n";
+const std::string kOtherGood = "func twice() { b = a * 2; }\n";
 const std::string kBad = "var x = 1;\nf(a)(b);\n";
 
 TEST(OrvcBuild, NeverWritesOntoAnInput) {
@@ -235,6 +235,99 @@ TEST(OrvcBuild, CompilesSeveralInputs) {
             "orvc: cannot read 'missing.orv': No such file or directory\n"
             "1 file compiled, 0 failed\n");
   EXPECT_EQ(orvtest::readFile(dir.path() / "missing/init.sqf"), orvOutput(kGood));
+}
+
+// The functions that one input of a run defines are called inside the expressions of every other,
+// whichever way the inputs are given; a file compiled alone knows only its own.
+TEST(OrvcBuild, TheFunctionsOfEveryInputAreCalledInTheOthers) {
+  orvtest::ScratchDir dir;
+  dir.write("src/lib/math.orv", "func Twice(_x) { return _x*2; }\n");
+  dir.write("src/main.orv", "y = twice(half(8));\nfunc half(_x) { return _x/2; }\n");
+  dir.write("list.txt", "src/lib/math.orv\nsrc/main.orv\n");
+  const std::string run =
+      "half = {\nparams [\"_x\"];\n_x/2;\n};\ny = ([([8] call half)] call twice);\n\n";
+  for (const std::vector<std::string>& args :
+       std::vector<std::vector<std::string>>{{"src", "-o", "folder"},
+                                             {"src/main.orv", "src/lib/math.orv", "-o", "files"},
+                                             {"@list.txt", "-o", "listed"}}) {
+    SCOPED_TRACE(args.front());
+    orvtest::RunResult result = runOrvcWithoutWarnings(dir, args);
+    EXPECT_EQ(result.status, 0) << result.err;
+    fs::path out = dir.path() / args.back();
+    EXPECT_EQ(orvtest::readFile(out / "main.sqf"), run);
+    EXPECT_EQ(orvtest::readFile(out / (args.front() == "src" ? "lib/math.sqf" : "math.sqf")),
+              "Twice = {\nparams [\"_x\"];\n_x*2;\n};\n\n");
+  }
+  orvtest::RunResult alone = runOrvcWithoutWarnings(dir, {"src/main.orv"});
+  EXPECT_EQ(alone.out, "half = {\nparams [\"_x\"];\n_x/2;\n};\ny = twice(([8] call half));\n\n");
+  // With --indent the settled text is indented, --check writes nothing; --literal reads an
+  // assignment's value as one token, and fails.
+  orvtest::RunResult indented = runOrvcWithoutWarnings(dir, {"--indent", "src", "-o", "indented"});
+  EXPECT_EQ(indented.status, 0);
+  EXPECT_EQ(
+      orvtest::readFile(dir.path() / "indented/main.sqf"),
+      "half = {\n    params [\"_x\"];\n    _x/2;\n};\ny = ([([8] call half)] call twice);\n\n");
+  EXPECT_EQ(runOrvcWithoutWarnings(dir, {"--check", "src", "-o", "checked"}).status, 0);
+  EXPECT_FALSE(fs::exists(dir.path() / "checked/main.sqf"));
+  EXPECT_EQ(runOrvcWithoutWarnings(dir, {"--literal", "src", "-o", "literal"}).status, 1);
+  EXPECT_FALSE(fs::exists(dir.path() / "literal/main.sqf"));
+}
+
+// The run finds its inputs' functions at a glance before translating; where the glance is wrong
+// (a definition in a comment, one split by a comment, one in a source that fails), the SQF is still
+// what the inputs' translations say.
+TEST(OrvcBuild, TheRunsFunctionsAreThoseTranslationFinds) {
+  orvtest::ScratchDir dir;
+  dir.write("src/a.orv", "/* func helper(_x) { } */\nfunc other() { }\n");
+  dir.write("src/b.orv", "y = helper(1) + split(2) + broken(3) + other();\n");
+  dir.write("src/c.orv", "func split /* its list: */ (_x) { return _x; }\n");
+  dir.write("src/d.orv", "func broken(_a) {\n");
+  dir.write("src/e.orv", "w = other(1);\n");
+  orvtest::RunResult result = runOrvcWithoutWarnings(dir, {"src", "-o", "out"});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_TRUE(result.err.ends_with("4 files compiled, 1 failed\n")) << result.err;
+  fs::path out = dir.path() / "out";
+  EXPECT_EQ(orvtest::readFile(out / "b.sqf"),
+            "y = helper(1)+([2] call split)+broken(3)+([] call other);\n\n");
+  EXPECT_EQ(orvtest::readFile(out / "e.sqf"), "w = ([1] call other);\n\n");
+  EXPECT_FALSE(fs::exists(out / "d.sqf"));
+}
+
+// `-o -` is standard output, as `-` is standard input; it takes one input's SQF.
+TEST(OrvcBuild, DashAsTheOutputIsStandardOutput) {
+  orvtest::ScratchDir dir;
+  dir.write("init.orv", kGood);
+  dir.write("src/a.orv", kGood);
+  for (const std::vector<std::string>& args :
+       std::vector<std::vector<std::string>>{{"init.orv", "-o", "-"}, {"--output=-", "-"}}) {
+    orvtest::RunOptions options;
+    options.input = kGood;
+    orvtest::RunResult result = runOrvcWithoutWarnings(dir, args, options);
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, orvOutput(kGood));
+    EXPECT_FALSE(fs::exists(dir.path() / "-"));
+  }
+  struct Refused {
+    std::vector<std::string> args;
+    std::string err;
+  };
+  const Refused refused[] = {
+      {{"src", "-o", "-"},
+       "orvc: '-o -' writes one input's SQF to standard output; a folder or several inputs write "
+       "files; try 'orvc --help'\n"},
+      {{"init.orv", "src/a.orv", "-o", "-"},
+       "orvc: '-o -' writes one input's SQF to standard output; a folder or several inputs write "
+       "files; try 'orvc --help'\n"},
+      {{"--watch", "init.orv", "-o", "-"},
+       "orvc: option '--watch' writes files, not standard output ('-o -'); try 'orvc --help'\n"},
+  };
+  for (const Refused& test : refused) {
+    orvtest::RunResult result = runOrvcWithoutWarnings(dir, test.args);
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.err, test.err);
+    EXPECT_EQ(result.out, "");
+  }
+  EXPECT_FALSE(fs::exists(dir.path() / "-"));
 }
 
 TEST(OrvcBuild, TwoInputsForOneOutputAreAUsageErrorAndNothingIsWritten) {

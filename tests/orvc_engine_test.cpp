@@ -16,7 +16,7 @@ namespace fs = std::filesystem;
 using orvtest::runOrvc;
 
 const std::string kSource =
-    "func pick(v) { switch v { case 1: case 2: return \"low\"; default: } return $str()(v); }\n";
+    "func pick(_v) { switch _v { case 1: case 2: return \"low\"; default: } return $str()(_v); }\n";
 
 TEST(OrvcEngine, WritesEngineSqfByDefaultAndLiteralSqfOnRequest) {
   orvtest::ScratchDir dir;
@@ -25,14 +25,14 @@ TEST(OrvcEngine, WritesEngineSqfByDefaultAndLiteralSqfOnRequest) {
   EXPECT_EQ(engine.status, 0);
   EXPECT_EQ(engine.err, "");
   EXPECT_EQ(engine.out,
-            "pick = {\nv = _this select 0;\nscopeName \"orv_return\";\nswitch (v) do {\ncase 1;\n"
-            "case 2:\n{\n(\"low\") breakOut \"orv_return\";\n};\ndefault {\n};\n};\n(str (v));\n"
-            "};\n\n");
+            "pick = {\nparams [\"_v\"];\ncall {\nscopeName \"orv_return\";\nswitch (_v) do {\n"
+            "case 1;\ncase 2:\n{\n(\"low\") breakOut \"orv_return\";\n};\ndefault {\n};\n};\n"
+            "(str (_v));\n};\n};\n\n");
   orvtest::RunResult literal = runOrvc(dir, {"--literal", "-w", "pick.orv"});
   EXPECT_EQ(literal.status, 0);
   EXPECT_EQ(literal.out,
-            "pick = {\nv = _this select 0;\nswitch (v) do {\ncase 1:\ncase 2:\n{\nreturn "
-            "\"low\";\n};\ndefault:\n};\nreturn $str()(v);\n};\n\n");
+            "pick = {\n_v = _this select 0;\nswitch (_v) do {\ncase 1:\ncase 2:\n{\nreturn "
+            "\"low\";\n};\ndefault:\n};\nreturn $str()(_v);\n};\n\n");
   // In a folder, and with --literal after the input.
   dir.write("src/pick.orv", kSource);
   EXPECT_EQ(runOrvc(dir, {"src", "-o", "engine"}).status, 0);
@@ -44,14 +44,14 @@ TEST(OrvcEngine, WritesEngineSqfByDefaultAndLiteralSqfOnRequest) {
 
 TEST(OrvcEngine, AFailureIsReportedAlikeInBothModes) {
   orvtest::ScratchDir dir;
-  dir.write("bad.orv", "func f() {\n  return $max(a)(b, c)\n}\n");
+  dir.write("bad.orv", "func f() {\n  return $max(a)(b): c\n}\n");
   // Under -w: --literal would warn of the `return`.
   orvtest::RunResult engine = runOrvc(dir, {"-w", "bad.orv"});
   orvtest::RunResult literal = runOrvc(dir, {"--literal", "-w", "bad.orv"});
   EXPECT_EQ(engine.status, 1);
   EXPECT_EQ(engine.out, "");
   EXPECT_EQ(engine.err.substr(0, engine.err.find('\n')),
-            "bad.orv:2:19: error: Parse error, expected ';' but was ','");
+            "bad.orv:2:20: error: Parse error, expected ';' but was ':'");
   EXPECT_EQ(engine.err, literal.err);
 }
 

@@ -167,7 +167,7 @@ TEST(OrvcFaults, TwoRunsIntoOneFolder) {
     std::string second = bigSource(50 + 300 * (i % 5), "second" + std::to_string(i));
     dir.write("one/" + name + ".orv", first);
     dir.write("two/" + name + ".orv", second);
-    allowed[name + ".sqf"] = {orvOutput(first), orvOutput(second)};
+    allowed[name + ".sqf"] = {orvtest::orvcOutput(first), orvtest::orvcOutput(second)};
   }
   for (int round = 0; round < 3; ++round) {
     SCOPED_TRACE(round);

@@ -29,7 +29,7 @@ Identity identityOf(const fs::path& path) {
 constexpr const char* kMessy = "if a{b=1;}\r\nc = 2;\r\n";
 constexpr const char* kFormatted = "if a {\r\n    b = 1;\r\n}\r\nc = 2;\r\n";
 constexpr const char* kTidy = "x = 1;\n";
-constexpr const char* kFailing = "a=1;\nx = max(a);\n";
+constexpr const char* kFailing = "a=1;\nx = max{a};\n";
 
 TEST(OrvcFormat, RewritesSourcesInPlaceAndLeavesTidyOnesAlone) {
   orvtest::ScratchDir dir;
@@ -88,8 +88,8 @@ TEST(OrvcFormat, ASourceThatDoesNotTranslateIsFormattedUpToItsFailure) {
   orvtest::RunResult run = orvtest::runOrvc(dir, {"--format", "bad.orv"});
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err,
-            "bad.orv:2:8: error: Parse error, expected ';' but was '('\nx = max(a);\n       ^\n");
-  EXPECT_EQ(orvtest::readFile(file), "a = 1;\nx = max(a);\n");
+            "bad.orv:2:8: error: Parse error, expected ';' but was '{'\nx = max{a};\n       ^\n");
+  EXPECT_EQ(orvtest::readFile(file), "a = 1;\nx = max{a};\n");
 }
 
 TEST(OrvcFormat, RefusesOptionsThatMeanNothingForTheLayoutAndMissingFiles) {

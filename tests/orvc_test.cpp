@@ -305,7 +305,7 @@ TEST(Orvc, AnInterruptedRunLeavesOnlyCompleteFiles) {
   for (int i = 0; i < files; ++i) {
     dir.write("src/f" + std::string(i < 10 ? "0" : "") + std::to_string(i) + ".orv", big);
   }
-  const std::string expected = orvOutput(big);
+  const std::string expected = orvtest::orvcOutput(big);
   const fs::path out = dir.path() / "out";
   const fs::path stuck = dir.path() / "stuck.orv";
   ASSERT_EQ(::mkfifo(stuck.c_str(), 0644), 0) << std::strerror(errno);

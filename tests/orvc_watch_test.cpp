@@ -148,7 +148,7 @@ size_t count(const std::string& text, const std::string& part) {
 
 // Sources whose engine SQF is the literal text orv prints, so that orv can tell what orvc writes.
 const std::string kGood = "var x = 1;\nif x { hint(\"it is\none\"); } else { f(x); }\n";
-const std::string kOtherGood = "func twice(a) { var b = a * 2; }\n";
+const std::string kOtherGood = "func twice() { b = a * 2; }\n";
 const std::string kBad = "var x = 1;\nf(a)(b);\n";
 const std::string kWatching = "watching for changes (Ctrl-C to stop)";
 
@@ -215,6 +215,42 @@ TEST(OrvcWatch, RebuildsWhatChangesUntilInterrupted) {
 // The changes of a burst are compiled once each. The watcher is stopped while they are made, so
 // they are all pending together; two files' writes alternate so the system cannot merge their
 // events either.
+// A source that calls a function of another source is compiled again when that function comes or
+// goes: the call's SQF changes. One that defines the name itself, or does not call it, is not.
+TEST(OrvcWatch, ASourceIsRebuiltWhenAFunctionItCallsComesOrGoes) {
+  orvtest::ScratchDir dir;
+  dir.write("src/main.orv", "x = helper(1) + extra(2);\n");
+  dir.write("src/own.orv", "x = extra(1) + helper2(2);\nfunc extra() { }\n");
+  dir.write("src/other.orv", "y = 2;\n");
+  Watcher watcher(dir.path(), {"--watch", "src", "-o", "out"});
+  ASSERT_TRUE(watcher.waitForLine(kWatching));
+  const std::string called = "x = ([1] call helper)+([2] call extra);\n\n";
+  const std::string uncalled = "x = helper(1)+([2] call extra);\n\n";
+  EXPECT_EQ(orvtest::readFile(dir.path() / "out/main.sqf"), uncalled);
+
+  saveByRename(dir.path() / "src/lib.orv", "func Helper() { }\nfunc extra() { }\n");
+  std::optional<std::string> added = watcher.waitForLine("rebuilt out/main.sqf");
+  ASSERT_TRUE(added);
+  EXPECT_EQ(*added, "rebuilt out/lib.sqf\nrebuilt out/main.sqf\n");
+  EXPECT_EQ(orvtest::readFile(dir.path() / "out/main.sqf"), called);
+
+  // The functions go and another comes: each source that calls one follows; removing the file
+  // does the same.
+  saveByRename(dir.path() / "src/lib.orv", "func helper2() { }\n");
+  std::optional<std::string> gone = watcher.waitForLine("rebuilt out/own.sqf");
+  ASSERT_TRUE(gone);
+  EXPECT_EQ(*gone, "rebuilt out/lib.sqf\nrebuilt out/main.sqf\nrebuilt out/own.sqf\n");
+  EXPECT_EQ(orvtest::readFile(dir.path() / "out/main.sqf"), uncalled);
+  saveByRename(dir.path() / "src/lib.orv", "func helper() { }\n");
+  ASSERT_TRUE(watcher.waitForLine("rebuilt out/own.sqf"));
+  fs::remove(dir.path() / "src/lib.orv");
+  std::optional<std::string> deleted = watcher.waitForLine("rebuilt out/main.sqf");
+  ASSERT_TRUE(deleted);
+  EXPECT_EQ(*deleted, "deleted src/lib.orv; kept out/lib.sqf\nrebuilt out/main.sqf\n");
+  EXPECT_EQ(orvtest::readFile(dir.path() / "out/main.sqf"), uncalled);
+  EXPECT_EQ(watcher.interrupt(), 0);
+}
+
 TEST(OrvcWatch, ABurstOfChangesIsCompiledOnce) {
   orvtest::ScratchDir dir;
   for (const char* name : {"a", "b", "c"}) dir.write(std::string("src/") + name + ".orv", "x = 0;");

@@ -391,18 +391,225 @@ TEST(SqfVm, TheLiteralFormsFailThere) {
   EXPECT_EQ(runInVm(compile(commands)).logged, std::vector<std::string>{"[5]"});
 }
 
+// ---- Whole programs: functions with values, recursion, arrays ----------------------------------
+// Programs as mission makers write them, combining the engine forms that carry whole programs:
+// calls of the program's functions inside expressions, recursion, locals and parameters private
+// to their call, commas inside brackets, && and || that short-circuit, case labels of more than
+// one token, values returned from any depth, functions defined after their use.
+
+const Program kWholePrograms[] = {
+    {"recursion: factorial, Fibonacci and mutual recursion",
+     R"(func fact(_n) {
+    if _n <= 1 {
+        return 1;
+    }
+    return _n*fact(_n-1);
+}
+func fib(_n) {
+    if _n < 2 {
+        return _n;
+    }
+    return fib(_n-1) + fib(_n-2);
+}
+func isEven(_n) {
+    if _n == 0 {
+        return true;
+    }
+    return isOdd(_n-1);
+}
+func isOdd(_n) {
+    if _n == 0 {
+        return false;
+    }
+    return isEven(_n-1);
+}
+$diag_log()(fact(5));
+$diag_log()(fib(10));
+$diag_log()(isEven(10));
+$diag_log()(isOdd(7));
+$diag_log()($call(6)(fact));
+)",
+     {"120", "55", "true", "true", "720"}},
+
+    {"a helper in a condition and in arithmetic, and callees with their caller's local names",
+     R"(func isBig(_x) {
+    var _limit = 10;
+    return _x > _limit;
+}
+func double(_x) {
+    var _limit = 0;
+    return _x*2;
+}
+func setM() {
+    var _m = 5;
+    return _m;
+}
+var _x = 7;
+var _limit = 3;
+var _m = 1;
+if isBig(double(_x)) {
+    $diag_log()("big");
+}
+var _sum = double(_x) + double(1) * 2;
+var _five = setM();
+$diag_log()(_sum);
+$diag_log()([_x, _limit, _m, _five]);
+)",
+     {"big", "18", "[7,3,1,5]"}},
+
+    {"one value and several, arrays of arrays, format with several values",
+     R"(func add(_a, _b) {
+    return _a+_b;
+}
+func first(_pair) {
+    return $select(_pair)(0);
+}
+var _l = [1, 2, 3];
+var _grid = [[1, 2], [3, [4, 5]]];
+$diag_log()(add(2, 3));
+$diag_log()($call(1, 2)(add));
+$diag_log()(first([9, 8]));
+$diag_log()($select($select(_grid)(1))(1));
+$diag_log()(format["%1-%2 of %3", 1, "b", $count()(_l)]);
+$pushBack(_l)([4, 5]);
+$diag_log()(_l);
+)",
+     {"5", "3", "9", "[4,5]", "1-b of 3", "[1,2,3,[4,5]]"}},
+
+    {"select and pushBack inside expressions, && and || that short-circuit, an each that collects",
+     R"(var _m = [3, 1, 0, 5];
+var _i = 0;
+while _i < $count()(_m) && $select(_m)(_i) != 0 {
+    _i = _i+1;
+}
+$diag_log()(format["tick %1", _i]);
+var _out = [];
+each _m {
+    if _x > 0 && _x < 5 {
+        $pushBack(_out)(_x*10);
+    }
+}
+$diag_log()(_out);
+var _n = $pushBack(_out)(99) + 1;
+$diag_log()(_n);
+$diag_log()(false || true && $count()(_out) > 2);
+$diag_log()(_i > 9 && $select(_m)(_i) > 0);
+)",
+     {"tick 2", "[30,10]", "3", "true", "false"}},
+
+    {"a switch whose cases return, and a value from inside an if in an expression",
+     R"(func grade(_s) {
+    switch true {
+        case _s >= 90:
+            return "A";
+        case _s >= 80:
+            return "B";
+    }
+    return "C";
+}
+func bonus(_v) {
+    if _v > 0 {
+        return 100;
+    }
+    return 0;
+}
+$diag_log()(grade(95));
+$diag_log()(grade(85));
+$diag_log()(grade(10));
+$diag_log()(10 + $call(5)(bonus));
+$diag_log()(10 + bonus(5) * 2);
+)",
+     {"A", "B", "C", "110", "210"}},
+
+    {"an early return from nested loops, and functions used before they are defined",
+     R"(greet("Hale");
+func greet(_who) {
+    $diag_log()(format["hello %1", _who]);
+}
+func locate(_rows, _wanted) {
+    var _r = 0;
+    while _r < $count()(_rows) {
+        var _row = $select(_rows)(_r);
+        var _c = 0;
+        while _c < $count()(_row) {
+            if $select(_row)(_c) == _wanted {
+                return [_r, _c];
+            }
+            _c = _c+1;
+        }
+        _r = _r+1;
+    }
+    return [-1, -1];
+}
+var _r = "outer";
+$diag_log()(locate([[1, 2], [3, 4]], 4));
+$diag_log()(locate([[1]], 7));
+$diag_log()(_r);
+x = floor(7.5) + 1;
+$diag_log()(x);
+)",
+     {"hello Hale", "[1,1]", "[-1,-1]", "outer", "8"}},
+};
+
+TEST(SqfVm, WholeProgramsRunAsTheirSourceMeans) {
+  REQUIRE_VM();
+  for (const Program& program : kWholePrograms) {
+    SCOPED_TRACE(program.name);
+    for (const std::vector<std::string>& options :
+         {std::vector<std::string>{}, std::vector<std::string>{"--indent"}}) {
+      SCOPED_TRACE(options.empty() ? "plain" : "indented");
+      std::string sqf = compile(program.source, options);
+      VmRun run = runInVm(sqf);
+      EXPECT_EQ(run.trouble, std::vector<std::string>{}) << sqf << run.output;
+      EXPECT_EQ(run.logged, program.logged) << sqf << run.output;
+    }
+  }
+}
+
+// Functions defined in one file of a folder and called in another: the folder's outputs, run in
+// order (the VM runs several input files last one first, so they are put together here).
+TEST(SqfVm, FunctionsOfOneFileOfAFolderRunInAnother) {
+  REQUIRE_VM();
+  orvtest::ScratchDir dir;
+  dir.write("src/lib/math.orv",
+            "func square(_n) { return _n*_n; }\n"
+            "func sumOfSquares(_l) {\n"
+            "    var _total = 0;\n"
+            "    each _l { _total = _total + square(_x); }\n"
+            "    return _total;\n"
+            "}\n");
+  dir.write("src/main.orv",
+            "var _total = -1;\n"
+            "$diag_log()(sumOfSquares([1, 2, 3]) + Square(2));\n"
+            "$diag_log()(_total);\n");
+  for (const std::vector<std::string>& options :
+       {std::vector<std::string>{}, std::vector<std::string>{"--indent"}}) {
+    SCOPED_TRACE(options.empty() ? "plain" : "indented");
+    std::vector<std::string> args = options;
+    args.insert(args.end(), {"-w", "src", "-o", "out"});
+    orvtest::RunResult built = orvtest::runOrvc(dir, args);
+    ASSERT_EQ(built.status, 0) << built.err;
+    std::string sqf = orvtest::readFile(dir.path() / "out/lib/math.sqf") +
+                      orvtest::readFile(dir.path() / "out/main.sqf");
+    VmRun run = runInVm(sqf);
+    EXPECT_EQ(run.trouble, std::vector<std::string>{}) << sqf << run.output;
+    EXPECT_EQ(run.logged, (std::vector<std::string>{"18", "-1"})) << sqf << run.output;
+  }
+}
+
 // The VM parses the loop that a `for` becomes but does not run it: a return inside one is only
 // parsed.
 TEST(SqfVm, AReturnInsideAForLoopParses) {
   REQUIRE_VM();
   std::string sqf = compile(
-      "func firstOver(limit) {\n"
-      "    for var i = 0; i < 10; i = i+1; {\n"
-      "        if i > limit { return i; }\n"
+      "func firstOver(_limit) {\n"
+      "    for var _i = 0; _i < 10; _i = _i+1; {\n"
+      "        if _i > _limit { return _i; }\n"
       "    }\n"
       "    return -1;\n"
       "}\n");
-  EXPECT_NE(sqf.find("(i) breakOut \"orv_return\";"), std::string::npos) << sqf;
+  EXPECT_NE(sqf.find("(_i) breakOut \"orv_return\";"), std::string::npos) << sqf;
+  EXPECT_NE(sqf.find("for [{private _i=0}, "), std::string::npos) << sqf;
   VmRun run = runInVm(sqf, true);
   EXPECT_EQ(run.trouble, std::vector<std::string>{}) << sqf << run.output;
 }
@@ -427,7 +634,9 @@ TEST(SqfVm, EveryLanguageGuideExampleRunsInEngineMode) {
       "enemy = \"enemy\"; points = 0; bonus = 2; m = \"marker\"; base = player;\n"
       "weather = \"rain\"; health = 70; n = 3; baseprice = 5; a = 1; target = 0;\n"
       "greet = {}; placeMarker = {}; heal = {}; report = {}; tick = {}; spawnUnit = {};\n"
-      "stayInside = {}; goOut = {}; rest = {};\n";
+      "stayInside = {}; goOut = {}; rest = {}; add = { (_this select 0) + (_this select 1) };\n"
+      "_done = 1; _all = 2; _i = 0; _list = [1, 2, 0]; b = 3; _ready = false; _late = true;\n"
+      "_forced = true;\n";
   orvtest::LanguageGuide guide = orvtest::languageGuide();
   ASSERT_EQ(guide.problem, "");
   size_t ran = 0;

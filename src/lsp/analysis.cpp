@@ -42,6 +42,7 @@ SqfMode sqfMode(Mode mode) {
 Translation translate(std::string_view source, const CheckOptions& options) {
   CompileOptions compileOptions;
   compileOptions.mode = sqfMode(options.mode);
+  compileOptions.functions = options.functions.get();
   // An option that names no warning is ignored.
   for (std::string_view option : options.warningOptions) {
     takeWarningOption(option, compileOptions.warnings);
@@ -79,7 +80,7 @@ Translation translateTokens(const SourceTokens& tokens, size_t first, size_t las
   std::vector<std::string_view> texts;
   texts.reserve(last - first);
   for (size_t i = first; i < last; ++i) texts.push_back(tokens.text(i));
-  Compilation compilation = compileTokens(texts, sqfMode(options.mode));
+  Compilation compilation = compileTokens(texts, sqfMode(options.mode), options.functions.get());
   Translation result;
   result.translated = compilation.translated;
   result.sqf = std::move(compilation.sqf);

@@ -5,11 +5,13 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "orv/runFunctions.h"
 #include "orv/sourceTokens.h"
 
 namespace orv::lsp {
@@ -21,6 +23,9 @@ struct CheckOptions {
   Mode mode = Mode::Engine;
   // orvc's warning options as written on its command line: "-Wno-joined-words", "-Werror", "-w".
   std::vector<std::string> warningOptions;
+  // The functions that the rest of the workspace defines, which engine SQF calls inside
+  // expressions as a folder build does; none if null.
+  std::shared_ptr<const RunFunctions> functions;
 };
 
 enum class Severity { Error, Warning };

@@ -26,7 +26,7 @@ ParsedSource::ParsedSource(std::shared_ptr<const std::string> source, Mode token
     : text(std::move(source)),
       mode(tokensMode),
       tokens(tokenize(*text, mode)),
-      statements(outline(tokens)),
+      statements(outline(tokens, mode)),
       lines(*text) {
   collectFunctions(*this, statements, functions);
 }

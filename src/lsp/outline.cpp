@@ -1,6 +1,9 @@
 #include "lsp/outline.h"
 
+#include <cstdint>
 #include <string_view>
+
+#include "orv/lexicalRules.h"
 
 namespace orv::lsp {
 
@@ -10,7 +13,8 @@ constexpr size_t kDeepestBody = 1000;
 
 class OutlineReader {
  public:
-  explicit OutlineReader(const SourceTokens& tokens) : tokens_(tokens), size_(tokens.size()) {}
+  OutlineReader(const SourceTokens& tokens, Mode mode)
+      : tokens_(tokens), size_(tokens.size()), engine_(mode == Mode::Engine) {}
 
   std::vector<Statement> topLevel() {
     std::vector<Statement> statements;
@@ -108,7 +112,12 @@ class OutlineReader {
       case StatementKind::Other:
         if (at("=")) {
           ++i_;
-          if (i_ < size_ && !atStop()) ++i_;  // the value, one token
+          if (engine_) {
+            if (i_ < size_) ++i_;  // the value's first token, whatever it is
+            expression();
+          } else if (i_ < size_ && !atStop()) {
+            ++i_;  // the value, one token
+          }
         } else {
           if (leading == "$" && i_ < size_ && !atStop()) ++i_;  // the command's name
           arguments();
@@ -196,26 +205,43 @@ class OutlineReader {
     }
   }
 
-  // The tokens up to a stop token or a ')' that closes no '(' of the expression.
+  // The tokens up to a stop token or a ')' that closes no '(' of the expression. Engine mode reads
+  // a ',' inside the expression's '(' or '[' as part of it.
   void expression() {
-    for (size_t open = 0; i_ < size_ && !atStop(); ++i_) {
+    int64_t squares = 0;
+    for (size_t open = 0; i_ < size_; ++i_) {
+      if (at(",") && engine_ && (open > 0 || squares > 0)) continue;
+      if (atStop()) return;
       if (at("(")) ++open;
       if (at(")")) {
         if (open == 0) return;
         --open;
       }
+      if (engine_) squares = squaresAfter(tokens_.text(i_), squares);
     }
+  }
+
+  // The "[" still open after `text`, outside its string literals.
+  static int64_t squaresAfter(std::string_view text, int64_t squares) {
+    QuoteRule quotes;
+    for (char c : text) {
+      if (quotes.take(c) != QuoteRole::Outside) continue;
+      if (c == '[') ++squares;
+      if (c == ']' && squares > 0) --squares;
+    }
+    return squares;
   }
 
   const SourceTokens& tokens_;
   size_t size_;
+  bool engine_;
   size_t i_ = 0;
 };
 
 }  // namespace
 
-std::vector<Statement> outline(const SourceTokens& tokens) {
-  return OutlineReader(tokens).topLevel();
+std::vector<Statement> outline(const SourceTokens& tokens, Mode mode) {
+  return OutlineReader(tokens, mode).topLevel();
 }
 
 }  // namespace orv::lsp

@@ -34,8 +34,8 @@ struct Statement {
   std::vector<Statement> children;  // the statements of its bodies, in order
 };
 
-// The top-level statements. A body nested over a thousand deep is skipped whole: parsing it would
-// cost stack for nothing an editor uses.
-std::vector<Statement> outline(const SourceTokens& tokens);
+// The top-level statements, read as a translation in `mode` reads them. A body nested over a
+// thousand deep is skipped whole: parsing it would cost stack for nothing an editor uses.
+std::vector<Statement> outline(const SourceTokens& tokens, Mode mode = Mode::Literal);
 
 }  // namespace orv::lsp

@@ -151,7 +151,8 @@ void Server::registerHandlers() {
     if (error) return *error;
     if (!position) return invalidParams("position must hold a line and a character");
     if (!document) return Json(nullptr);
-    return hover(*document, *position, options_);
+    // A statement translated alone calls the document's own functions too.
+    return hover(*document, *position, withFunctions(""));
   });
   dispatcher_.onRequest("textDocument/documentSymbol", [this](Json& params) -> Reply {
     std::optional<RpcError> error;
@@ -290,7 +291,7 @@ void Server::translateLater(const std::string& uri, Responder respond) {
   // The text as it stands now, and the settings: later messages may change both meanwhile.
   const Document* document = documents_.find(uri);
   std::shared_ptr<const std::string> text = document ? document->text : nullptr;
-  requests_.post([uri, text, options = options_, respond = std::move(respond)] {
+  requests_.post([uri, text, options = withFunctions(uri), respond = std::move(respond)] {
     respond(translation(uri, text, options));
   });
 }
@@ -375,8 +376,15 @@ const Document* Server::requestedDocument(const Json& params,
   return documents_.find(*uri);
 }
 
+CheckOptions Server::withFunctions(const std::string& exceptUri) const {
+  CheckOptions options = options_;
+  if (options.mode == Mode::Engine)
+    options.functions = workspaceFunctions(index_, documents_, options.mode, exceptUri);
+  return options;
+}
+
 void Server::check(const Document& document) {
-  checker_.check(document.uri, document.version, document.text, options_);
+  checker_.check(document.uri, document.version, document.text, withFunctions(document.uri));
 }
 
 void Server::didOpen(Json& params) {

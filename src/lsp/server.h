@@ -57,6 +57,8 @@ class Server {
   void applySettings(const Json& settings);
   void showProgress();
   void check(const Document& document);
+  // The options, with the functions that the workspace defines outside the document `exceptUri`.
+  CheckOptions withFunctions(const std::string& exceptUri) const;
   bool belowFolders(const std::string& path) const;
 
   MessageWriter& writer_;

@@ -3,6 +3,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
+#include <optional>
+#include <set>
 
 #include "lsp/folderWalk.h"
 #include "lsp/log.h"
@@ -35,6 +38,29 @@ bool readSource(const std::string& path, std::string& text) {
   if (!file) return false;
   text.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
   return !file.bad();
+}
+
+std::shared_ptr<const RunFunctions> workspaceFunctions(const WorkspaceIndex& index,
+                                                       const Documents& documents, Mode mode,
+                                                       const std::string& exceptUri) {
+  auto functions = std::make_shared<RunFunctions>();
+  auto add = [&functions](const std::string& file, const std::vector<FunctionDefinition>& defined) {
+    std::vector<orv::FunctionDefinition> definitions;
+    definitions.reserve(defined.size());
+    for (const FunctionDefinition& function : defined)
+      definitions.push_back({function.name, {}, -1});
+    functions->addFile(file, std::move(definitions));
+  };
+  std::set<std::string> open;
+  for (const auto& [uri, document] : documents.all()) {
+    if (std::optional<std::string> path = pathOfUri(uri)) open.insert(*path);
+    if (uri != exceptUri) add(uri, document.parsed(mode).functions);
+  }
+  std::optional<std::string> except = pathOfUri(exceptUri);
+  for (const auto& [path, file] : index.files()) {
+    if (!open.contains(path) && path != except) add(file->uri, file->functions);
+  }
+  return functions;
 }
 
 bool isOrvPath(const std::string& path) {

@@ -70,6 +70,13 @@ class WorkspaceIndex {
   std::jthread walker_;
 };
 
+// The functions that the open documents and the workspace's files define, each file as the editor
+// holds it (open) or as it stands on disk, less those of the document `exceptUri`: what a folder
+// build calls inside its other files' expressions.
+std::shared_ptr<const RunFunctions> workspaceFunctions(const WorkspaceIndex& index,
+                                                       const Documents& documents, Mode mode,
+                                                       const std::string& exceptUri);
+
 // Whether `path` names an Orv source by its extension.
 bool isOrvPath(const std::string& path);
 

@@ -1,5 +1,6 @@
 // `$name(left)(right)` inside an expression, in engine SQF: `((left) name (right))`, each operand
-// in parentheses and omitted when its list is empty.
+// list as the command takes it: one operand in parentheses, two or more (separated by a "," of the
+// list's own, outside its "[") as an array, none not at all.
 //
 // Both modes parse an expression alike (to its stop token, counting parentheses); only the output
 // differs, and a form's extent is known only once read: the name precedes the left operand in Orv
@@ -14,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "orv/expressionWriter.h"
 #include "orv/tokenizer.h"
 
 namespace orv {
@@ -25,9 +27,9 @@ class CommandForms {
   // Takes the expression's token at `index` with `text`; `depth` is the number of its "(" open
   // before it.
   void take(int64_t index, std::string_view text, int64_t depth);
-  // Appends the expression's tokens from its first `$` up to `stop` (its stop token) to `sink`,
-  // each complete form in SQF shape and the rest as is.
-  void write(const TokenList& tokens, int64_t stop, std::string& sink);
+  // Writes the expression's tokens from its first `$` up to `stop` (its stop token) through
+  // `writer`, each complete form in SQF shape, its operand lists as levels of their own.
+  void write(const TokenList& tokens, int64_t stop, ExpressionWriter& writer);
 
  private:
   // A `$` and, once its shape is complete, the ")" closing each operand list. The name is the token
@@ -36,6 +38,8 @@ class CommandForms {
     int64_t dollar;
     int64_t leftClose = -1;
     int64_t rightClose = -1;
+    int64_t leftSeparators = 0;  // the "," between operands
+    int64_t rightSeparators = 0;
   };
   // A form being parsed: what it waits for and, in an operand list, the depth of its "(".
   enum class Wait { Name, LeftOpen, LeftClose, RightOpen, RightClose };
@@ -43,6 +47,7 @@ class CommandForms {
     size_t form;
     Wait wait;
     int64_t depth;
+    int64_t squares;  // "[" open in the current operand list
   };
   std::vector<Form> forms_;  // in `$` order
   std::vector<Open> open_;   // innermost last

@@ -46,7 +46,8 @@ std::vector<Diagnostic> chosenWarnings(const WarningOptions& options,
 Compilation compileSource(const Source& source, const CompileOptions& options, TokenList& tokens) {
   Compilation result;
   tokens.clear();
-  TranslateOptions translation{options.mode};
+  TranslateOptions translation{options.mode, options.functions,
+                               options.noteFunctions || options.noteCalls, options.noteCalls};
   NullOutput noListings;
   Output& listings = options.listings != nullptr ? *options.listings : noListings;
   // The warnings' text scan runs in parallel with translation from the start; their token scan
@@ -86,7 +87,12 @@ Compilation compileSource(const Source& source, const CompileOptions& options, T
       }
       // Reserve the SQF text here rather than in Parse, so that its pages are prefaulted ahead of
       // the translator too.
-      std::string& sqfText = reserveOut(expectedListingSize(source.text.size()));
+      // Engine SQF grows at the end, in place: the top-level functions go first and calls are
+      // settled, so it gets the room that indenting gets; but only indenting's pages are
+      // prefaulted past the token text, as engine SQF seldom outgrows it and every page costs.
+      const bool grows = options.indent || options.mode == SqfMode::Engine;
+      size_t listing = expectedListingSize(source.text.size());
+      std::string& sqfText = reserveOut(grows ? listing + listing / 2 : listing);
       lexing.keepPagesAheadToo(sqfText.data(), sqfText.capacity(), options.indent);
       try {
         result.sqf = Parse(tokens, translation);
@@ -96,6 +102,11 @@ Compilation compileSource(const Source& source, const CompileOptions& options, T
       lexing.finish();
     }
     if (translationFailure) throw *translationFailure;
+    if (translation.noteFunctions) result.functions = std::move(lastFunctions());
+    if (options.noteCalls) {
+      result.calls = lastCallSites();
+      result.outsideCalls = lastOutsideNames(tokens);
+    }
     if (options.indent) {
       if (options.alone) {
         indentInPlace(result.sqf, tokens, translation, lastShapeEdits());
@@ -154,13 +165,14 @@ Compilation compile(std::string_view source, const CompileOptions& options) {
   return compileSource({source, 0, false}, options, tokens);
 }
 
-Compilation compileTokens(std::span<const std::string_view> tokens, SqfMode mode) {
+Compilation compileTokens(std::span<const std::string_view> tokens, SqfMode mode,
+                          const RunFunctions* functions) {
   Compilation result;
   TokenList list;
   for (std::string_view token : tokens) list.append(token);
   result.hadTokens = !list.empty();
   try {
-    result.sqf = Parse(list, TranslateOptions{mode});
+    result.sqf = Parse(list, TranslateOptions{mode, functions});
     result.translated = true;
   } catch (const Failure& failure) {
     result.sqf.clear();

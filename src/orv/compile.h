@@ -16,6 +16,8 @@
 #include "orv/base/output.h"
 #include "orv/base/sourceFile.h"
 #include "orv/report/diagnostic.h"
+#include "orv/runFunctions.h"
+#include "orv/sqfDraft.h"
 #include "orv/translateOptions.h"
 #include "orv/warnings/warningOptions.h"
 
@@ -40,6 +42,15 @@ struct CompileOptions {
   Output* listings = nullptr;
   // The source's name, as shown in diagnostics.
   std::string_view path;
+  // Engine SQF: the functions that the run's other inputs define (the source's own are found as it
+  // is read), for the calls `name(…)` inside expressions.
+  const RunFunctions* functions = nullptr;
+  // Engine SQF: note the functions the source defines (Compilation::functions), for a run that
+  // gives them to its other inputs.
+  bool noteFunctions = false;
+  // Engine SQF: note those functions and the calls inside its expressions too (Compilation::calls,
+  // ::outsideCalls), for warnings about them and for a run that follows its functions.
+  bool noteCalls = false;
 };
 
 struct Compilation {
@@ -54,6 +65,12 @@ struct Compilation {
   // failed write).
   std::optional<Failure> failure;
   std::optional<Diagnostic> failureReport;
+  // With noteFunctions or noteCalls, once translated: the functions the source defines.
+  std::vector<FunctionDefinition> functions;
+  // With noteCalls: every `name(…)` inside an expression, in source order, and the names of those
+  // that the source does not define, once each.
+  std::vector<CallSite> calls;
+  std::vector<std::string> outsideCalls;
 };
 
 // Memory reused by one thread's successive compilations (a folder build's worker): the token list
@@ -83,7 +100,9 @@ Compilation compile(const SourceFile& source, const CompileOptions& options, Com
 Compilation compile(std::string_view source, const CompileOptions& options);
 
 // Translates `tokens` alone, as a whole source, without warnings or a report: for a front end that
-// shows what part of a source (a statement) translates to.
-Compilation compileTokens(std::span<const std::string_view> tokens, SqfMode mode);
+// shows what part of a source (a statement) translates to. `functions`, if given, are the
+// functions that the rest of the run defines.
+Compilation compileTokens(std::span<const std::string_view> tokens, SqfMode mode,
+                          const RunFunctions* functions = nullptr);
 
 }  // namespace orv

@@ -3,8 +3,11 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
+#include "orv/runFunctions.h"
 #include "orv/shapeEdits.h"
+#include "orv/sqfDraft.h"
 #include "orv/tokenList.h"
 #include "orv/translateOptions.h"
 
@@ -36,6 +39,14 @@ std::string Parse(const TokenList& token, const TranslateOptions& options);
 // Where the SQF of this thread's last successful Parse holds its `sqf:` blocks and the "}" that
 // name variables, for indenting it (indentOutput).
 const ShapeEdits& lastShapeEdits();
+// The functions that this thread's last translation defined, and the calls inside its expressions,
+// if its options asked for them.
+std::vector<FunctionDefinition>& lastFunctions();
+const std::vector<CallSite>& lastCallSites();
+// With noteCalls: the names that the last translation, of `token`, calls inside expressions
+// without defining them, in the order of their first calls. Another input of the run may define
+// them.
+std::vector<std::string> lastOutsideNames(const TokenList& token);
 
 void parseBlock();
 void parseStatement();
@@ -54,7 +65,7 @@ void parseSwitchBlock();
 void parseFunction();
 void parseFunctionParameter();
 // Emit mode (`out` true) writes the tokens as it takes them and returns nothing; collect mode
-// returns them joined.
+// returns them joined (in engine SQF its pending calls are left for the caller to place).
 std::string parseExpression(bool out);
 // Returns the argument count: 0 for "()", else one more than the commas.
 size_t parseParameter();

@@ -92,13 +92,20 @@ std::optional<RunPlan> planRun(const Options& options) {
   if (!list) return std::nullopt;
   RunPlan plan;
   const std::string first = list->paths.empty() ? "" : list->paths.front();
+  // `-o -` is standard output, as `-` is standard input: the output of a single input.
+  const bool toStandardOutput = options.output && *options.output == "-";
+  const std::string singleOutput = toStandardOutput ? "" : options.output.value_or("");
+  if (toStandardOutput && options.watch) {
+    say(usageMessage("option '--watch' writes files, not standard output ('-o -')"));
+    return std::nullopt;
+  }
   if (!list->several && first == "-") {
     if (options.watch) {
       say(usageMessage("option '--watch' cannot watch standard input"));
       return std::nullopt;
     }
     plan.mode = RunPlan::Mode::kStandardInput;
-    plan.inputs.push_back({"-", false, options.output.value_or("")});
+    plan.inputs.push_back({"-", false, singleOutput});
     plan.jobs.push_back({options.stdinName, plan.inputs.back().output});
     plan.outputs.addStandardInput(options.stdinName);
     return claimOutputs(plan) ? std::optional(std::move(plan)) : std::nullopt;
@@ -115,11 +122,17 @@ std::optional<RunPlan> planRun(const Options& options) {
         return std::nullopt;
       }
       plan.mode = RunPlan::Mode::kOneFile;
-      plan.inputs.push_back({first, false, options.output.value_or("")});
+      plan.inputs.push_back({first, false, singleOutput});
       plan.jobs.push_back({first, plan.inputs.back().output});
       plan.outputs.addSource(first);
       return claimOutputs(plan) ? std::optional(std::move(plan)) : std::nullopt;
     }
+  }
+  if (toStandardOutput) {
+    say(
+        usageMessage("'-o -' writes one input's SQF to standard output; a folder or several "
+                     "inputs write files"));
+    return std::nullopt;
   }
   plan.mode = RunPlan::Mode::kMany;
   planMany(options, list->paths, plan);

@@ -7,7 +7,8 @@ namespace orv::orvc {
 namespace {
 
 CompileOptions compileOptions(std::string_view path, const Options& options, Output& listings,
-                              bool alone) {
+                              bool alone, const RunFunctions* functions = nullptr,
+                              bool outsideCalls = false) {
   CompileOptions compileOptions;
   compileOptions.mode = options.translation.mode;
   compileOptions.warnings = options.warnings;
@@ -15,6 +16,9 @@ CompileOptions compileOptions(std::string_view path, const Options& options, Out
   compileOptions.alone = alone;
   compileOptions.listings = &listings;
   compileOptions.path = path;
+  compileOptions.functions = functions;
+  compileOptions.noteFunctions = functions != nullptr;
+  compileOptions.noteCalls = outsideCalls;
   return compileOptions;
 }
 
@@ -44,9 +48,16 @@ Translation translate(std::string_view path, const SourceFile& source, const Opt
 }
 
 Translation translate(std::string_view path, const SourceFile& source, const Options& options,
-                      Output& listings, CompileMemory& memory) {
-  return translation(compile(source, compileOptions(path, options, listings, false), memory),
-                     source.text);
+                      Output& listings, CompileMemory& memory, const RunFunctions* functions,
+                      bool outsideCalls) {
+  Compilation compilation = compile(
+      source, compileOptions(path, options, listings, false, functions, outsideCalls), memory);
+  std::vector<FunctionDefinition> defined = std::move(compilation.functions);
+  std::vector<std::string> outside = std::move(compilation.outsideCalls);
+  Translation result = translation(std::move(compilation), source.text);
+  result.functions = std::move(defined);
+  result.outsideCalls = std::move(outside);
+  return result;
 }
 
 }  // namespace orv::orvc

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "orv/base/output.h"
 #include "orv/base/sourceFile.h"
@@ -17,6 +18,10 @@ struct Translation {
   std::string text;     // the SQF with its final newline, or the failure report
   std::string warning;  // the warnings for stderr, written before a failure report
   size_t warnings = 0;  // how many diagnostics in `warning` are warnings, not errors
+  // Engine SQF of a run of several inputs, once translated: the functions the source defines, and
+  // (if asked for) the names it calls without defining them.
+  std::vector<FunctionDefinition> functions;
+  std::vector<std::string> outsideCalls;
 };
 
 // Translates `source`, read from `path`, writing its listings to `listings`. A failed translation
@@ -26,8 +31,10 @@ struct Translation {
 Translation translate(std::string_view path, const SourceFile& source, const Options& options,
                       Output& listings);
 // The same for a folder-run worker: reuses `memory` across files, and indents on one thread,
-// leaving the other cores to the other workers.
+// leaving the other cores to the other workers. Engine SQF calls the run's `functions`, and notes
+// the source's own (and with `outsideCalls`, the names it calls without defining them).
 Translation translate(std::string_view path, const SourceFile& source, const Options& options,
-                      Output& listings, CompileMemory& memory);
+                      Output& listings, CompileMemory& memory, const RunFunctions* functions,
+                      bool outsideCalls);
 
 }  // namespace orv::orvc

@@ -65,7 +65,10 @@ class Watch {
   // due: the back-off passed without a change.
   bool waitForChanges(Changes& changes, bool& due);
   void compileChanges(Changes& changes, bool due);
-  RunCounts compileRound(const std::vector<Job>& jobs, const StatusLine& statusLine);
+  // `gone`: sources deleted in the round, whose functions went with them.
+  RunCounts compileRound(const std::vector<Job>& jobs, const StatusLine& statusLine,
+                         const std::vector<std::string>& gone = {});
+  RunCounts compileJobsNoting(const std::vector<Job>& jobs, const StatusLine& statusLine);
   void watchOutputFolders();
   void missingOutputs(const Changes& changes, std::vector<Job>& touched);
   void lookForLostInputs(std::vector<Job>& touched);
@@ -80,21 +83,91 @@ class Watch {
   std::chrono::milliseconds backOff_ = kFirstBackOff;
   std::mutex troubleLock_;
   std::set<Key> troubled_;  // filled by the workers of a round
+  RunSources sources_;      // what each source defines and calls, for the sources that call it
 };
 
-// Compiles `jobs`, noting those whose read or write failed, to be compiled again; then watches
-// the output folders that now exist.
-RunCounts Watch::compileRound(const std::vector<Job>& jobs, const StatusLine& statusLine) {
+// The names of the functions that `before` and `after` do not both define, without regard to
+// case.
+FunctionNames changedNames(const std::vector<FunctionDefinition>& before,
+                           const std::vector<FunctionDefinition>& after) {
+  FunctionNames old, now, changed;
+  for (const FunctionDefinition& function : before) old.add(function.name);
+  for (const FunctionDefinition& function : after) now.add(function.name);
+  for (const FunctionDefinition& function : before) {
+    if (!now.contains(function.name)) changed.add(function.name);
+  }
+  for (const FunctionDefinition& function : after) {
+    if (!old.contains(function.name)) changed.add(function.name);
+  }
+  return changed;
+}
+
+// Compiles `jobs`, noting those whose read or write failed.
+RunCounts Watch::compileJobsNoting(const std::vector<Job>& jobs, const StatusLine& statusLine) {
+  return compileJobs(
+      options_, jobs,
+      [&](const Job& job, JobOutcome outcome) {
+        if (outcome == JobOutcome::kTrouble) {
+          std::lock_guard<std::mutex> hold(troubleLock_);
+          troubled_.insert(keyOf(job));
+        }
+        return statusLine ? statusLine(job, outcome) : std::string();
+      },
+      &sources_);
+}
+
+// Compiles `jobs`, then every other source whose translation changes with the functions that the
+// round (and the sources `gone`) defined or stopped defining: one that calls such a name without
+// defining it. Those whose read or write failed are noted, to be compiled again; then the output
+// folders that now exist are watched.
+RunCounts Watch::compileRound(const std::vector<Job>& jobs, const StatusLine& statusLine,
+                              const std::vector<std::string>& gone) {
   troubled_.clear();
-  RunCounts counts = compileJobs(options_, jobs, [&](const Job& job, JobOutcome outcome) {
-    if (outcome == JobOutcome::kTrouble) {
-      std::lock_guard<std::mutex> hold(troubleLock_);
-      troubled_.insert(keyOf(job));
+  std::vector<FunctionDefinition> before;
+  auto take = [&](const std::string& source) {
+    auto found = sources_.functions.find(source);
+    if (found != sources_.functions.end())
+      before.insert(before.end(), found->second.begin(), found->second.end());
+  };
+  for (const Job& job : jobs) take(job.source);
+  for (const std::string& source : gone) {
+    take(source);
+    sources_.functions.erase(source);
+    sources_.outsideCalls.erase(source);
+  }
+  RunCounts counts = compileJobsNoting(jobs, statusLine);
+  std::vector<FunctionDefinition> after;
+  std::set<std::string> compiled;
+  for (const Job& job : jobs) {
+    compiled.insert(job.source);
+    auto found = sources_.functions.find(job.source);
+    if (found != sources_.functions.end())
+      after.insert(after.end(), found->second.begin(), found->second.end());
+  }
+  FunctionNames changed = changedNames(before, after);
+  std::vector<Job> callers;
+  for (const Key& key : known_) {
+    if (changed.size() == 0) break;
+    if (compiled.count(key.first)) continue;
+    auto calls = sources_.outsideCalls.find(key.first);
+    if (calls == sources_.outsideCalls.end()) continue;
+    for (const std::string& name : calls->second) {
+      if (changed.contains(name)) {
+        callers.push_back({key.first, key.second});
+        break;
+      }
     }
-    return statusLine ? statusLine(job, outcome) : std::string();
-  });
+  }
+  if (!callers.empty()) {
+    RunCounts more = compileJobsNoting(callers, statusLine);
+    counts.compiled += more.compiled;
+    counts.failed += more.failed;
+    counts.warnings += more.warnings;
+    counts.trouble = counts.trouble || more.trouble;
+  }
   bool retrying = !retries_.empty();
   for (const Job& job : jobs) retries_.erase(keyOf(job));
+  for (const Job& job : callers) retries_.erase(keyOf(job));
   retries_.insert(troubled_.begin(), troubled_.end());
   if (retries_.empty() || !retrying) {
     backOff_ = kFirstBackOff;
@@ -272,6 +345,7 @@ void Watch::compileChanges(Changes& changes, bool due) {
   }
   std::set<Key> seen;
   std::vector<Job> present;
+  std::vector<std::string> gone;
   std::string deleted;
   for (Job& job : touched) {
     if (!seen.insert(keyOf(job)).second) continue;
@@ -280,12 +354,13 @@ void Watch::compileChanges(Changes& changes, bool due) {
       present.push_back(std::move(job));
     } else if (known_.erase(keyOf(job))) {
       deleted += "deleted " + job.source + "; kept " + job.output + "\n";
+      gone.push_back(job.source);
     }
   }
   if (!deleted.empty()) say(deleted);
   std::vector<Job> jobs;
   admit(present, jobs);
-  if (!jobs.empty()) compileRound(jobs, statusLine);
+  if (!jobs.empty() || !gone.empty()) compileRound(jobs, statusLine, gone);
 }
 
 int Watch::run() {

@@ -50,10 +50,10 @@ local ok, failure = pcall(function()
   expect("number of diagnostics", #diagnostics, 1)
   local diagnostic = diagnostics[1]
   expect("line", diagnostic.lnum, 1)
-  -- Line 2 is 'x = "é😀"+max(a);': the client turns the server's UTF-16 column (13) into the byte
-  -- column of '(' (16).
+  -- Line 2 is 'x = "é😀"+max{a};': the client turns the server's UTF-16 column (13) into the byte
+  -- column of '{' (16).
   expect("column", diagnostic.col, 16)
-  expect("message", diagnostic.message, "Parse error, expected ';' but was '('")
+  expect("message", diagnostic.message, "Parse error, expected ';' but was '{'")
   expect("severity", diagnostic.severity, vim.diagnostic.severity.ERROR)
   expect("source", diagnostic.source, "orv")
 

@@ -259,6 +259,15 @@ std::string orvOutput(const std::string& source) {
   return at == std::string::npos ? "<no OUTPUT section>" : result.out.substr(at + 8);
 }
 
+std::string orvcOutput(const std::string& source) {
+  RunOptions options;
+  options.args = {"-w", "-"};
+  options.input = source;
+  RunResult result = run(ORVC_BINARY, options);
+  EXPECT_EQ(result.status, 0) << source << result.err;
+  return result.out;
+}
+
 std::string readFile(const fs::path& path) {
   std::ifstream file(path, std::ios::binary);
   std::ostringstream text;

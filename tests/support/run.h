@@ -87,6 +87,9 @@ RunResult runOrvcWithoutWarnings(const ScratchDir& dir, std::vector<std::string>
 // What orv prints after "OUTPUT:\n" for `source` (the SQF text and its final line feed), which
 // orvc --literal writes too; the test fails where orv does not translate it.
 std::string orvOutput(const std::string& source);
+// What orvc writes for `source` alone, read from standard input, under -w: its engine SQF and
+// final line feed; the test fails where orvc does not translate it.
+std::string orvcOutput(const std::string& source);
 
 std::string readFile(const std::filesystem::path& path);
 

@@ -527,7 +527,12 @@ class Writer {
   // them, dropped text) gets a blank in front: at the very start engine mode would skip them.
   void keepMarkApart() {
     if (start_ > 0 || !std::string_view(layout_.text).starts_with(kByteOrderMark)) return;
-    layout_.text.insert(0, " ");
+    // Built anew rather than by insert(0, …), which g++ 12 at -O2 takes for an overlapping copy.
+    std::string text;
+    text.reserve(layout_.text.size() + 1);
+    text += ' ';
+    text += layout_.text;
+    layout_.text = std::move(text);
     for (auto& [sourceOffset, textOffset] : layout_.anchors) {
       if (textOffset > 0 || sourceOffset > 0) ++textOffset;
     }
