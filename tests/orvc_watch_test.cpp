@@ -26,6 +26,20 @@ namespace fs = std::filesystem;
 constexpr auto kDeadline = std::chrono::seconds(60);
 constexpr uid_t kNobody = 65534;
 
+// Whether the user nobody can run `binary` (as root; anyone else runs as itself): a checkout in a
+// folder that only its owner may enter cannot be.
+bool nobodyCanRun(const char* binary) {
+  if (::geteuid() != 0) return true;
+  pid_t child = ::fork();
+  if (child == 0) {
+    bool changed = ::setgroups(0, nullptr) == 0 && ::setgid(kNobody) == 0 && ::setuid(kNobody) == 0;
+    _exit(changed && ::access(binary, X_OK) == 0 ? 0 : 1);
+  }
+  int status = 0;
+  return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) &&
+         WEXITSTATUS(status) == 0;
+}
+
 // A running `orvc --watch ...` whose standard error is read as it comes.
 class Watcher {
  public:
@@ -431,6 +445,7 @@ TEST(OrvcWatch, TriesAFailedWriteAgain) {
 // A source in a folder that cannot be watched (here one that cannot be read, only passed
 // through) is still compiled, and reported as not watched; the rest of the watch goes on.
 TEST(OrvcWatch, CompilesWhatItCannotWatchAndSaysSo) {
+  if (!nobodyCanRun(ORVC_BINARY)) GTEST_SKIP() << "the user nobody cannot run " << ORVC_BINARY;
   orvtest::ScratchDir dir;
   dir.write("locked/a.orv", kGood);
   dir.write("lib/b.orv", kOtherGood);
