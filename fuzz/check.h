@@ -10,6 +10,7 @@
 #include "orv/indent/indent.h"
 #include "orv/parser.h"
 #include "orv/tokenizer.h"
+#include "support/readsAlike.h"
 
 namespace orvfuzz {
 
@@ -107,13 +108,17 @@ inline void checkTranslation(const orv::TokenList& tokens, const std::string_vie
     require(!first.text.empty() && first.text.back() == '\n');
   }
   require(translate(tokens) == first);
-  // Engine SQF reads the tokens alike: it fails exactly where and how the literal translation
-  // does, except that no tokens give empty SQF, and its text ends its last line too.
+  // Engine SQF reads the tokens alike where it reads no further (support/readsAlike.h): it fails
+  // exactly where and how the literal translation does, except that no tokens give empty SQF, and
+  // its text ends its last line too.
   Outcome engine = translate(tokens, orv::SqfMode::Engine);
+  const bool alike = orvtest::readsAlike(tokens);
   if (tokens.empty()) {
     require(engine == Outcome{});
-  } else if (first.failed) {
+  } else if (alike && (first.failed || engine.failed)) {
     require(engine == first);
+  } else if (engine.failed) {
+    checkFailure(engine, tokens);
   } else {
     require(!engine.failed && (engine.text.empty() || engine.text.back() == '\n'));
   }

@@ -19,6 +19,7 @@
 #include "orv/parser.h"
 #include "orv/report/failureReport.h"
 #include "orv/tokenizer.h"
+#include "support/readsAlike.h"
 #include "support/run.h"
 
 namespace {
@@ -60,29 +61,7 @@ std::string engine(std::string_view source) {
 }
 
 // Both modes fail alike, or both translate; an engine translation is empty or ends its last line.
-// Whether engine mode reads `tokens` as literal mode does: no "," after a "(" or "[" that the
-// tokens since the last ";" ":" "{" "}" leave open, and no "=" after a token not preceded by
-// `var` (an assignment) followed by more than one token before the next of them. It errs on the
-// side of "no".
-bool readsAlike(const orv::TokenList& tokens) {
-  int64_t open = 0;
-  for (size_t i = 0; i < tokens.size(); ++i) {
-    std::string_view text = tokens[i].token;
-    if (text == ";" || text == ":" || text == "{" || text == "}") {
-      open = 0;
-    } else if (text == "(" || text.find('[') != std::string_view::npos) {
-      ++open;
-    } else if (text == ")" || text.find(']') != std::string_view::npos) {
-      open = std::max<int64_t>(open - 1, 0);
-    } else if (text == "," && open > 0) {
-      return false;
-    } else if (text == "=" && !(i >= 2 && tokens[i - 2].token == "var") && i + 2 < tokens.size() &&
-               tokens[i + 2].token != ";") {
-      return false;
-    }
-  }
-  return true;
-}
+using orvtest::readsAlike;
 
 void expectSameFailures(const orv::TokenList& tokens, const std::string& what) {
   Outcome literal = translate(tokens, kLiteral);
