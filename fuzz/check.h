@@ -5,10 +5,10 @@
 #include <string>
 #include <string_view>
 
-#include "orv/report/failureReport.h"
 #include "orv/base/failure.h"
 #include "orv/indent/indent.h"
 #include "orv/parser.h"
+#include "orv/report/failureReport.h"
 #include "orv/tokenizer.h"
 #include "support/readsAlike.h"
 
