@@ -2,13 +2,17 @@
 // nothing, several inputs and lists of them, and the options that scripts and build tools use.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/run.h"
@@ -291,6 +295,39 @@ TEST(OrvcBuild, TheRunsFunctionsAreThoseTranslationFinds) {
             "y = helper(1)+([2] call split)+broken(3)+([] call other);\n\n");
   EXPECT_EQ(orvtest::readFile(out / "e.sqf"), "w = ([1] call other);\n\n");
   EXPECT_FALSE(fs::exists(out / "d.sqf"));
+}
+
+// An input that is a pipe gives its text once: the run reads it only to translate it (a glance
+// first would leave the translation nothing), and its functions are still called in the others.
+TEST(OrvcBuild, APipeAmongTheInputsIsReadOnce) {
+  orvtest::ScratchDir dir;
+  dir.write("src/main.orv", "y = twice(4);\n");
+  const fs::path pipe = dir.path() / "lib.orv";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0644), 0) << std::strerror(errno);
+  const std::string text = "func twice(_x) { return _x*2; }\n";
+  std::thread writer([&pipe, &text] {
+    // Without a reader a non-blocking open fails with ENXIO; the run opens it in a moment.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    int fd;
+    while ((fd = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)) < 0 && errno == ENXIO &&
+           std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    if (fd < 0) return;
+    ::fcntl(fd, F_SETFL, 0);
+    for (size_t at = 0; at < text.size();) {
+      ssize_t wrote = ::write(fd, text.data() + at, text.size() - at);
+      if (wrote <= 0) break;
+      at += static_cast<size_t>(wrote);
+    }
+    ::close(fd);
+  });
+  orvtest::RunResult result = runOrvcWithoutWarnings(dir, {"lib.orv", "src", "-o", "out"});
+  writer.join();
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(orvtest::readFile(dir.path() / "out/lib.sqf"),
+            "twice = {\nparams [\"_x\"];\n_x*2;\n};\n\n");
+  EXPECT_EQ(orvtest::readFile(dir.path() / "out/main.sqf"), "y = ([4] call twice);\n\n");
 }
 
 // `-o -` is standard output, as `-` is standard input; it takes one input's SQF.
