@@ -385,6 +385,25 @@ CheckOptions Server::withFunctions(const std::string& exceptUri) const {
 
 void Server::check(const Document& document) {
   checker_.check(document.uri, document.version, document.text, withFunctions(document.uri));
+  // Alone, a document's functions matter to no other: not known until a second one opens.
+  if (options_.mode != Mode::Engine || documents_.all().size() < 2) {
+    definedNames_.erase(document.uri);
+    return;
+  }
+  std::vector<std::string> names;
+  for (const FunctionDefinition& function : document.parsed(options_.mode).functions)
+    names.push_back(function.name);
+  auto [known, added] = definedNames_.try_emplace(document.uri);
+  if (added ? names.empty() : known->second == names) return;
+  known->second = std::move(names);
+  checkOthers(document.uri);
+}
+
+void Server::checkOthers(const std::string& uri) {
+  for (const auto& [other, document] : documents_.all()) {
+    if (other != uri)
+      checker_.check(document.uri, document.version, document.text, withFunctions(other));
+  }
 }
 
 void Server::didOpen(Json& params) {
@@ -437,6 +456,13 @@ void Server::didClose(const Json& params) {
   // The file on disk is indexed again.
   if (std::optional<std::string> path = pathOfUri(key)) {
     if (index_.contains(*path) || belowFolders(*path)) index_.indexFile(*path);
+  }
+  // Its functions are now those of the file on disk, if any.
+  auto known = definedNames_.find(key);
+  if (known != definedNames_.end()) {
+    bool defined = !known->second.empty();
+    definedNames_.erase(known);
+    if (defined) checkOthers(key);
   }
 }
 

@@ -3,9 +3,11 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "lsp/analysis.h"
 #include "lsp/checker.h"
@@ -56,7 +58,10 @@ class Server {
                    const std::function<Reply(const Document&, Position)>& answer) const;
   void applySettings(const Json& settings);
   void showProgress();
+  // Checks the document; in engine SQF, where the functions it defines have changed, the other open
+  // documents too, as their calls of the workspace's functions translate otherwise.
   void check(const Document& document);
+  void checkOthers(const std::string& uri);
   // The options, with the functions that the workspace defines outside the document `exceptUri`.
   CheckOptions withFunctions(const std::string& exceptUri) const;
   bool belowFolders(const std::string& path) const;
@@ -64,6 +69,9 @@ class Server {
   MessageWriter& writer_;
   Dispatcher dispatcher_;
   Documents documents_;
+  // The names of the functions each open document defined at its last check, in engine SQF, while
+  // other documents are open.
+  std::map<std::string, std::vector<std::string>> definedNames_;
   WorkspaceIndex index_;
   CheckOptions options_;
   Checker checker_;
