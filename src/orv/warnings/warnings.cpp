@@ -10,6 +10,7 @@
 #include "orv/positionScan.h"
 #include "orv/report/sourcePlaces.h"
 #include "orv/sourceEncoding.h"
+#include "orv/warnings/engineTraps.h"
 #include "orv/warnings/sqfCommands.h"
 #include "orv/warnings/tokenCarets.h"
 #include "orv/warnings/warningCandidates.h"
@@ -64,6 +65,9 @@ class TokenFinder {
  public:
   TokenFinder(const TokenList& tokens, SqfMode mode, TokenFeed* feed)
       : tokens_(tokens), feed_(feed), literal_(mode == SqfMode::Literal) {}
+
+  // How many tokens find() could read: all of them, once it is done.
+  size_t readable() const { return known_; }
 
   std::vector<Finding> find() {
     bool statementStart = true;  // the current token may begin a statement
@@ -131,7 +135,7 @@ class TokenFinder {
   std::string_view at(size_t i) { return has(i) ? tokens_[i].token : std::string_view{}; }
 
   void add(size_t token, std::string_view name, std::string message, std::string note) {
-    found_.push_back({token, name, std::move(message), std::move(note)});
+    found_.push_back({token, name, std::move(message), std::move(note), kNoOffset, {}, kNoOffset});
   }
 
   // Whether a token that starts with `c` may be a keyword, in either letter case.
@@ -346,7 +350,7 @@ std::optional<std::vector<Diagnostic>> placeFindings(std::string_view path, std:
   for (size_t k = 0; k < wanted.size(); ++k) {
     Finding& finding = findings[k];
     found.push_back(warningAt(path, (*carets)[k], finding.name, std::move(finding.message),
-                              std::move(finding.note), kNoOffset, {}));
+                              std::move(finding.note), finding.noteOffset, finding.tokenNote));
   }
   return found;
 }
@@ -382,8 +386,8 @@ class TextFinder {
   bool visit(const PositionedToken& token) {
     for (; next_ < findings_.size() && findings_[next_].token == token.index; ++next_) {
       Finding& finding = findings_[next_];
-      add(token.caret, finding.name, std::move(finding.message), std::move(finding.note), kNoOffset,
-          {});
+      add(token.caret, finding.name, std::move(finding.message), std::move(finding.note),
+          finding.noteOffset, finding.tokenNote);
     }
     if (!text_) return next_ < findings_.size();
     std::string_view text = token.text;
@@ -488,8 +492,57 @@ void WarningFinder::lookAtText() {
 }
 
 void WarningFinder::lookAtTokens(TokenFeed* feed) {
-  findings_ = TokenFinder(tokens_, mode_, feed).find();
+  TokenFinder finder(tokens_, mode_, feed);
+  findings_ = finder.find();
+  if (mode_ != SqfMode::Engine) return;
+  // The token scan has waited for the whole list.
+  std::vector<Finding> traps = findEngineTraps(tokens_, finder.readable(), run_, path_);
+  if (traps.empty()) return;
+  size_t middle = findings_.size();
+  findings_.insert(findings_.end(), std::make_move_iterator(traps.begin()),
+                   std::make_move_iterator(traps.end()));
+  std::inplace_merge(findings_.begin(), findings_.begin() + static_cast<std::ptrdiff_t>(middle),
+                     findings_.end(),
+                     [](const Finding& a, const Finding& b) { return a.token < b.token; });
 }
+
+namespace {
+
+// The carets of the tokens that findings' notes point at, stored in the findings.
+void placeNotes(std::string_view source, const TokenList& tokens, SqfMode mode,
+                std::vector<Finding>& findings) {
+  std::vector<size_t> wanted;
+  for (const Finding& finding : findings) {
+    if (finding.noteToken != kNoOffset) wanted.push_back(finding.noteToken);
+  }
+  if (wanted.empty()) return;
+  std::sort(wanted.begin(), wanted.end());
+  wanted.erase(std::unique(wanted.begin(), wanted.end()), wanted.end());
+  std::optional<std::vector<size_t>> carets = findTokenCarets(source, tokens, mode, wanted);
+  if (!carets) {
+    carets.emplace();
+    size_t next = 0;
+    scanTokenPositions(
+        source, false,
+        [&](const PositionedToken& token) {
+          if (token.index == wanted[next]) {
+            carets->push_back(token.caret);
+            ++next;
+          }
+          return next < wanted.size();
+        },
+        mode);
+    carets->resize(wanted.size(), kNoOffset);
+  }
+  for (Finding& finding : findings) {
+    if (finding.noteToken == kNoOffset) continue;
+    auto at = std::lower_bound(wanted.begin(), wanted.end(), finding.noteToken);
+    finding.noteOffset = (*carets)[static_cast<size_t>(at - wanted.begin())];
+    if (finding.noteOffset == kNoOffset) finding.tokenNote.clear();
+  }
+}
+
+}  // namespace
 
 std::vector<Diagnostic> findWarnings(std::string_view path, std::string_view source,
                                      const TokenList& tokens, SqfMode mode) {
@@ -525,6 +578,7 @@ std::vector<Diagnostic> WarningFinder::finish() {
     if (notUtf8 != std::string_view::npos) encoding = encodingWarning(path, source, notUtf8);
   }
   if (findings.empty() && !textCandidates && !encoding) return warnings;
+  placeNotes(source, tokens, mode, findings);
   std::optional<std::vector<Diagnostic>> placed;
   if (!textCandidates) placed = placeFindings(path, source, tokens, mode, findings);
   std::vector<Diagnostic> found;
