@@ -5,6 +5,7 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <utility>
 
 #include "orv/lexicalRules.h"
@@ -54,19 +55,23 @@ bool sameName(std::string_view a, std::string_view b) {
   return true;
 }
 
-// The edits that make one name the other, A-Z as a-z.
-size_t distance(std::string_view a, std::string_view b) {
+// The edits that make one name the other, A-Z as a-z; `bound` or more once it is clear that they
+// are at least that many.
+size_t distance(std::string_view a, std::string_view b, size_t bound) {
   std::vector<size_t> row(b.size() + 1);
   for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
   for (size_t i = 1; i <= a.size(); ++i) {
     size_t diagonal = row[0];
     row[0] = i;
+    size_t least = row[0];
     for (size_t j = 1; j <= b.size(); ++j) {
       size_t above = row[j];
       bool same = foldKeywordCase(a[i - 1]) == foldKeywordCase(b[j - 1]);
       row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (same ? 0 : 1)});
       diagonal = above;
+      least = std::min(least, row[j]);
     }
+    if (least >= bound) return bound;
   }
   return row[b.size()];
 }
@@ -94,6 +99,7 @@ struct Scope {
   FunctionNames known;     // declared or assigned here
   std::vector<Gone> firstSet;
   std::vector<Gone> gone;          // first set in a body inside this one, since ended
+  FunctionNames goneNames;         // their names, looked up at each read
   FunctionNames warnedUndeclared;  // a function's names warned undeclared-local
 
   void reset(Body kind) {
@@ -102,6 +108,7 @@ struct Scope {
     known.clear();
     firstSet.clear();
     gone.clear();
+    goneNames.clear();
     warnedUndeclared.clear();
   }
 };
@@ -269,15 +276,21 @@ class TrapFinder {
   void closeScope() {
     Scope& ended = scopes_[--depth_];
     if (ended.body == Body::Function || ended.body == Body::File || depth_ == 0) {
-      goneCount_ -= ended.gone.size();
+      goneCount_ -= ended.goneNames.size();
       return;
     }
     Scope& outer = top();
-    for (const Gone& gone : ended.gone) outer.gone.push_back(gone);
-    for (const Gone& set : ended.firstSet) {
-      outer.gone.push_back(set);
-      ++goneCount_;
-    }
+    goneCount_ -= ended.goneNames.size() + outer.goneNames.size();
+    for (const Gone& gone : ended.gone) forget(outer, gone);
+    for (const Gone& set : ended.firstSet) forget(outer, set);
+    goneCount_ += outer.goneNames.size();
+  }
+
+  // `gone` forgotten at the end of a body inside `scope`.
+  static void forget(Scope& scope, const Gone& gone) {
+    if (scope.goneNames.contains(gone.name)) return;
+    scope.goneNames.add(gone.name);
+    scope.gone.push_back(gone);
   }
 
   bool knows(std::string_view name) {
@@ -407,11 +420,14 @@ class TrapFinder {
     for (size_t k = depth_; k-- > 0;) {
       Scope& scope = scopes_[k];
       if (scope.known.contains(name)) return;
+      if (!scope.goneNames.contains(name)) {
+        if (scope.body == Body::Function) return;
+        continue;
+      }
       for (size_t g = 0; g < scope.gone.size(); ++g) {
         if (!sameName(scope.gone[g].name, name)) continue;
         size_t setAt = scope.gone[g].token;
-        scope.gone.erase(scope.gone.begin() + static_cast<std::ptrdiff_t>(g));
-        --goneCount_;
+        // Once a name: read from now on as known.
         scope.known.add(name);
         add(token, "body-local",
             quoted(name) +
@@ -516,60 +532,68 @@ class TrapFinder {
     return commas + 1;
   }
 
-  const Definition* ownDefinition(std::string_view name) const {
-    const Definition* found = nullptr;
-    for (const Definition& definition : definitions_) {
-      if (!sameName(definition.name, name)) continue;
-      if (found && found->parameters.size() != definition.parameters.size()) return nullptr;
-      if (!found) found = &definition;
-    }
-    return found;
+  // The functions a call may name, by name with A-Z as a-z: the source's own, then the other
+  // inputs'. `alike`: every definition of the name takes as many parameters.
+  struct Known {
+    std::vector<std::string_view> parameters;
+    size_t token = kNone;   // the source's own: its name's token
+    std::string_view file;  // another input's: its path
+    std::string_view name;
+    bool alike = true;
+  };
+  static std::string folded(std::string_view name) {
+    std::string lower(name);
+    for (char& c : lower) c = foldKeywordCase(c);
+    return lower;
   }
-  bool definesOwn(std::string_view name) const {
-    return std::any_of(definitions_.begin(), definitions_.end(),
-                       [name](const Definition& d) { return sameName(d.name, name); });
+  void learn(std::string_view name, std::vector<std::string_view> parameters, size_t token,
+             std::string_view file) {
+    auto [entry, added] = known_.try_emplace(folded(name));
+    Known& known = entry->second;
+    if (added) {
+      known = {std::move(parameters), token, file, name, true};
+    } else if (known.parameters.size() != parameters.size()) {
+      known.alike = false;
+    }
   }
 
   void settleCalls() {
-    for (const Call& call : calls_) {
-      bool own = definesOwn(call.name);
-      bool run = run_ != nullptr && run_->defines(call.name);
-      if (!own && !run) {
-        if (call.expression && !isSqfCommandName(call.name)) unknown(call);
-        continue;
-      }
-      if (!call.arguments) continue;
-      if (own) {
-        const Definition* definition = ownDefinition(call.name);
-        if (definition) {
-          argumentCount(call, definition->name, definition->parameters, definition->token, {});
-        }
-        continue;
-      }
-      // Another input's function, when the run knows its parameters.
-      const FunctionDefinition* other = nullptr;
-      std::string_view where;
-      bool alike = true;  // every definition of the name takes as many parameters
+    if (calls_.empty()) return;
+    for (const Definition& definition : definitions_) {
+      learn(definition.name, definition.parameters, definition.token, {});
+    }
+    if (run_ != nullptr) {
       for (const RunFunctions::File& file : run_->files()) {
         if (file.path == path_) continue;
         for (const FunctionDefinition& definition : file.functions) {
-          if (!sameName(definition.name, call.name)) continue;
-          alike = alike && (!other || other->parameters.size() == definition.parameters.size());
-          if (!other) {
-            other = &definition;
-            where = file.path;
-          }
+          // A name the source defines is its own.
+          if (definesOwn(definition.name)) continue;
+          learn(definition.name,
+                std::vector<std::string_view>(definition.parameters.begin(),
+                                              definition.parameters.end()),
+                kNone, file.path);
         }
       }
-      if (!other || !alike) continue;
-      std::vector<std::string_view> parameters(other->parameters.begin(), other->parameters.end());
-      argumentCount(call, other->name, parameters, kNone, where);
+    }
+    for (const Call& call : calls_) {
+      auto found = known_.find(folded(call.name));
+      if (found == known_.end()) {
+        bool run = run_ != nullptr && run_->defines(call.name);
+        if (!run && call.expression && !isSqfCommandName(call.name)) unknown(call);
+        continue;
+      }
+      const Known& known = found->second;
+      if (!call.arguments || !known.alike) continue;
+      argumentCount(call, known);
     }
   }
+  bool definesOwn(std::string_view name) {
+    auto found = known_.find(folded(name));
+    return found != known_.end() && found->second.token != kNone;
+  }
 
-  void argumentCount(const Call& call, std::string_view name,
-                     const std::vector<std::string_view>& parameters, size_t definition,
-                     std::string_view file) {
+  void argumentCount(const Call& call, const Known& known) {
+    const std::vector<std::string_view>& parameters = known.parameters;
     size_t wanted = parameters.size();
     if (*call.arguments == wanted) return;
     std::string takes = wanted == 0   ? "takes no arguments"
@@ -579,28 +603,40 @@ class TrapFinder {
     std::string passes = *call.arguments == 0   ? "passes none"
                          : *call.arguments == 1 ? "passes 1"
                                                 : "passes " + std::to_string(*call.arguments);
-    std::string message = quoted(name) + " " + takes + ", this call " + passes;
-    if (definition != kNone) {
-      add(call.token, "arguments", std::move(message), {}, definition,
-          quoted(name) + " is defined here");
+    std::string message = quoted(known.name) + " " + takes + ", this call " + passes;
+    if (known.token != kNone) {
+      add(call.token, "arguments", std::move(message), {}, known.token,
+          quoted(known.name) + " is defined here");
     } else {
       add(call.token, "arguments", std::move(message),
-          quoted(name) + " is defined in " + std::string(file));
+          quoted(known.name) + " is defined in " + std::string(known.file));
     }
   }
 
-  void unknown(const Call& call) {
+  // The nearest function's name to `name`, if one is close: computed once a name.
+  std::string_view nearestFunction(std::string_view name) {
+    auto [cached, added] = nearest_.try_emplace(folded(name));
+    if (!added) return cached->second;
+    size_t most = std::max<size_t>(1, name.size() / 3);
+    size_t best = most + 1;
     std::string_view nearest;
-    size_t best = kNone;
     auto consider = [&](std::string_view candidate) {
-      size_t edits = distance(call.name, candidate);
-      if (edits < best && edits <= std::max<size_t>(1, call.name.size() / 3)) {
+      size_t longer = std::max(candidate.size(), name.size());
+      if (longer - std::min(candidate.size(), name.size()) >= best) return;
+      size_t edits = distance(name, candidate, best);
+      if (edits < best) {
         best = edits;
         nearest = candidate;
       }
     };
-    for (const Definition& definition : definitions_) consider(definition.name);
+    for (const auto& [key, known] : known_) consider(known.name);
     if (run_ != nullptr) run_->names().forEach(consider);
+    cached->second = nearest;
+    return nearest;
+  }
+
+  void unknown(const Call& call) {
+    std::string_view nearest = nearestFunction(call.name);
     std::string note;
     if (!nearest.empty()) note = "the nearest function is " + quoted(nearest);
     add(call.token, "unknown-function",
@@ -615,12 +651,14 @@ class TrapFinder {
   std::string_view path_;
   std::vector<Scope> scopes_;
   size_t depth_ = 0;
-  size_t goneCount_ = 0;         // Gone entries in open scopes: reads are looked at only when any
-  std::optional<Body> pending_;  // the body that the next "{" opens
-  bool forBody_ = false;         // the next "{" is the body of the `for` already open
+  size_t goneCount_ = 0;  // names forgotten in open scopes: reads are looked at only when any
+  std::optional<Body> pending_;               // the body that the next "{" opens
+  bool forBody_ = false;                      // the next "{" is the body of the `for` already open
   std::vector<std::string_view> parameters_;  // of the function whose body comes next
   std::vector<Definition> definitions_;
   std::vector<Call> calls_;
+  std::unordered_map<std::string, Known> known_;
+  std::unordered_map<std::string, std::string_view> nearest_;
   std::vector<Finding> found_;
 };
 
