@@ -1,7 +1,10 @@
 #include "orv/warnings/engineTraps.h"
 
 #include <algorithm>
+#include <array>
+#include <bitset>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <optional>
 #include <string>
@@ -24,6 +27,13 @@ std::string quoted(std::string_view text) {
   shown.append(text);
   return shown.append("'");
 }
+
+// The first letters of the keywords, as the translator matches them (in small letters).
+constexpr std::array<bool, 256> kKeywordInitial = [] {
+  std::array<bool, 256> initials{};
+  for (std::string_view keyword : keywords) initials[static_cast<unsigned char>(keyword[0])] = true;
+  return initials;
+}();
 
 bool isOneOf(std::string_view text, std::string_view characters) {
   return text.size() == 1 && byteArrayContains(characters, text[0]);
@@ -87,6 +97,19 @@ std::string parameterList(const std::vector<std::string_view>& parameters) {
 
 enum class Body { File, Function, If, Else, While, For, Each, Switch, Case, Other };
 
+// Names compared and hashed as SQF compares them, A-Z as a-z.
+struct FoldedHash {
+  size_t operator()(std::string_view name) const {
+    uint64_t hash = 1469598103934665603ULL;
+    for (char c : name)
+      hash = (hash ^ static_cast<unsigned char>(foldKeywordCase(c))) * 1099511628211ULL;
+    return static_cast<size_t>(hash);
+  }
+};
+struct FoldedEqual {
+  bool operator()(std::string_view a, std::string_view b) const { return sameName(a, b); }
+};
+
 // A `_name` first set in a body, which the engine forgets at the body's end.
 struct Gone {
   std::string_view name;
@@ -98,18 +121,24 @@ struct Scope {
   FunctionNames declared;  // `var`, parameters, a loop variable
   FunctionNames known;     // declared or assigned here
   std::vector<Gone> firstSet;
-  std::vector<Gone> gone;          // first set in a body inside this one, since ended
-  FunctionNames goneNames;         // their names, looked up at each read
+  // A function's or the file's scope: each name first set in a body inside it that has ended. The
+  // engine has forgotten it wherever code here does not know it from a body around.
+  std::vector<Gone> gone;
+  FunctionNames goneNames;
+  // The same names by their last byte and length (modulo 64): most reads are of none of them.
+  std::bitset<256 * 64> endings;
   FunctionNames warnedUndeclared;  // a function's names warned undeclared-local
+  FunctionNames warnedGone;        // and warned body-local
 
   void reset(Body kind) {
     body = kind;
-    declared.clear();
-    known.clear();
+    if (goneNames.size() != 0) endings.reset();
+    // Most bodies set few names: an empty set is not cleared again.
+    for (FunctionNames* names : {&declared, &known, &goneNames, &warnedUndeclared, &warnedGone}) {
+      if (names->size() != 0) names->clear();
+    }
     firstSet.clear();
     gone.clear();
-    goneNames.clear();
-    warnedUndeclared.clear();
   }
 };
 
@@ -130,63 +159,74 @@ struct Call {
 
 class TrapFinder {
  public:
-  TrapFinder(const TokenList& tokens, size_t count, const RunFunctions* run, std::string_view path)
-      : tokens_(tokens), size_(count), run_(run), path_(path) {}
+  TrapFinder(const TokenList& tokens, TokenFeed* feed, const RunFunctions* run,
+             std::string_view path, TrapPart part)
+      : tokens_(tokens), feed_(feed), part_(part), run_(run), path_(path) {}
 
   std::vector<Finding> find() {
     open(Body::File);
+    const bool calls = part_ == TrapPart::Calls;
     bool start = true;
     bool previousStart = false;  // the token before began a statement
-    for (size_t i = 0; i < size_; ++i) {
-      std::string_view text = at(i);
+    for (size_t i = 0; has(i); ++i) {
+      std::string_view text = tokens_[i].token;
       bool statementStart = start;
-      start = isOneOf(text, ";{}:");
       bool beforeStarted = previousStart;
       previousStart = statementStart;
       if (text.size() == 1) {
         char c = text[0];
-        if (c == '{') {
+        start = c == ';' || c == '{' || c == '}' || c == ':';
+        if (calls) {
+          if (c == '(') {
+            call(i, beforeStarted);
+          } else if (c == '$') {
+            commandForm(i);
+          }
+        } else if (c == '{') {
           openBody(i);
         } else if (c == '}') {
           closeBody();
-        } else if (c == '(') {
-          call(i, beforeStarted);
-        } else if (c == '$') {
-          commandForm(i);
         }
         continue;
       }
-      if (text == "sqf" && at(i + 1) == ":" && at(i - 1) != "case") {
-        for (i += 2; i < size_ && at(i) != "sqf"; ++i) {
+      start = false;
+      const bool initial = kKeywordInitial[static_cast<unsigned char>(text[0])];
+      if (initial) {
+        if (text == "sqf" && at(i + 1) == ":" && at(i - 1) != "case") {
+          for (i += 2; has(i) && at(i) != "sqf"; ++i) {
+          }
+          start = true;
+          continue;
         }
-        start = true;
-        continue;
+        if (text == "func" && isPlainName(at(i + 1))) {
+          function(i);
+          i = skipParameters(i);
+          continue;
+        }
       }
-      if (text == "func" && isPlainName(at(i + 1))) {
-        function(i);
-        i = skipParameters(i);
-        continue;
-      }
+      if (calls) continue;
       if (statementStart) {
-        if (text == "var" && i + 1 < size_) {
-          declare(i + 1, at(i + 1));
-          ++i;
-          continue;
-        }
-        if (text == "for") {
-          i = forLoop(i);
-          continue;
-        }
-        if (text == "if" || text == "while" || text == "each" || text == "switch") {
-          pending_ = text == "if"      ? Body::If
-                     : text == "while" ? Body::While
-                     : text == "each"  ? Body::Each
-                                       : Body::Switch;
-          continue;
-        }
-        if ((text == "case" || text == "default") && inSwitch()) {
-          label(i);
-          continue;
+        if (initial) {
+          if (text == "var" && has(i + 1)) {
+            declare(i + 1, at(i + 1));
+            ++i;
+            continue;
+          }
+          if (text == "for") {
+            i = forLoop(i);
+            continue;
+          }
+          if (text == "if" || text == "while" || text == "each" || text == "switch") {
+            pending_ = text == "if"      ? Body::If
+                       : text == "while" ? Body::While
+                       : text == "each"  ? Body::Each
+                                         : Body::Switch;
+            continue;
+          }
+          if ((text == "case" || text == "default") && inSwitch()) {
+            label(i);
+            continue;
+          }
         }
         if (at(i + 1) == "=" && at(i + 2) != "=" && isPlainName(text)) {
           assign(i, text);
@@ -194,16 +234,25 @@ class TrapFinder {
           continue;
         }
       }
-      if (goneCount_ > 0) reads(i, text);
+      if (scopes_[frames_.back()].goneNames.size() != 0) reads(i, text);
     }
-    settleCalls();
+    if (calls) settleCalls();
     std::stable_sort(found_.begin(), found_.end(),
                      [](const Finding& a, const Finding& b) { return a.token < b.token; });
     return std::move(found_);
   }
 
  private:
-  std::string_view at(size_t i) const { return i < size_ ? tokens_[i].token : std::string_view{}; }
+  // Whether token `i` exists, waiting for it while another thread still fills the list.
+  bool has(size_t i) {
+    while (i >= known_ && !complete_) {
+      size_t known = feed_ ? feed_->waitForTokens(known_) : tokens_.waitForTokens(known_);
+      complete_ = known == known_;
+      known_ = known;
+    }
+    return i < known_;
+  }
+  std::string_view at(size_t i) { return has(i) ? tokens_[i].token : std::string_view{}; }
 
   void add(size_t token, std::string_view name, std::string message, std::string note,
            size_t noteToken = kNone, std::string tokenNote = {}) {
@@ -214,6 +263,7 @@ class TrapFinder {
   // Scopes are kept for reuse: `depth_` of them are open.
   Scope& open(Body body) {
     if (depth_ == scopes_.size()) scopes_.emplace_back();
+    if (body == Body::Function || body == Body::File) frames_.push_back(depth_);
     Scope& scope = scopes_[depth_++];
     scope.reset(body);
     return scope;
@@ -276,21 +326,16 @@ class TrapFinder {
   void closeScope() {
     Scope& ended = scopes_[--depth_];
     if (ended.body == Body::Function || ended.body == Body::File || depth_ == 0) {
-      goneCount_ -= ended.goneNames.size();
+      if (ended.body == Body::Function && frames_.size() > 1) frames_.pop_back();
       return;
     }
-    Scope& outer = top();
-    goneCount_ -= ended.goneNames.size() + outer.goneNames.size();
-    for (const Gone& gone : ended.gone) forget(outer, gone);
-    for (const Gone& set : ended.firstSet) forget(outer, set);
-    goneCount_ += outer.goneNames.size();
-  }
-
-  // `gone` forgotten at the end of a body inside `scope`.
-  static void forget(Scope& scope, const Gone& gone) {
-    if (scope.goneNames.contains(gone.name)) return;
-    scope.goneNames.add(gone.name);
-    scope.gone.push_back(gone);
+    Scope& frame = scopes_[frames_.back()];
+    for (const Gone& set : ended.firstSet) {
+      if (frame.goneNames.contains(set.name)) continue;
+      frame.goneNames.add(set.name);
+      frame.gone.push_back(set);
+      frame.endings.set(endingOf(set.name));
+    }
   }
 
   bool knows(std::string_view name) {
@@ -363,23 +408,27 @@ class TrapFinder {
 
   // `func NAME ( … )`: the definition, and its name and parameters checked.
   void function(size_t func) {
+    const bool calls = part_ == TrapPart::Calls;
     Definition definition{func + 1, at(func + 1), {}};
-    commandName(func + 1, definition.name, "function");
+    if (!calls) commandName(func + 1, definition.name, "function");
     if (at(func + 2) == "(") {
-      for (size_t i = func + 3; i < size_ && !isOneOf(at(i), "){};"); ++i) {
+      for (size_t i = func + 3; has(i) && !isOneOf(at(i), "){};"); ++i) {
         if (at(i) == ",") continue;
         definition.parameters.push_back(at(i));
-        commandName(i, at(i), "parameter");
+        if (!calls) commandName(i, at(i), "parameter");
       }
     }
-    parameters_ = definition.parameters;
-    pending_ = Body::Function;
-    definitions_.push_back(std::move(definition));
+    if (calls) {
+      definitions_.push_back(std::move(definition));
+    } else {
+      parameters_ = std::move(definition.parameters);
+      pending_ = Body::Function;
+    }
   }
   size_t skipParameters(size_t func) {
     size_t i = func + 1;
     if (at(func + 2) != "(") return i;
-    for (i = func + 3; i < size_ && !isOneOf(at(i), "){};"); ++i) {
+    for (i = func + 3; has(i) && !isOneOf(at(i), "){};"); ++i) {
     }
     return at(i) == ")" ? i : i - 1;
   }
@@ -389,7 +438,7 @@ class TrapFinder {
   size_t forLoop(size_t keyword) {
     open(Body::For);
     forBody_ = true;
-    if (at(keyword + 1) != "var" || keyword + 2 >= size_) return keyword;
+    if (at(keyword + 1) != "var" || !has(keyword + 2)) return keyword;
     declare(keyword + 2, at(keyword + 2));
     return keyword + 2;
   }
@@ -402,10 +451,12 @@ class TrapFinder {
 
   // Reads of `_name` in `text` that the engine has forgotten.
   void reads(size_t token, std::string_view text) {
+    if (std::memchr(text.data(), '_', text.size()) == nullptr) return;
+    const bool strings = std::memchr(text.data(), kQuote, text.size()) != nullptr;
     QuoteRule quotes;
     size_t start = kNone;
     for (size_t k = 0; k <= text.size(); ++k) {
-      bool outside = k < text.size() && quotes.take(text[k]) == QuoteRole::Outside;
+      bool outside = k < text.size() && (!strings || quotes.take(text[k]) == QuoteRole::Outside);
       if (outside && isNameByte(text[k])) {
         if (start == kNone) start = k;
         continue;
@@ -416,29 +467,31 @@ class TrapFinder {
       start = kNone;
     }
   }
+  static size_t endingOf(std::string_view name) {
+    return static_cast<size_t>(static_cast<unsigned char>(foldKeywordCase(name.back()))) * 64 +
+           (name.size() & 63);
+  }
+
   void read(size_t token, std::string_view name) {
-    for (size_t k = depth_; k-- > 0;) {
-      Scope& scope = scopes_[k];
-      if (scope.known.contains(name)) return;
-      if (!scope.goneNames.contains(name)) {
-        if (scope.body == Body::Function) return;
-        continue;
-      }
-      for (size_t g = 0; g < scope.gone.size(); ++g) {
-        if (!sameName(scope.gone[g].name, name)) continue;
-        size_t setAt = scope.gone[g].token;
-        // Once a name: read from now on as known.
-        scope.known.add(name);
-        add(token, "body-local",
-            quoted(name) +
-                " is read after the body that first sets it: the engine forgets it at the end "
-                "of that body",
-            "declare it before the body with " + quoted("var " + std::string(name) + ";"), setAt,
-            "first set here");
-        return;
-      }
-      if (scope.body == Body::Function) return;
+    Scope& frame = scopes_[frames_.back()];
+    if (!frame.endings.test(endingOf(name)) || !frame.goneNames.contains(name) || knows(name) ||
+        frame.warnedGone.contains(name)) {
+      return;
     }
+    // Once a name in a function, or in the file.
+    frame.warnedGone.add(name);
+    size_t setAt = kNone;
+    for (const Gone& gone : frame.gone) {
+      if (!sameName(gone.name, name)) continue;
+      setAt = gone.token;
+      break;
+    }
+    add(token, "body-local",
+        quoted(name) +
+            " is read after the body that first sets it: the engine forgets it at the end of that "
+            "body",
+        "declare it before the body with " + quoted("var " + std::string(name) + ";"), setAt,
+        "first set here");
   }
 
   // A "(" after a token that ends with a name: a call, unless a keyword, a command form or a
@@ -447,7 +500,9 @@ class TrapFinder {
     if (paren == 0) return;
     std::string_view before = at(paren - 1);
     if (before.empty() || isDelimiterToken(before) || at(paren - 2) == "$" ||
-        at(paren - 2) == "func" || stringArrayContains(keywords, before)) {
+        at(paren - 2) == "func" ||
+        (kKeywordInitial[static_cast<unsigned char>(before[0])] &&
+         stringArrayContains(keywords, before))) {
       return;
     }
     size_t length = endingName(before);
@@ -459,12 +514,12 @@ class TrapFinder {
   }
 
   // The arguments between the "(" at `open` and its ")": commas outside inner brackets, plus one.
-  uint32_t arguments(size_t open) const {
+  uint32_t arguments(size_t open) {
     uint32_t commas = 0;
     bool any = false;
     int64_t parens = 0;
     int64_t squares = 0;
-    for (size_t i = open + 1; i < size_; ++i) {
+    for (size_t i = open + 1; has(i); ++i) {
       std::string_view text = at(i);
       if (text == "(") ++parens;
       if (text == ")" && parens-- == 0) break;
@@ -477,6 +532,7 @@ class TrapFinder {
   }
   // The "[" less the "]" of a token, outside strings.
   static int64_t brackets(std::string_view text) {
+    if (text.find_first_of("[]") == std::string_view::npos) return 0;
     int64_t count = 0;
     QuoteRule quotes;
     for (char c : text) {
@@ -492,7 +548,7 @@ class TrapFinder {
   void commandForm(size_t dollar) {
     if (!sameName(at(dollar + 1), "call") || at(dollar + 2) != "(") return;
     size_t close = dollar + 3;
-    for (int64_t parens = 0; close < size_; ++close) {
+    for (int64_t parens = 0; has(close); ++close) {
       if (at(close) == "(") ++parens;
       if (at(close) == ")" && parens-- == 0) break;
     }
@@ -510,7 +566,7 @@ class TrapFinder {
     calls_.push_back({close + 2, at(close + 2), count, false});
   }
   // The elements of the array written in tokens [first, end), when it is one array.
-  std::optional<uint32_t> elements(size_t first, size_t end) const {
+  std::optional<uint32_t> elements(size_t first, size_t end) {
     int64_t squares = 0;
     uint32_t commas = 0;
     for (size_t i = first; i < end; ++i) {
@@ -548,7 +604,7 @@ class TrapFinder {
   }
   void learn(std::string_view name, std::vector<std::string_view> parameters, size_t token,
              std::string_view file) {
-    auto [entry, added] = known_.try_emplace(folded(name));
+    auto [entry, added] = functions_.try_emplace(name);
     Known& known = entry->second;
     if (added) {
       known = {std::move(parameters), token, file, name, true};
@@ -576,8 +632,8 @@ class TrapFinder {
       }
     }
     for (const Call& call : calls_) {
-      auto found = known_.find(folded(call.name));
-      if (found == known_.end()) {
+      auto found = functions_.find(call.name);
+      if (found == functions_.end()) {
         bool run = run_ != nullptr && run_->defines(call.name);
         if (!run && call.expression && !isSqfCommandName(call.name)) unknown(call);
         continue;
@@ -588,8 +644,8 @@ class TrapFinder {
     }
   }
   bool definesOwn(std::string_view name) {
-    auto found = known_.find(folded(name));
-    return found != known_.end() && found->second.token != kNone;
+    auto found = functions_.find(name);
+    return found != functions_.end() && found->second.token != kNone;
   }
 
   void argumentCount(const Call& call, const Known& known) {
@@ -629,7 +685,7 @@ class TrapFinder {
         nearest = candidate;
       }
     };
-    for (const auto& [key, known] : known_) consider(known.name);
+    for (const auto& [key, known] : functions_) consider(known.name);
     if (run_ != nullptr) run_->names().forEach(consider);
     cached->second = nearest;
     return nearest;
@@ -646,27 +702,31 @@ class TrapFinder {
   }
 
   const TokenList& tokens_;
-  size_t size_;
+  TokenFeed* feed_;
+  TrapPart part_;
+  size_t known_ = 0;  // tokens that may be read
+  bool complete_ = false;
   const RunFunctions* run_;
   std::string_view path_;
   std::vector<Scope> scopes_;
   size_t depth_ = 0;
-  size_t goneCount_ = 0;  // names forgotten in open scopes: reads are looked at only when any
+  std::vector<size_t> frames_;                // the open function scopes (and the file's), by index
   std::optional<Body> pending_;               // the body that the next "{" opens
   bool forBody_ = false;                      // the next "{" is the body of the `for` already open
   std::vector<std::string_view> parameters_;  // of the function whose body comes next
   std::vector<Definition> definitions_;
   std::vector<Call> calls_;
-  std::unordered_map<std::string, Known> known_;
+  std::unordered_map<std::string_view, Known, FoldedHash, FoldedEqual> functions_;
   std::unordered_map<std::string, std::string_view> nearest_;
   std::vector<Finding> found_;
 };
 
 }  // namespace
 
-std::vector<Finding> findEngineTraps(const TokenList& tokens, size_t count, const RunFunctions* run,
-                                     std::string_view path) {
-  return TrapFinder(tokens, count, run, path).find();
+std::vector<Finding> findEngineTraps(const TokenList& tokens, TokenFeed* feed,
+                                     const RunFunctions* run, std::string_view path,
+                                     TrapPart part) {
+  return TrapFinder(tokens, feed, run, path, part).find();
 }
 
 }  // namespace orv

@@ -16,10 +16,16 @@
 
 namespace orv {
 
-// The findings in token order, of the first `count` tokens. `run`, if given, holds the functions of
-// the run (the other inputs' and maybe this source's, under `path`); the source's own are found in
-// its tokens.
-std::vector<WarningFinding> findEngineTraps(const TokenList& tokens, size_t count,
-                                            const RunFunctions* run, std::string_view path);
+// The pass in two parts that may run side by side: the names and bodies (command-name,
+// undeclared-local, body-local, shadow) and the calls (arguments, unknown-function).
+enum class TrapPart { Scopes, Calls };
+
+// The findings of `part`, in token order. The tokens are read as `feed` (or the list itself) says
+// they are there, while another thread may still fill the list. `run`, if given, holds the
+// functions of the run (the other inputs' and maybe this source's, under `path`); the source's own
+// are found in its tokens.
+std::vector<WarningFinding> findEngineTraps(const TokenList& tokens, TokenFeed* feed,
+                                            const RunFunctions* run, std::string_view path,
+                                            TrapPart part);
 
 }  // namespace orv

@@ -4,6 +4,7 @@
 #include <array>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 
 #include "orv/lexicalRules.h"
@@ -65,9 +66,6 @@ class TokenFinder {
  public:
   TokenFinder(const TokenList& tokens, SqfMode mode, TokenFeed* feed)
       : tokens_(tokens), feed_(feed), literal_(mode == SqfMode::Literal) {}
-
-  // How many tokens find() could read: all of them, once it is done.
-  size_t readable() const { return known_; }
 
   std::vector<Finding> find() {
     bool statementStart = true;  // the current token may begin a statement
@@ -492,18 +490,36 @@ void WarningFinder::lookAtText() {
 }
 
 void WarningFinder::lookAtTokens(TokenFeed* feed) {
-  TokenFinder finder(tokens_, mode_, feed);
-  findings_ = finder.find();
-  if (mode_ != SqfMode::Engine) return;
-  // The token scan has waited for the whole list.
-  std::vector<Finding> traps = findEngineTraps(tokens_, finder.readable(), run_, path_);
-  if (traps.empty()) return;
-  size_t middle = findings_.size();
-  findings_.insert(findings_.end(), std::make_move_iterator(traps.begin()),
-                   std::make_move_iterator(traps.end()));
-  std::inplace_merge(findings_.begin(), findings_.begin() + static_cast<std::ptrdiff_t>(middle),
-                     findings_.end(),
-                     [](const Finding& a, const Finding& b) { return a.token < b.token; });
+  // Engine mode's traps are looked for in two passes of their own, beside this one on threads of
+  // their own when the list is still being filled.
+  std::array<std::vector<Finding>, 2> traps;
+  std::array<std::jthread, 2> trapLooks;
+  const bool engine = mode_ == SqfMode::Engine;
+  auto look = [this, &traps](size_t k, TokenFeed* following) {
+    traps[k] = findEngineTraps(tokens_, following, run_, path_,
+                               k == 0 ? TrapPart::Scopes : TrapPart::Calls);
+  };
+  if (engine && feed != nullptr) {
+    for (size_t k = 0; k < 2; ++k) trapLooks[k] = std::jthread(look, k, feed);
+  }
+  findings_ = TokenFinder(tokens_, mode_, feed).find();
+  if (!engine) return;
+  for (size_t k = 0; k < 2; ++k) {
+    if (trapLooks[k].joinable()) {
+      trapLooks[k].join();
+    } else {
+      look(k, nullptr);
+    }
+  }
+  auto byToken = [](const Finding& a, const Finding& b) { return a.token < b.token; };
+  for (std::vector<Finding>& found : traps) {
+    if (found.empty()) continue;
+    size_t middle = findings_.size();
+    findings_.insert(findings_.end(), std::make_move_iterator(found.begin()),
+                     std::make_move_iterator(found.end()));
+    std::inplace_merge(findings_.begin(), findings_.begin() + static_cast<std::ptrdiff_t>(middle),
+                       findings_.end(), byToken);
+  }
 }
 
 namespace {
