@@ -602,12 +602,24 @@ class TrapFinder {
     for (char& c : lower) c = foldKeywordCase(c);
     return lower;
   }
-  void learn(std::string_view name, std::vector<std::string_view> parameters, size_t token,
+  // Only the first definition of a name keeps its parameters; the others are counted.
+  void learn(std::string_view name, const std::vector<std::string_view>& parameters, size_t token,
              std::string_view file) {
     auto [entry, added] = functions_.try_emplace(name);
     Known& known = entry->second;
     if (added) {
-      known = {std::move(parameters), token, file, name, true};
+      known = {parameters, token, file, name, true};
+    } else if (known.parameters.size() != parameters.size()) {
+      known.alike = false;
+    }
+  }
+  void learn(std::string_view name, const std::vector<std::string>& parameters,
+             std::string_view file) {
+    auto [entry, added] = functions_.try_emplace(name);
+    Known& known = entry->second;
+    if (added) {
+      known = {std::vector<std::string_view>(parameters.begin(), parameters.end()), kNone, file,
+               name, true};
     } else if (known.parameters.size() != parameters.size()) {
       known.alike = false;
     }
@@ -615,6 +627,7 @@ class TrapFinder {
 
   void settleCalls() {
     if (calls_.empty()) return;
+    functions_.reserve(definitions_.size());
     for (const Definition& definition : definitions_) {
       learn(definition.name, definition.parameters, definition.token, {});
     }
@@ -624,10 +637,7 @@ class TrapFinder {
         for (const FunctionDefinition& definition : file.functions) {
           // A name the source defines is its own.
           if (definesOwn(definition.name)) continue;
-          learn(definition.name,
-                std::vector<std::string_view>(definition.parameters.begin(),
-                                              definition.parameters.end()),
-                kNone, file.path);
+          learn(definition.name, definition.parameters, file.path);
         }
       }
     }
