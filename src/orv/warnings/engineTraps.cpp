@@ -8,6 +8,7 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <unordered_map>
 #include <utility>
 
@@ -21,6 +22,8 @@ namespace {
 using Finding = WarningFinding;
 
 constexpr size_t kNone = std::numeric_limits<size_t>::max();
+// Up to this many functions, an unknown name is compared with each for the nearest one.
+constexpr size_t kAllCandidates = 2000;
 
 std::string quoted(std::string_view text) {
   std::string shown = "'";
@@ -84,6 +87,13 @@ size_t distance(std::string_view a, std::string_view b, size_t bound) {
     if (least >= bound) return bound;
   }
   return row[b.size()];
+}
+
+// Whether `a` comes before `b` in the order of names, A-Z as a-z.
+bool before(std::string_view a, std::string_view b) {
+  return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+    return foldKeywordCase(x) < foldKeywordCase(y);
+  });
 }
 
 std::string parameterList(const std::vector<std::string_view>& parameters) {
@@ -683,20 +693,41 @@ class TrapFinder {
   std::string_view nearestFunction(std::string_view name) {
     auto [cached, added] = nearest_.try_emplace(folded(name));
     if (!added) return cached->second;
+    if (candidates_.empty()) {
+      for (const auto& [key, known] : functions_) candidates_.push_back(known.name);
+      if (run_ != nullptr)
+        run_->names().forEach([this](std::string_view n) { candidates_.push_back(n); });
+      std::sort(candidates_.begin(), candidates_.end(), [](std::string_view a, std::string_view b) {
+        return foldKeywordCase(a[0]) < foldKeywordCase(b[0]);
+      });
+    }
     size_t most = std::max<size_t>(1, name.size() / 3);
-    size_t best = most + 1;
+    size_t best = most;
     std::string_view nearest;
     auto consider = [&](std::string_view candidate) {
       size_t longer = std::max(candidate.size(), name.size());
-      if (longer - std::min(candidate.size(), name.size()) >= best) return;
-      size_t edits = distance(name, candidate, best);
-      if (edits < best) {
+      if (longer - std::min(candidate.size(), name.size()) > best) return;
+      size_t edits = distance(name, candidate, best + 1);
+      // Of two as near, the one first in the order of names (A-Z as a-z), whatever order the
+      // candidates come in.
+      bool nearer = nearest.empty() ? edits <= best
+                                    : edits < best || (edits == best && before(candidate, nearest));
+      if (nearer) {
         best = edits;
         nearest = candidate;
       }
     };
-    for (const auto& [key, known] : functions_) consider(known.name);
-    if (run_ != nullptr) run_->names().forEach(consider);
+    // Among many functions, only those with the same first letter: each unknown name then costs
+    // a part of the run's functions, not all of them.
+    auto from = candidates_.begin();
+    auto to = candidates_.end();
+    if (candidates_.size() > kAllCandidates) {
+      auto byInitial = [](std::string_view a, std::string_view b) {
+        return foldKeywordCase(a[0]) < foldKeywordCase(b[0]);
+      };
+      std::tie(from, to) = std::equal_range(from, to, name, byInitial);
+    }
+    for (auto at = from; at != to; ++at) consider(*at);
     cached->second = nearest;
     return nearest;
   }
@@ -728,6 +759,7 @@ class TrapFinder {
   std::vector<Call> calls_;
   std::unordered_map<std::string_view, Known, FoldedHash, FoldedEqual> functions_;
   std::unordered_map<std::string, std::string_view> nearest_;
+  std::vector<std::string_view> candidates_;  // every function's name, by first letter
   std::vector<Finding> found_;
 };
 

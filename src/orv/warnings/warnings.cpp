@@ -615,11 +615,24 @@ std::vector<Diagnostic> WarningFinder::finish() {
                  std::move(*encoding));
   }
   PlaceFinder places(source);
-  PlaceFinder notePlaces(source);
+  // Notes are placed in the order of their places: one may point far back (where a function is
+  // defined), and following each from the warning before it would read the source again and again.
+  std::vector<size_t> noteOffsets;
+  for (const Diagnostic& diagnostic : found) {
+    for (const DiagnosticNote& note : diagnostic.notes) noteOffsets.push_back(note.place.offset);
+  }
+  std::sort(noteOffsets.begin(), noteOffsets.end());
+  noteOffsets.erase(std::unique(noteOffsets.begin(), noteOffsets.end()), noteOffsets.end());
+  std::vector<SourcePlace> notePlaces;
+  notePlaces.reserve(noteOffsets.size());
+  PlaceFinder noteFinder(source);
+  for (size_t offset : noteOffsets) notePlaces.push_back(noteFinder.sourcePlace(offset));
   for (Diagnostic& diagnostic : found) {
     diagnostic.place = places.sourcePlace(diagnostic.place.offset);
-    for (DiagnosticNote& note : diagnostic.notes)
-      note.place = notePlaces.sourcePlace(note.place.offset);
+    for (DiagnosticNote& note : diagnostic.notes) {
+      auto at = std::lower_bound(noteOffsets.begin(), noteOffsets.end(), note.place.offset);
+      note.place = notePlaces[static_cast<size_t>(at - noteOffsets.begin())];
+    }
     warnings.push_back(std::move(diagnostic));
   }
   return warnings;
