@@ -30,7 +30,15 @@ size_t endingName(std::string_view text);
 // input with the names its inputs define at a glance, then checks them against what the
 // translations found. The names in the order found, each ended by a line feed (which no name
 // holds).
-std::string glanceAtFunctions(std::string_view source);
+// With `opens`, also where each name's "(" stands, in the same order.
+std::string glanceAtFunctions(std::string_view source, std::vector<size_t>* opens = nullptr);
+
+// The definitions that a glance found (its names and their "(" places), each with the parameters
+// written between its parentheses; one whose list holds anything but names, commas and whitespace
+// (a comment, say) is left out, so that a count of parameters is never guessed. For the warnings
+// about calls of another input's functions.
+std::vector<FunctionDefinition> glanceAtDefinitions(std::string_view source, std::string_view names,
+                                                    const std::vector<size_t>& opens);
 
 // A set of names, compared with A-Z folded to a-z: open addressing over one text buffer, so that a
 // lookup costs one hash and, mostly, one compare.
