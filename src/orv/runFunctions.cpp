@@ -229,6 +229,32 @@ void RunFunctions::addNames(const std::vector<FunctionDefinition>& functions) {
 
 void RunFunctions::keepFile(std::string path, std::vector<FunctionDefinition> functions) {
   files_.push_back({std::move(path), std::move(functions)});
+  size_t file = files_.size() - 1;
+  const std::vector<FunctionDefinition>& kept = files_.back().functions;
+  for (size_t index = 0; index < kept.size(); ++index) {
+    auto [entry, added] = byName_.try_emplace(kept[index].name, Entry{file, index, true});
+    if (added) continue;
+    const FunctionDefinition& first = files_[entry->second.file].functions[entry->second.index];
+    if (first.parameters.size() != kept[index].parameters.size()) entry->second.alike = false;
+  }
+}
+
+RunFunctions::Found RunFunctions::definitionOf(std::string_view name) const {
+  auto found = byName_.find(name);
+  if (found == byName_.end()) return {};
+  const Entry& entry = found->second;
+  return {&files_[entry.file].functions[entry.index], files_[entry.file].path, entry.alike};
+}
+
+size_t RunFunctions::Folded::operator()(std::string_view name) const {
+  uint64_t hash = 1469598103934665603ULL;
+  for (char c : name)
+    hash = (hash ^ static_cast<unsigned char>(foldKeywordCase(c))) * 1099511628211ULL;
+  return static_cast<size_t>(hash);
+}
+
+bool RunFunctions::Folded::operator()(std::string_view a, std::string_view b) const {
+  return sameName(a, b);
 }
 
 }  // namespace orv

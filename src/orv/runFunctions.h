@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace orv {
@@ -90,9 +91,29 @@ class RunFunctions {
   const FunctionNames& names() const { return names_; }
   const std::vector<File>& files() const { return files_; }
 
+  // The first definition of `name` in the files kept (A-Z as a-z), its file's path, and whether
+  // every definition of the name there takes as many parameters; a null definition if none.
+  struct Found {
+    const FunctionDefinition* definition = nullptr;
+    std::string_view path;
+    bool alike = true;
+  };
+  Found definitionOf(std::string_view name) const;
+
  private:
+  struct Folded {
+    size_t operator()(std::string_view name) const;
+    bool operator()(std::string_view a, std::string_view b) const;
+  };
+  struct Entry {
+    size_t file;
+    size_t index;
+    bool alike;
+  };
   std::vector<File> files_;
   FunctionNames names_;
+  // The kept files' definitions by name; the names are those of files_, which never move.
+  std::unordered_map<std::string_view, Entry, Folded, Folded> byName_;
 };
 
 }  // namespace orv

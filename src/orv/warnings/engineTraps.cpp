@@ -641,31 +641,25 @@ class TrapFinder {
     for (const Definition& definition : definitions_) {
       learn(definition.name, definition.parameters, definition.token, {});
     }
-    if (run_ != nullptr) {
-      for (const RunFunctions::File& file : run_->files()) {
-        if (file.path == path_) continue;
-        for (const FunctionDefinition& definition : file.functions) {
-          // A name the source defines is its own.
-          if (definesOwn(definition.name)) continue;
-          learn(definition.name, definition.parameters, file.path);
-        }
-      }
-    }
     for (const Call& call : calls_) {
       auto found = functions_.find(call.name);
       if (found == functions_.end()) {
         bool run = run_ != nullptr && run_->defines(call.name);
         if (!run && call.expression && !isSqfCommandName(call.name)) unknown(call);
+        // Another input's function, when the run knows its parameters.
+        if (run && call.arguments) {
+          RunFunctions::Found other = run_->definitionOf(call.name);
+          if (other.definition && other.alike && other.path != path_) {
+            learn(other.definition->name, other.definition->parameters, other.path);
+            argumentCount(call, functions_.find(call.name)->second);
+          }
+        }
         continue;
       }
       const Known& known = found->second;
       if (!call.arguments || !known.alike) continue;
       argumentCount(call, known);
     }
-  }
-  bool definesOwn(std::string_view name) {
-    auto found = functions_.find(name);
-    return found != functions_.end() && found->second.token != kNone;
   }
 
   void argumentCount(const Call& call, const Known& known) {
