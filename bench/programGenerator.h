@@ -11,8 +11,10 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "orv/lexicalRules.h"
+#include "orv/warnings/sqfCommandNames.h"
 
 namespace orvbench {
 
@@ -57,6 +59,9 @@ constexpr std::array<std::string_view, 12> kCapitalWords = {
 constexpr std::array<std::string_view, 12> kCommands = {
     "setPos",   "setDamage", "setDir",       "addItem",     "removeItem", "setSpeed",
     "pushBack", "deleteAt",  "setMarkerPos", "setVariable", "setFuel",    "moveTo"};
+// Commands of one operand, called inside expressions without the traps.
+constexpr std::array<std::string_view, 6> kUnaryCommands = {"str",  "floor", "abs",
+                                                            "sqrt", "round", "getPos"};
 constexpr std::array<std::string_view, 10> kBinary = {
     " + ", " - ", " * ", " / ", " == ", " != ", " < ", " > ", " && ", " || "};
 constexpr std::array<std::string_view, 16> kStringWords = {
@@ -71,8 +76,13 @@ constexpr std::array<std::string_view, 10> kCommentWords = {
     "weird but needed"};
 
 // With the traps, parameters and loop variables are sometimes global names, as in code people
-// write, and a string holds a Latin-1 byte; without, every one is local, the text is UTF-8, and
-// the program gives orvc no warning in engine SQF.
+// write, a string holds a Latin-1 byte, and names, calls and local variables fall into what the
+// engine does otherwise than the program says. Without, every parameter and loop variable is
+// local, the text is UTF-8, no name is an SQF command, a local variable set in a body is its own
+// (its name ends with "_" and the depth, which no read spells) and a function's assignments are
+// to globals, every call inside an expression is of a command or of a function with one
+// parameter, a call of a function passes its parameters' count, and the program gives orvc no
+// warning in engine SQF.
 enum class Traps { With, Without };
 
 class Generator {
@@ -95,16 +105,38 @@ class Generator {
     for (int i = 0; i < depth; ++i) text_.append(indentWithTabs_ ? "\t" : "    ");
   }
 
-  void name(bool local = false) {
+  bool clean() const { return traps_ == Traps::Without; }
+
+  // A name; `local` makes it start with "_" without the traps. Without them, a name is no SQF
+  // command, and `setAt` (a body's depth) ends a local one with "_" and the depth: a name set
+  // there that nothing else reads.
+  void name(bool local = false, int setAt = -1, bool global = false) {
     for (;;) {
       size_t start = text_.size();
       bool underscore = random_.chance(40);
-      if (underscore || (local && traps_ == Traps::Without)) text_.push_back('_');
+      if (clean() && global) underscore = false;
+      if (underscore || (local && clean())) text_.push_back('_');
       text_.append(random_.pick(kWords));
       if (random_.chance(60)) text_.append(random_.pick(kCapitalWords));
       if (random_.chance(10)) text_.append(std::to_string(random_.below(10)));
-      if (!startsWithKeyword(std::string_view(text_).substr(start))) return;
+      std::string_view written = std::string_view(text_).substr(start);
+      if (clean() && written[0] == '_' && setAt > 0) {
+        text_.push_back('_');
+        text_.append(std::to_string(setAt));
+        written = std::string_view(text_).substr(start);
+      }
+      if (!startsWithKeyword(written) && !(clean() && orv::isSqfCommandName(written))) return;
       text_.resize(start);
+    }
+  }
+
+  // Without the traps, a function's name ends with "_f", which no other name spells.
+  void functionName() {
+    size_t start = text_.size();
+    name(false, -1, true);
+    if (clean()) {
+      text_.append("_f");
+      functions_.push_back({text_.substr(start), 0});
     }
   }
 
@@ -143,7 +175,11 @@ class Generator {
       text_.push_back(')');
     } else if (form < 9) {
       // A call with one argument can stand inside an expression.
-      name();
+      if (clean()) {
+        calledWithOne();
+      } else {
+        name();
+      }
       text_.push_back('(');
       expression(budget - 1);
       text_.push_back(')');
@@ -178,8 +214,21 @@ class Generator {
     }
   }
 
-  void arguments(unsigned most) {
-    unsigned count = random_.below(most + 1);
+  // Without the traps, the name of a function of one parameter or of a command of one operand.
+  void calledWithOne() {
+    if (!functions_.empty() && random_.chance(50)) {
+      const Function& function =
+          functions_[random_.below(static_cast<unsigned>(functions_.size()))];
+      if (function.parameters == 1) {
+        text_.append(function.name);
+        return;
+      }
+    }
+    text_.append(random_.pick(kUnaryCommands));
+  }
+
+  void arguments(unsigned most, int exactly = -1) {
+    unsigned count = exactly >= 0 ? static_cast<unsigned>(exactly) : random_.below(most + 1);
     for (unsigned i = 0; i < count; ++i) {
       if (i > 0) text_.append(", ");
       expression(2);
@@ -225,28 +274,36 @@ class Generator {
       case 1:
       case 2:
         text_.append("var ");
-        name();
+        name(false, depth);
         text_.append(" = ");
         expression();
         text_.append(";");
         break;
       case 3:
         text_.append("var ");
-        name();
+        name(false, depth);
         text_.append(";");
         break;
       case 4:
       case 5:
-        name();
+        assigned(depth);
         text_.append(" = ");
         value();
         text_.append(";");
         break;
       case 6:
       case 7:
-        name();
-        text_.push_back('(');
-        arguments(3);
+        if (clean() && !functions_.empty() && random_.chance(50)) {
+          const Function& function =
+              functions_[random_.below(static_cast<unsigned>(functions_.size()))];
+          text_.append(function.name);
+          text_.push_back('(');
+          arguments(3, static_cast<int>(function.parameters));
+        } else {
+          name();
+          text_.push_back('(');
+          arguments(3);
+        }
         text_.append(");");
         break;
       case 8:
@@ -287,6 +344,18 @@ class Generator {
         body(depth);
         break;
       case 14:
+        if (clean()) {
+          // The loop variable, counted up in the loop's own parts.
+          text_.append("for var ");
+          size_t start = text_.size();
+          name(true, depth + 1);
+          std::string variable = text_.substr(start);
+          text_.append(" = 0; ").append(variable).append(" < ");
+          number();
+          text_.append("; ").append(variable).append(" = ").append(variable).append(" + 1;");
+          body(depth);
+          break;
+        }
         if (random_.chance(70)) {
           text_.append("for var ");
           name(true);
@@ -317,7 +386,7 @@ class Generator {
         function(depth);
         break;
       default:
-        name();
+        assigned(depth);
         text_.append(" = ");
         value();
         text_.append(";");
@@ -330,6 +399,9 @@ class Generator {
       text_.push_back('\n');
     }
   }
+
+  // The name an assignment sets: without the traps, a global one inside a function.
+  void assigned(int depth) { name(false, depth, functionDepth_ > 0); }
 
   void switchStatement(int depth) {
     text_.append("switch ");
@@ -362,22 +434,33 @@ class Generator {
   void function(int depth) {
     if (depth == 0) indentWithTabs_ = random_.chance(25);
     text_.append("func ");
-    name();
+    functionName();
     text_.push_back('(');
     unsigned parameters = random_.below(4);
+    if (clean()) functions_.back().parameters = parameters;
     for (unsigned i = 0; i < parameters; ++i) {
       if (i > 0) text_.append(", ");
       name(true);
     }
     text_.push_back(')');
+    ++functionDepth_;
     body(depth);
+    --functionDepth_;
     if (depth == 0) text_.push_back('\n');
   }
+
+  struct Function {
+    std::string name;
+    unsigned parameters;
+  };
 
   Random random_;
   std::string& text_;
   Traps traps_;
   bool indentWithTabs_ = false;
+  int functionDepth_ = 0;
+  // Without the traps: the functions defined so far, which calls may name.
+  std::vector<Function> functions_;
 };
 
 // Whole top-level statements until `text` holds at least `bytes` bytes.

@@ -1,7 +1,8 @@
 // Finding the warnings of arbitrary bytes, in both modes: it never crashes, every warning has a
 // known name and a place inside the source (or none, for the whole file), the places are in order,
 // the quick scan for candidates misses nothing, following the tokens' texts through the source
-// finds each token where the position scan does, and the translation is the same before and after.
+// finds each token where the position scan does, and the translation is the same before and after;
+// also with functions of another input of the run.
 // A failure's report with the mistake notes is built too.
 #include <cstddef>
 #include <cstdint>
@@ -15,6 +16,7 @@
 #include "orv/positionScan.h"
 #include "orv/report/failureReport.h"
 #include "orv/report/renderDiagnostics.h"
+#include "orv/runFunctions.h"
 #include "orv/tokenizer.h"
 #include "orv/warnings/tokenCarets.h"
 #include "orv/warnings/warningCandidates.h"
@@ -61,6 +63,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       }
     }
     (void)orv::renderDiagnostics(warnings, source);
+    // With the functions of another input of the run, for the warnings about calls.
+    if (mode == orv::SqfMode::Engine) {
+      orv::RunFunctions run;
+      run.addFile("g.orv", {{"add", {"_a", "_b"}, 0}, {"f", {}, 0}});
+      orv::WarningFinder withRun("f.orv", source, tokens, mode);
+      withRun.setRunFunctions(&run);
+      withRun.lookAtText();
+      withRun.lookAtTokens();
+      for (const orv::Diagnostic& warning : withRun.finish()) {
+        orvfuzz::require(orv::isWarningName(warning.name));
+        for (const orv::DiagnosticNote& note : warning.notes) {
+          orvfuzz::require(note.place.offset <= size);
+        }
+      }
+    }
     // The quick candidate scan never misses what a full read finds.
     if (!orv::mayHaveTextWarnings(source, mode)) {
       orv::WarningFinder full("f.orv", source, tokens, mode);

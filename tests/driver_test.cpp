@@ -86,7 +86,7 @@ TEST(Driver, BundledExampleListsItsCommentFreeText) {
   EXPECT_EQ(code.find("//"), std::string::npos);
   EXPECT_EQ(code.find("/*"), std::string::npos);
   EXPECT_EQ(code.find("*/"), std::string::npos);
-  EXPECT_NE(code.find("\nvar greeting = \"Hello, world\";\nvar count;\n"), std::string::npos);
+  EXPECT_NE(code.find("\nvar greeting = \"Hello, world\";\nvar counter;\n"), std::string::npos);
 
   orv::NullOutput discard;
   const std::string tokens = section(result.out, "\nTOKENS:\n", "OUTPUT:\n");

@@ -629,6 +629,34 @@ TEST(LanguageServer, TheWorkspacesFunctionsAreCalledAsAFolderBuildCallsThem) {
             Json({{"sqf", "r = ([1] call helper)+([2] call missing)+Unused(3);\n\n"}}));
 }
 
+// The warnings about calls know the workspace's functions, as a folder build's do: another file's
+// function is no unknown function, and a call of it with another count of arguments says where it
+// is defined; a name no file defines is unknown, with the nearest function.
+TEST(LanguageServer, TheWarningsAboutCallsKnowTheWorkspacesFunctions) {
+  Client client;
+  Workspace workspace(client);
+  client.initialize({{"rootUri", uriOf(workspace.root)}});
+  client.waitForLog("indexed ");
+  client.open(workspace.main, "var _r = add(1) + unused() + helpr(2);\n");
+  std::vector<std::string> found;
+  for (const Json& diagnostic : client.diagnostics(workspace.main, 1)) {
+    std::string text = diagnostic.value("code", "") + ": " + diagnostic.value("message", "");
+    if (diagnostic.contains("relatedInformation")) {
+      for (const Json& note : diagnostic["relatedInformation"]) {
+        text += " / " + note.value("message", "");
+      }
+    }
+    found.push_back(text);
+  }
+  EXPECT_EQ(found, (std::vector<std::string>{
+                       "arguments: 'add' takes 2 arguments (a, b), this call passes 1 / 'add' is "
+                       "defined in " +
+                           workspace.library.string(),
+                       "unknown-function: 'helpr' is neither a function of the run nor an SQF "
+                       "command: 'helpr (…)' is a syntax error in the engine / the nearest "
+                       "function is 'helper'"}));
+}
+
 // ---- The whole translation ----------------------------------------------------------------------
 
 TEST(LanguageServer, TranslationRequestAndCommandGiveOrvcsOutput) {

@@ -145,6 +145,23 @@ TEST(Workbench, QuickFixesRemoveTheirWarningAndGiveTheIntendedSqf) {
        "failure"},
       {"carriage-return", "x = 1;\r\ny = 2;\r\n", position(1, 0), "x = 1;\ny = 2;\n",
        "x = 1;\ny = 2;\n", "literal"},
+      {"undeclared-local", "func f(_n) {\n    _i = _n;\n}\n", position(1, 4),
+       "func f(_n) {\n    var _i = _n;\n}\n", "f = {\nparams [\"_n\"];\nprivate _i = _n;\n};\n"},
+      {"shadow", "var _t = 0;\neach _xs {\n    var _t = _t+_x;\n}\n", position(2, 8),
+       "var _t = 0;\neach _xs {\n    _t = _t+_x;\n}\n",
+       "private _t = 0;\n{\n_t = _t+_x;\n} forEach (_xs);\n"},
+      {"unknown-function", "func add(_a, _b) {\n    return _a+_b;\n}\nvar _s = 2*ad(1, 2);\n",
+       position(3, 9), "func add(_a, _b) {\n    return _a+_b;\n}\nvar _s = 2*add(1, 2);\n",
+       "add = {\nparams [\"_a\", \"_b\"];\n_a+_b;\n};\nprivate _s = 2*([1, 2] call add);\n"},
+      // Declared before the whole `if … else …`, at the level of the read, with its indent.
+      {"body-local",
+       "func f(_a) {\n    if _a {\n        _l = 1;\n    } else {\n        _l = 2;\n    }\n"
+       "    return _l;\n}\n",
+       position(6, 11),
+       "func f(_a) {\n    var _l;\n    if _a {\n        _l = 1;\n    } else {\n        _l = 2;\n"
+       "    }\n    return _l;\n}\n",
+       "f = {\nparams [\"_a\"];\nprivate \"_l\";\nif (_a) then {\n_l = 1;\n} else {\n_l = "
+       "2;\n};\n_l;\n};\n"},
   };
   for (const Case& test : cases) {
     SCOPED_TRACE(std::string(test.warning) + ": " + test.source);

@@ -277,6 +277,38 @@ TEST(OrvcBuild, TheFunctionsOfEveryInputAreCalledInTheOthers) {
   EXPECT_FALSE(fs::exists(dir.path() / "literal/main.sqf"));
 }
 
+// The warnings about calls know the run's functions: a function of another input is no unknown
+// function, in a folder, in a list of files or in an @LIST, and a call of it counts its arguments;
+// compiled alone, the file does not know it. A misspelt name is unknown, with the nearest function
+// of the run.
+TEST(OrvcBuild, TheWarningsAboutCallsKnowEveryInputsFunctions) {
+  orvtest::ScratchDir dir;
+  dir.write("src/lib/math.orv", "func twice(_x) {\n    return _x*2;\n}\n");
+  dir.write("src/main.orv", "var _a = twice(2);\nvar _b = twicee(3);\nvar _c = twice(1, 2);\n");
+  dir.write("list.txt", "src/lib/math.orv\nsrc/main.orv\n");
+  const std::string misspelt =
+      "src/main.orv:2:10: warning: 'twicee' is neither a function of the run nor an SQF command: "
+      "'twicee (…)' is a syntax error in the engine [-Wunknown-function]\n"
+      "var _b = twicee(3);\n         ^\n"
+      "src/main.orv:2:10: note: the nearest function is 'twice'\n"
+      "src/main.orv:3:10: warning: 'twice' takes 1 argument (_x), this call passes 2 "
+      "[-Warguments]\n"
+      "var _c = twice(1, 2);\n         ^\n"
+      "src/main.orv:3:10: note: 'twice' is defined in src/lib/math.orv\n";
+  for (const std::vector<std::string>& args :
+       std::vector<std::vector<std::string>>{{"src", "-o", "folder"},
+                                             {"src/main.orv", "src/lib/math.orv", "-o", "files"},
+                                             {"@list.txt", "-o", "listed"}}) {
+    SCOPED_TRACE(args.front());
+    orvtest::RunResult result = orvtest::runOrvc(dir, args);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err, misspelt + "2 files compiled, 0 failed, 2 warnings\n");
+  }
+  orvtest::RunResult alone = orvtest::runOrvc(dir, {"src/main.orv", "-o", "main.sqf"});
+  EXPECT_NE(alone.err.find("'twice' is neither a function of the run"), std::string::npos)
+      << alone.err;
+}
+
 // The run finds its inputs' functions at a glance before translating; where the glance is wrong
 // (a definition in a comment, one split by a comment, one in a source that fails), the SQF is still
 // what the inputs' translations say.

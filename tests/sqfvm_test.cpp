@@ -18,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "orv/warnings/sqfCommandNames.h"
 #include "support/languageGuide.h"
 #include "support/run.h"
 
@@ -720,6 +721,112 @@ TEST(SqfVm, TextRunsAsTheSourceMeans) {
     if (translated.status == 0) {
       EXPECT_NE(runInVm(translated.out).logged, program.logged) << translated.out;
     }
+  }
+}
+
+// The programs the engine runs otherwise than they read: each gives its warning, shows in the VM
+// the misbehaviour that the warning names, and its fix runs as meant, without a warning.
+struct Trap {
+  std::string warning;
+  std::string source;
+  std::vector<std::string> logged;  // what the VM logs for it
+  std::string trouble;              // a line of the VM's trouble that shows it ("" for none)
+  std::string fixed;
+  std::vector<std::string> fixedLogged;
+};
+
+const Trap kTraps[] = {
+    {"command-name",
+     "var score = 0;\n$diag_log()(score);\n",
+     {},
+     "Parse Error",
+     "var myScore = 0;\n$diag_log()(myScore);\n",
+     {"0"}},
+    // The function's `_i` is its caller's.
+    {"undeclared-local",
+     "func countdown(_n) {\n    _i = _n;\n    while _i > 0 {\n        _i = _i-1;\n    }\n}\n"
+     "var _i = 5;\ncountdown(3);\n$diag_log()(_i);\n",
+     {"0"},
+     "",
+     "func countdown(_n) {\n    var _i = _n;\n    while _i > 0 {\n        _i = _i-1;\n    }\n}\n"
+     "var _i = 5;\ncountdown(3);\n$diag_log()(_i);\n",
+     {"5"}},
+    {"body-local",
+     "var _hp = 40;\nif _hp < 50 {\n    _label = \"wounded\";\n} else {\n    _label = \"fit\";\n}\n"
+     "$diag_log()(_label);\n",
+     {},
+     "could not be found",
+     "var _hp = 40;\nvar _label;\nif _hp < 50 {\n    _label = \"wounded\";\n} else {\n"
+     "    _label = \"fit\";\n}\n$diag_log()(_label);\n",
+     {"wounded"}},
+    {"shadow",
+     "var _xs = [1, 2, 3];\nvar _total = 0;\neach _xs {\n    var _total = _total+_x;\n}\n"
+     "$diag_log()(_total);\n",
+     {"0"},
+     "",
+     "var _xs = [1, 2, 3];\nvar _total = 0;\neach _xs {\n    _total = _total+_x;\n}\n"
+     "$diag_log()(_total);\n",
+     {"6"}},
+    // `_b` is nil: the sum is its first operand.
+    {"arguments",
+     "func add(_a, _b) {\n    return _a+_b;\n}\n$diag_log()(add(1));\n",
+     {"1"},
+     "Nil value",
+     "func add(_a, _b) {\n    return _a+_b;\n}\n$diag_log()(add(1, 2));\n",
+     {"3"}},
+    {"unknown-function",
+     "func spread(_a, _b) {\n    return _a-_b;\n}\nvar _d = sprad(5, 2);\n$diag_log()(_d);\n",
+     {},
+     "Parse Error",
+     "func spread(_a, _b) {\n    return _a-_b;\n}\nvar _d = spread(5, 2);\n$diag_log()(_d);\n",
+     {"3"}},
+};
+
+// The warnings orvc gives `source`, as it prints them.
+std::string warningsOf(const std::string& source) {
+  orvtest::RunOptions run;
+  run.args = {"--check", "-"};
+  run.input = source;
+  return orvtest::run(ORVC_BINARY, run).err;
+}
+
+TEST(SqfVm, EachTrapMisbehavesAsItsWarningSaysAndItsFixRunsRight) {
+  REQUIRE_VM();
+  for (const Trap& trap : kTraps) {
+    SCOPED_TRACE(trap.warning);
+    EXPECT_NE(warningsOf(trap.source).find("[-W" + trap.warning + "]"), std::string::npos);
+    std::string sqf = compile(trap.source);
+    VmRun run = runInVm(sqf);
+    EXPECT_EQ(run.logged, trap.logged) << sqf << run.output;
+    if (trap.trouble.empty()) {
+      EXPECT_EQ(run.trouble, std::vector<std::string>{}) << sqf << run.output;
+    } else {
+      EXPECT_NE(run.output.find(trap.trouble), std::string::npos) << sqf << run.output;
+    }
+    EXPECT_EQ(warningsOf(trap.fixed), "");
+    std::string fixedSqf = compile(trap.fixed);
+    VmRun fixed = runInVm(fixedSqf);
+    EXPECT_EQ(fixed.trouble, std::vector<std::string>{}) << fixedSqf << fixed.output;
+    EXPECT_EQ(fixed.logged, trap.fixedLogged) << fixedSqf << fixed.output;
+  }
+}
+
+// The names of the command list that take operands cannot be assigned in the VM (one with none,
+// such as `player`, can be there, though not in the engine); ordinary names can.
+TEST(SqfVm, CommandNamesAreRefusedAsVariablesAndOrdinaryNamesAreNot) {
+  REQUIRE_VM();
+  for (std::string_view name : {"score", "rank", "side", "name", "group", "speed", "damage",
+                                "position", "count", "vehicle", "list", "ammo", "Crew"}) {
+    SCOPED_TRACE(name);
+    EXPECT_TRUE(orv::isSqfCommandName(name));
+    VmRun run = runInVm(std::string(name) + " = 0;\n", true);
+    EXPECT_NE(run.output.find("Parse Error"), std::string::npos) << run.output;
+  }
+  for (std::string_view name : {"health", "points", "target1", "counter", "myScore"}) {
+    SCOPED_TRACE(name);
+    EXPECT_FALSE(orv::isSqfCommandName(name));
+    VmRun run = runInVm(std::string(name) + " = 0;\n", true);
+    EXPECT_EQ(run.trouble, std::vector<std::string>{}) << run.output;
   }
 }
 

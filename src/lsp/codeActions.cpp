@@ -162,6 +162,104 @@ std::optional<Fix> carriageReturn(const Warning& warning) {
   return fix;
 }
 
+// The text of the note that begins with `start`, less that; empty if none does.
+std::string noteAfter(const Warning& warning, std::string_view start) {
+  for (const DiagnosticNote& note : warning.diagnostic.notes) {
+    if (note.message.starts_with(start)) return note.message.substr(start.size());
+  }
+  return {};
+}
+
+// `_i = _n;` in a function: declared there, `var _i = _n;`.
+std::optional<Fix> undeclaredLocal(const Warning& warning) {
+  std::optional<size_t> token = tokenOf(warning);
+  if (!token) return std::nullopt;
+  const SourceTokens& tokens = warning.source.tokens;
+  std::string name(tokens.text(*token));
+  return Fix{"Declare '" + name + "' with 'var'",
+             {{tokens.begin(*token), tokens.begin(*token), "var "}}};
+}
+
+// `var _total = …` that hides an outer `_total`: the outer one assigned instead.
+std::optional<Fix> shadow(const Warning& warning) {
+  std::optional<size_t> token = tokenOf(warning);
+  const SourceTokens& tokens = warning.source.tokens;
+  if (!token || *token == 0 || tokens.text(*token - 1) != "var") return std::nullopt;
+  std::string name(tokens.text(*token));
+  return Fix{"Assign the outer '" + name + "' instead of declaring a second one",
+             {{tokens.begin(*token - 1), tokens.begin(*token), ""}}};
+}
+
+// `distnce(…)`: the name of the nearest function of the run, which the note gives.
+std::optional<Fix> unknownFunction(const Warning& warning) {
+  std::optional<size_t> token = tokenOf(warning);
+  std::string nearest = noteAfter(warning, "the nearest function is '");
+  if (!token || nearest.size() < 2) return std::nullopt;
+  nearest.pop_back();  // the closing quote
+  const SourceTokens& tokens = warning.source.tokens;
+  // The name is the last name piece of the token (`_n*fact`).
+  std::vector<orv::TokenPiece> pieces = tokens.pieces(textOf(warning), *token);
+  if (pieces.empty() || pieces.back().kind != orv::TokenPiece::Kind::Name) return std::nullopt;
+  const orv::TokenPiece& name = pieces.back();
+  return Fix{"Call '" + nearest + "'", {{name.begin, name.end, nearest}}};
+}
+
+// A `_name` read after the body that first set it: declared with `var _name;` before the
+// statement of that body, at the level of the read.
+std::optional<Fix> bodyLocal(const Warning& warning) {
+  std::optional<size_t> read = tokenOf(warning);
+  if (!read) return std::nullopt;
+  const ParsedSource& source = warning.source;
+  const SourceTokens& tokens = source.tokens;
+  std::optional<size_t> set;
+  for (const DiagnosticNote& note : warning.diagnostic.notes) {
+    if (note.message != "first set here") continue;
+    size_t token = tokenAt(tokens, source.lines.offsetOfPlace(note.line, note.column));
+    if (token != kNoToken) set = token;
+  }
+  if (!set || *set >= *read) return std::nullopt;
+  // The depth in braces before each token up to the read.
+  std::vector<int64_t> depth(*read + 1);
+  int64_t open = 0;
+  for (size_t i = 0; i <= *read; ++i) {
+    depth[i] = open;
+    if (tokens.text(i) == "{") ++open;
+    if (tokens.text(i) == "}") --open;
+  }
+  // The "{" at the read's depth that opens the body around the first set.
+  size_t brace = *set;
+  while (brace > 0 && !(tokens.text(brace) == "{" && depth[brace] == depth[*read])) --brace;
+  if (tokens.text(brace) != "{" || depth[brace] != depth[*read]) return std::nullopt;
+  // Back to where its statement begins: after a ';', '{', ':' or '}' at that depth, but not the
+  // '}' of an `if` before its `else`.
+  size_t first = brace;
+  while (first > 0) {
+    size_t before = first - 1;
+    std::string_view text = tokens.text(before);
+    bool ends = (text == ";" || text == ":" || text == "{" || text == "}") &&
+                depth[before] == depth[*read] - (text == "{" ? 1 : 0) &&
+                !(text == "}" && tokens.text(first) == "else");
+    if (text == "{" && depth[before] < depth[*read]) ends = true;
+    if (ends) break;
+    first = before;
+  }
+  const std::string& text = textOf(warning);
+  size_t at = tokens.begin(first);
+  size_t lineStart = text.rfind('\n', at == 0 ? 0 : at - 1);
+  lineStart = lineStart == std::string::npos || at == 0 ? 0 : lineStart + 1;
+  std::string indent = text.substr(lineStart, at - lineStart);
+  if (indent.find_first_not_of(" \t") != std::string::npos) indent = " ";
+  std::string name(tokens.text(*read));
+  for (const orv::TokenPiece& piece : tokens.pieces(text, *read)) {
+    if (piece.kind == orv::TokenPiece::Kind::Name && piece.begin == warning.offset) {
+      name = piece.text;
+    }
+  }
+  std::string declaration = "var " + name + ";";
+  return Fix{"Declare '" + name + "' before the body",
+             {{at, at, indent == " " ? declaration + " " : declaration + "\n" + indent}}};
+}
+
 using MakeFix = std::optional<Fix> (*)(const Warning&);
 
 struct FixEntry {
@@ -174,9 +272,11 @@ struct FixEntry {
 
 // Each warning that has a fix, and how to make it.
 constexpr FixEntry kFixes[] = {
-    {"joined-words", joinedWords, true}, {"dropped-text", droppedText, false},
-    {"keyword-case", keywordCase, true}, {"global-variable", globalVariable, true},
-    {"command-call", commandCall, true}, {"carriage-return", carriageReturn, true},
+    {"joined-words", joinedWords, true},          {"dropped-text", droppedText, false},
+    {"keyword-case", keywordCase, true},          {"global-variable", globalVariable, true},
+    {"command-call", commandCall, true},          {"carriage-return", carriageReturn, true},
+    {"undeclared-local", undeclaredLocal, true},  {"shadow", shadow, true},
+    {"unknown-function", unknownFunction, false}, {"body-local", bodyLocal, true},
 };
 
 const FixEntry* fixFor(std::string_view name) {

@@ -29,6 +29,23 @@ std::shared_ptr<const WorkspaceIndex::File> readFile(const std::string& path, Mo
       WorkspaceIndex::File{uriOfPath(path), std::move(parsed.functions)});
 }
 
+// The names in a parameter list as the outline writes it, "(a, b)".
+std::vector<std::string> parameterNames(std::string_view list) {
+  std::vector<std::string> names;
+  if (list.starts_with('(')) list.remove_prefix(1);
+  if (list.ends_with(')')) list.remove_suffix(1);
+  while (!list.empty()) {
+    size_t comma = list.find(',');
+    std::string_view name = list.substr(0, comma);
+    while (!name.empty() && name.front() == ' ') name.remove_prefix(1);
+    while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
+    if (!name.empty()) names.emplace_back(name);
+    if (comma == std::string_view::npos) break;
+    list.remove_prefix(comma + 1);
+  }
+  return names;
+}
+
 }  // namespace
 
 bool readSource(const std::string& path, std::string& text) {
@@ -44,12 +61,14 @@ std::shared_ptr<const RunFunctions> workspaceFunctions(const WorkspaceIndex& ind
                                                        const Documents& documents, Mode mode,
                                                        const std::string& exceptUri) {
   auto functions = std::make_shared<RunFunctions>();
+  // With their parameters, for the warning about a call's count of arguments, which names the
+  // file by its path.
   auto add = [&functions](const std::string& file, const std::vector<FunctionDefinition>& defined) {
     std::vector<orv::FunctionDefinition> definitions;
     definitions.reserve(defined.size());
     for (const FunctionDefinition& function : defined)
-      definitions.push_back({function.name, {}, -1});
-    functions->addFile(file, std::move(definitions));
+      definitions.push_back({function.name, parameterNames(function.parameters), -1});
+    functions->addFile(pathOfUri(file).value_or(file), std::move(definitions));
   };
   std::set<std::string> open;
   for (const auto& [uri, document] : documents.all()) {

@@ -54,7 +54,10 @@ Compilation compileSource(const Source& source, const CompileOptions& options, T
   // follows the translator.
   std::optional<WarningFinder> finder;
   bool ownThreads = source.text.size() >= kOwnThreadsFrom;
-  if (!options.warnings.none) finder.emplace(options.path, source.text, tokens, options.mode);
+  if (!options.warnings.none) {
+    finder.emplace(options.path, source.text, tokens, options.mode);
+    finder->setRunFunctions(options.functions);
+  }
   // Declared after the tokens and the finder, so that they are destroyed first.
   std::optional<FollowedFeed> followed;
   std::jthread textLook;

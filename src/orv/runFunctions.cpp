@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <optional>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -48,7 +49,7 @@ bool sameName(std::string_view a, std::string_view b) {
 // Whether a `func` at `at` starts a definition, and its name: `func` whole (after whitespace, a
 // delimiter, the end of a string or of a comment, and not followed by what continues a name), then
 // the name, then "(", with whitespace between, and no `//` before it on its line.
-void glanceAt(std::string_view text, size_t at, std::string& names) {
+void glanceAt(std::string_view text, size_t at, std::string& names, std::vector<size_t>* opens) {
   auto folded = [&](size_t i) { return static_cast<char>(text[i] | 0x20); };
   if (at + 4 >= text.size() || folded(at + 2) != 'n' || folded(at + 3) != 'c') return;
   if (at > 0) {
@@ -76,11 +77,38 @@ void glanceAt(std::string_view text, size_t at, std::string& names) {
   if (text.substr(line, at - line).find("//") != std::string_view::npos) return;
   names.append(text.substr(name, end - name));
   names.push_back('\n');
+  if (opens) opens->push_back(open);
+}
+
+// The parameters between the "(" at `open` and its ")", when nothing but names, commas and
+// whitespace stands between them (whitespace inside a name joins it, as the lexer reads it).
+std::optional<std::vector<std::string>> parametersAt(std::string_view text, size_t open) {
+  std::vector<std::string> parameters;
+  std::string current;
+  for (size_t at = open + 1; at < text.size(); ++at) {
+    char c = text[at];
+    if (isNameCharacter(c)) {
+      current.push_back(c);
+    } else if (isWhitespace(static_cast<unsigned char>(c), SqfMode::Engine)) {
+      continue;
+    } else if (c == ',') {
+      if (current.empty()) return std::nullopt;
+      parameters.push_back(std::move(current));
+      current.clear();
+    } else if (c == ')') {
+      if (current.empty() && !parameters.empty()) return std::nullopt;
+      if (!current.empty()) parameters.push_back(std::move(current));
+      return parameters;
+    } else {
+      return std::nullopt;
+    }
+  }
+  return std::nullopt;
 }
 
 }  // namespace
 
-std::string glanceAtFunctions(std::string_view text) {
+std::string glanceAtFunctions(std::string_view text, std::vector<size_t>* opens) {
   // Where an "f" (either case) stands before a "u": sixteen bytes at a time where the CPU compares
   // that many at once, the next byte of each loaded beside it; then byte by byte.
   std::string names;
@@ -97,13 +125,27 @@ std::string glanceAtFunctions(std::string_view text) {
     auto pairs = static_cast<unsigned>(
         _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(here, f), _mm_cmpeq_epi8(next, u))));
     for (; pairs != 0; pairs &= pairs - 1)
-      glanceAt(text, at + static_cast<size_t>(std::countr_zero(pairs)), names);
+      glanceAt(text, at + static_cast<size_t>(std::countr_zero(pairs)), names, opens);
   }
 #endif
   for (; at + 1 < text.size(); ++at) {
-    if ((text[at] | 0x20) == 'f' && (text[at + 1] | 0x20) == 'u') glanceAt(text, at, names);
+    if ((text[at] | 0x20) == 'f' && (text[at + 1] | 0x20) == 'u') glanceAt(text, at, names, opens);
   }
   return names;
+}
+
+std::vector<FunctionDefinition> glanceAtDefinitions(std::string_view text, std::string_view names,
+                                                    const std::vector<size_t>& opens) {
+  std::vector<FunctionDefinition> definitions;
+  size_t at = 0;
+  for (size_t open : opens) {
+    size_t end = names.find('\n', at);
+    std::string_view name = names.substr(at, end - at);
+    at = end + 1;
+    std::optional<std::vector<std::string>> parameters = parametersAt(text, open);
+    if (parameters) definitions.push_back({std::string(name), std::move(*parameters), -1});
+  }
+  return definitions;
 }
 
 size_t endingName(std::string_view text) {
@@ -187,6 +229,32 @@ void RunFunctions::addNames(const std::vector<FunctionDefinition>& functions) {
 
 void RunFunctions::keepFile(std::string path, std::vector<FunctionDefinition> functions) {
   files_.push_back({std::move(path), std::move(functions)});
+  size_t file = files_.size() - 1;
+  const std::vector<FunctionDefinition>& kept = files_.back().functions;
+  for (size_t index = 0; index < kept.size(); ++index) {
+    auto [entry, added] = byName_.try_emplace(kept[index].name, Entry{file, index, true});
+    if (added) continue;
+    const FunctionDefinition& first = files_[entry->second.file].functions[entry->second.index];
+    if (first.parameters.size() != kept[index].parameters.size()) entry->second.alike = false;
+  }
+}
+
+RunFunctions::Found RunFunctions::definitionOf(std::string_view name) const {
+  auto found = byName_.find(name);
+  if (found == byName_.end()) return {};
+  const Entry& entry = found->second;
+  return {&files_[entry.file].functions[entry.index], files_[entry.file].path, entry.alike};
+}
+
+size_t RunFunctions::Folded::operator()(std::string_view name) const {
+  uint64_t hash = 1469598103934665603ULL;
+  for (char c : name)
+    hash = (hash ^ static_cast<unsigned char>(foldKeywordCase(c))) * 1099511628211ULL;
+  return static_cast<size_t>(hash);
+}
+
+bool RunFunctions::Folded::operator()(std::string_view a, std::string_view b) const {
+  return sameName(a, b);
 }
 
 }  // namespace orv

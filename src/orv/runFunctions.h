@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace orv {
@@ -30,7 +31,15 @@ size_t endingName(std::string_view text);
 // input with the names its inputs define at a glance, then checks them against what the
 // translations found. The names in the order found, each ended by a line feed (which no name
 // holds).
-std::string glanceAtFunctions(std::string_view source);
+// With `opens`, also where each name's "(" stands, in the same order.
+std::string glanceAtFunctions(std::string_view source, std::vector<size_t>* opens = nullptr);
+
+// The definitions that a glance found (its names and their "(" places), each with the parameters
+// written between its parentheses; one whose list holds anything but names, commas and whitespace
+// (a comment, say) is left out, so that a count of parameters is never guessed. For the warnings
+// about calls of another input's functions.
+std::vector<FunctionDefinition> glanceAtDefinitions(std::string_view source, std::string_view names,
+                                                    const std::vector<size_t>& opens);
 
 // A set of names, compared with A-Z folded to a-z: open addressing over one text buffer, so that a
 // lookup costs one hash and, mostly, one compare.
@@ -82,9 +91,29 @@ class RunFunctions {
   const FunctionNames& names() const { return names_; }
   const std::vector<File>& files() const { return files_; }
 
+  // The first definition of `name` in the files kept (A-Z as a-z), its file's path, and whether
+  // every definition of the name there takes as many parameters; a null definition if none.
+  struct Found {
+    const FunctionDefinition* definition = nullptr;
+    std::string_view path;
+    bool alike = true;
+  };
+  Found definitionOf(std::string_view name) const;
+
  private:
+  struct Folded {
+    size_t operator()(std::string_view name) const;
+    bool operator()(std::string_view a, std::string_view b) const;
+  };
+  struct Entry {
+    size_t file;
+    size_t index;
+    bool alike;
+  };
   std::vector<File> files_;
   FunctionNames names_;
+  // The kept files' definitions by name; the names are those of files_, which never move.
+  std::unordered_map<std::string_view, Entry, Folded, Folded> byName_;
 };
 
 }  // namespace orv

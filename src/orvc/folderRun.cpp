@@ -43,6 +43,7 @@ struct JobRun {
         order(alternateFolders(jobs)),
         reports(jobs.size()),
         glanced(jobs.size()),
+        glancedDefinitions(jobs.size()),
         translated(jobs.size(), 0),
         doubtful(jobs.size(), 0),
         defined(jobs.size()),
@@ -58,6 +59,9 @@ struct JobRun {
   // which the translations take for the run's functions.
   std::vector<std::string> glanced;
   RunFunctions glance;
+  // With warnings, each source's definitions at a glance with their parameters, for the warning
+  // about a call of another input's function with another count of arguments.
+  std::vector<std::vector<FunctionDefinition>> glancedDefinitions;
   // The jobs translated, and those whose translation found other functions than their glance, or
   // failed where the glance found some (their functions are none of the run's). The functions of
   // each such translated job, and with `following`, of every translated job, with the names it
@@ -100,7 +104,13 @@ struct JobRun {
       try {
         source = readSourceFile(jobs[job].source.c_str(), std::move(source), options.maxSize);
         if (source.error != 0) continue;
-        glanced[job] = glanceAtFunctions(source.text);
+        if (options.warnings.none) {
+          glanced[job] = glanceAtFunctions(source.text);
+        } else {
+          std::vector<size_t> opens;
+          glanced[job] = glanceAtFunctions(source.text, &opens);
+          glancedDefinitions[job] = glanceAtDefinitions(source.text, glanced[job], opens);
+        }
       } catch (const std::bad_alloc&) {
         source = SourceFile{};
         continue;
@@ -207,6 +217,11 @@ RunCounts compileJobs(const Options& options, const std::vector<Job>& jobs,
   // that no SQF waits in memory for the others: a glance at every source finds the names first.
   if (engine) {
     runOnThreads(workers, 0, [&run] { run.glanceAll(); });
+    for (size_t job = 0; job < jobs.size(); ++job) {
+      if (!run.glancedDefinitions[job].empty()) {
+        run.glance.keepFile(jobs[job].source, std::move(run.glancedDefinitions[job]));
+      }
+    }
     if (sources) {
       for (const auto& [source, functions] : sources->functions) run.glance.addNames(functions);
     }

@@ -1,5 +1,8 @@
 #include "orv/report/renderDiagnostics.h"
 
+#include <algorithm>
+#include <vector>
+
 #include <array>
 #include <string>
 
@@ -152,6 +155,25 @@ std::string renderDiagnostics(std::span<const Diagnostic> diagnostics, std::stri
   // About one warning with its excerpt and a note, so that the buffer seldom reallocates.
   text.reserve(diagnostics.size() * 256);
   PlaceFinder places(source);
+  // The notes' excerpts, found in the order of their places: a note may point far back (where a
+  // function is defined), and following each from the diagnostic before it would read the source
+  // again and again.
+  std::vector<size_t> noteOffsets;
+  for (const Diagnostic& diagnostic : diagnostics) {
+    for (const DiagnosticNote& note : diagnostic.notes) {
+      if (note.excerpt && note.place.offset != kNoOffset) noteOffsets.push_back(note.place.offset);
+    }
+  }
+  std::sort(noteOffsets.begin(), noteOffsets.end());
+  noteOffsets.erase(std::unique(noteOffsets.begin(), noteOffsets.end()), noteOffsets.end());
+  std::vector<LinePlace> notePlaces;
+  notePlaces.reserve(noteOffsets.size());
+  PlaceFinder noteFinder(source);
+  for (size_t offset : noteOffsets) notePlaces.push_back(noteFinder.at(offset));
+  auto notePlace = [&](size_t offset) {
+    auto at = std::lower_bound(noteOffsets.begin(), noteOffsets.end(), offset);
+    return notePlaces[static_cast<size_t>(at - noteOffsets.begin())];
+  };
   Excerpts excerpts;
   auto quote = [&](std::string_view quotedText) {
     if (quoted == QuotedText::Escaped) {
@@ -161,7 +183,7 @@ std::string renderDiagnostics(std::span<const Diagnostic> diagnostics, std::stri
     }
   };
   auto line = [&](std::string_view file, const SourcePlace& place, std::string_view kind,
-                  std::string_view message, std::string_view name, bool excerpt) {
+                  std::string_view message, std::string_view name, bool excerpt, bool note) {
     quote(file);
     if (place.offset != kNoOffset) {
       text.append(":")
@@ -173,7 +195,9 @@ std::string renderDiagnostics(std::span<const Diagnostic> diagnostics, std::stri
     quote(message);
     if (!name.empty()) text.append(name);
     text.append("\n");
-    if (excerpt && place.offset != kNoOffset) excerpts.append(text, places.at(place.offset));
+    if (excerpt && place.offset != kNoOffset) {
+      excerpts.append(text, note ? notePlace(place.offset) : places.at(place.offset));
+    }
   };
   for (const Diagnostic& diagnostic : diagnostics) {
     bool warning = diagnostic.severity == Severity::Warning;
@@ -182,9 +206,9 @@ std::string renderDiagnostics(std::span<const Diagnostic> diagnostics, std::stri
       name.append(warning ? " [-W" : " [-Werror=").append(diagnostic.name).append("]");
     }
     line(diagnostic.file, diagnostic.place, warning ? "warning" : "error", diagnostic.message, name,
-         true);
+         true, false);
     for (const DiagnosticNote& note : diagnostic.notes) {
-      line(diagnostic.file, note.place, "note", note.message, {}, note.excerpt);
+      line(diagnostic.file, note.place, "note", note.message, {}, note.excerpt, true);
     }
   }
   return text;

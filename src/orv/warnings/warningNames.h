@@ -6,10 +6,11 @@
 
 namespace orv {
 
-inline constexpr std::array<std::string_view, 11> kWarningNames = {
-    "joined-words",      "dropped-text",   "keyword-case",   "global-variable",
-    "command-call",      "keyword-prefix", "engine-rejects", "carriage-return",
-    "inline-sqf-joined", "empty",          "encoding"};
+inline constexpr std::array<std::string_view, 17> kWarningNames = {
+    "joined-words",   "dropped-text",    "keyword-case",     "global-variable",   "command-call",
+    "keyword-prefix", "engine-rejects",  "carriage-return",  "inline-sqf-joined", "empty",
+    "encoding",       "command-name",    "undeclared-local", "body-local",        "shadow",
+    "arguments",      "unknown-function"};
 
 constexpr bool isWarningName(std::string_view name) {
   for (std::string_view known : kWarningNames) {

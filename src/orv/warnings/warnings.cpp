@@ -4,12 +4,14 @@
 #include <array>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 
 #include "orv/lexicalRules.h"
 #include "orv/positionScan.h"
 #include "orv/report/sourcePlaces.h"
 #include "orv/sourceEncoding.h"
+#include "orv/warnings/engineTraps.h"
 #include "orv/warnings/sqfCommands.h"
 #include "orv/warnings/tokenCarets.h"
 #include "orv/warnings/warningCandidates.h"
@@ -131,7 +133,7 @@ class TokenFinder {
   std::string_view at(size_t i) { return has(i) ? tokens_[i].token : std::string_view{}; }
 
   void add(size_t token, std::string_view name, std::string message, std::string note) {
-    found_.push_back({token, name, std::move(message), std::move(note)});
+    found_.push_back({token, name, std::move(message), std::move(note), kNoOffset, {}, kNoOffset});
   }
 
   // Whether a token that starts with `c` may be a keyword, in either letter case.
@@ -346,7 +348,7 @@ std::optional<std::vector<Diagnostic>> placeFindings(std::string_view path, std:
   for (size_t k = 0; k < wanted.size(); ++k) {
     Finding& finding = findings[k];
     found.push_back(warningAt(path, (*carets)[k], finding.name, std::move(finding.message),
-                              std::move(finding.note), kNoOffset, {}));
+                              std::move(finding.note), finding.noteOffset, finding.tokenNote));
   }
   return found;
 }
@@ -382,8 +384,8 @@ class TextFinder {
   bool visit(const PositionedToken& token) {
     for (; next_ < findings_.size() && findings_[next_].token == token.index; ++next_) {
       Finding& finding = findings_[next_];
-      add(token.caret, finding.name, std::move(finding.message), std::move(finding.note), kNoOffset,
-          {});
+      add(token.caret, finding.name, std::move(finding.message), std::move(finding.note),
+          finding.noteOffset, finding.tokenNote);
     }
     if (!text_) return next_ < findings_.size();
     std::string_view text = token.text;
@@ -488,8 +490,75 @@ void WarningFinder::lookAtText() {
 }
 
 void WarningFinder::lookAtTokens(TokenFeed* feed) {
+  // Engine mode's traps are looked for in two passes of their own, beside this one on threads of
+  // their own when the list is still being filled.
+  std::array<std::vector<Finding>, 2> traps;
+  std::array<std::jthread, 2> trapLooks;
+  const bool engine = mode_ == SqfMode::Engine;
+  auto look = [this, &traps](size_t k, TokenFeed* following) {
+    traps[k] = findEngineTraps(tokens_, following, run_, path_,
+                               k == 0 ? TrapPart::Scopes : TrapPart::Calls);
+  };
+  if (engine && feed != nullptr) {
+    for (size_t k = 0; k < 2; ++k) trapLooks[k] = std::jthread(look, k, feed);
+  }
   findings_ = TokenFinder(tokens_, mode_, feed).find();
+  if (!engine) return;
+  for (size_t k = 0; k < 2; ++k) {
+    if (trapLooks[k].joinable()) {
+      trapLooks[k].join();
+    } else {
+      look(k, nullptr);
+    }
+  }
+  auto byToken = [](const Finding& a, const Finding& b) { return a.token < b.token; };
+  for (std::vector<Finding>& found : traps) {
+    if (found.empty()) continue;
+    size_t middle = findings_.size();
+    findings_.insert(findings_.end(), std::make_move_iterator(found.begin()),
+                     std::make_move_iterator(found.end()));
+    std::inplace_merge(findings_.begin(), findings_.begin() + static_cast<std::ptrdiff_t>(middle),
+                       findings_.end(), byToken);
+  }
 }
+
+namespace {
+
+// The carets of the tokens that findings' notes point at, stored in the findings.
+void placeNotes(std::string_view source, const TokenList& tokens, SqfMode mode,
+                std::vector<Finding>& findings) {
+  std::vector<size_t> wanted;
+  for (const Finding& finding : findings) {
+    if (finding.noteToken != kNoOffset) wanted.push_back(finding.noteToken);
+  }
+  if (wanted.empty()) return;
+  std::sort(wanted.begin(), wanted.end());
+  wanted.erase(std::unique(wanted.begin(), wanted.end()), wanted.end());
+  std::optional<std::vector<size_t>> carets = findTokenCarets(source, tokens, mode, wanted);
+  if (!carets) {
+    carets.emplace();
+    size_t next = 0;
+    scanTokenPositions(
+        source, false,
+        [&](const PositionedToken& token) {
+          if (token.index == wanted[next]) {
+            carets->push_back(token.caret);
+            ++next;
+          }
+          return next < wanted.size();
+        },
+        mode);
+    carets->resize(wanted.size(), kNoOffset);
+  }
+  for (Finding& finding : findings) {
+    if (finding.noteToken == kNoOffset) continue;
+    auto at = std::lower_bound(wanted.begin(), wanted.end(), finding.noteToken);
+    finding.noteOffset = (*carets)[static_cast<size_t>(at - wanted.begin())];
+    if (finding.noteOffset == kNoOffset) finding.tokenNote.clear();
+  }
+}
+
+}  // namespace
 
 std::vector<Diagnostic> findWarnings(std::string_view path, std::string_view source,
                                      const TokenList& tokens, SqfMode mode) {
@@ -525,6 +594,7 @@ std::vector<Diagnostic> WarningFinder::finish() {
     if (notUtf8 != std::string_view::npos) encoding = encodingWarning(path, source, notUtf8);
   }
   if (findings.empty() && !textCandidates && !encoding) return warnings;
+  placeNotes(source, tokens, mode, findings);
   std::optional<std::vector<Diagnostic>> placed;
   if (!textCandidates) placed = placeFindings(path, source, tokens, mode, findings);
   std::vector<Diagnostic> found;
@@ -545,11 +615,24 @@ std::vector<Diagnostic> WarningFinder::finish() {
                  std::move(*encoding));
   }
   PlaceFinder places(source);
-  PlaceFinder notePlaces(source);
+  // Notes are placed in the order of their places: one may point far back (where a function is
+  // defined), and following each from the warning before it would read the source again and again.
+  std::vector<size_t> noteOffsets;
+  for (const Diagnostic& diagnostic : found) {
+    for (const DiagnosticNote& note : diagnostic.notes) noteOffsets.push_back(note.place.offset);
+  }
+  std::sort(noteOffsets.begin(), noteOffsets.end());
+  noteOffsets.erase(std::unique(noteOffsets.begin(), noteOffsets.end()), noteOffsets.end());
+  std::vector<SourcePlace> notePlaces;
+  notePlaces.reserve(noteOffsets.size());
+  PlaceFinder noteFinder(source);
+  for (size_t offset : noteOffsets) notePlaces.push_back(noteFinder.sourcePlace(offset));
   for (Diagnostic& diagnostic : found) {
     diagnostic.place = places.sourcePlace(diagnostic.place.offset);
-    for (DiagnosticNote& note : diagnostic.notes)
-      note.place = notePlaces.sourcePlace(note.place.offset);
+    for (DiagnosticNote& note : diagnostic.notes) {
+      auto at = std::lower_bound(noteOffsets.begin(), noteOffsets.end(), note.place.offset);
+      note.place = notePlaces[static_cast<size_t>(at - noteOffsets.begin())];
+    }
     warnings.push_back(std::move(diagnostic));
   }
   return warnings;

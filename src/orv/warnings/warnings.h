@@ -10,8 +10,10 @@
 #include <vector>
 
 #include "orv/report/diagnostic.h"
+#include "orv/runFunctions.h"
 #include "orv/tokenList.h"
 #include "orv/translateOptions.h"
+#include "orv/warnings/warningFinding.h"
 #include "orv/warnings/warningNames.h"
 
 namespace orv {
@@ -35,15 +37,11 @@ class WarningFinder {
   // Instead of lookAtText(): whether finish() reads the text. Lets the tests and the fuzz target
   // check the fast scan against a full one.
   void setTextCandidates(bool candidates) { textCandidates_ = candidates; }
+  // Engine mode: the functions of the run, for the warnings about calls (before lookAtTokens()).
+  void setRunFunctions(const RunFunctions* run) { run_ = run; }
   std::vector<Diagnostic> finish();
 
-  // A warning that the tokens show, placed once the position scan reaches its token.
-  struct Finding {
-    size_t token;
-    std::string_view name;
-    std::string message;
-    std::string note;  // at the same place, without an excerpt; empty for none
-  };
+  using Finding = WarningFinding;
 
  private:
   std::string_view path_;
@@ -51,6 +49,7 @@ class WarningFinder {
   const TokenList& tokens_;
   SqfMode mode_;
   bool textCandidates_ = false;
+  const RunFunctions* run_ = nullptr;
   // Engine mode: the first byte that is not UTF-8 (npos if none), once lookAtText() has looked.
   std::optional<size_t> notUtf8_;
   std::vector<Finding> findings_;
