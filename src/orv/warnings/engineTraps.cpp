@@ -253,8 +253,11 @@ class TrapFinder {
   }
 
  private:
-  // Whether token `i` exists, waiting for it while another thread still fills the list.
+  // Whether token `i` exists, waiting for it while another thread still fills the list. An index
+  // before the first token (`i - 1` at 0) is none at once: waiting for it would wait for the
+  // whole list.
   bool has(size_t i) {
+    if (i > kNone / 2) return false;
     while (i >= known_ && !complete_) {
       size_t known = feed_ ? feed_->waitForTokens(known_) : tokens_.waitForTokens(known_);
       complete_ = known == known_;
