@@ -657,6 +657,37 @@ TEST(LanguageServer, TheWarningsAboutCallsKnowTheWorkspacesFunctions) {
                        "function is 'helper'"}));
 }
 
+// A document's warnings about calls follow the functions the other open documents define: each
+// open, change and close of one that changes them checks the others again.
+TEST(LanguageServer, OpenDocumentsAreCheckedAgainWhenAnothersFunctionsChange) {
+  Client client;
+  client.initialize();
+  const std::string caller = uriOf(client.scratch().path() / "caller.orv");
+  const std::string library = uriOf(client.scratch().path() / "library.orv");
+  // The code and the note of each diagnostic of `caller` that the next publication for it holds.
+  auto published = [&client, &caller] {
+    Json params = client.notification("textDocument/publishDiagnostics",
+                                      [&](const Json& p) { return p["uri"] == caller; })["params"];
+    std::vector<std::string> found;
+    for (const Json& diagnostic : params["diagnostics"]) {
+      std::string text = diagnostic.value("code", "");
+      for (const Json& note : diagnostic.value("relatedInformation", Json::array()))
+        text += " / " + note.value("message", "");
+      found.push_back(text);
+    }
+    return found;
+  };
+  using Found = std::vector<std::string>;
+  client.open(caller, "var _r = twice(2);\n");
+  EXPECT_EQ(published(), Found{"unknown-function"});
+  client.open(library, "func twice(_x) { return _x*2; }\n");
+  EXPECT_EQ(published(), Found{});
+  client.change(library, "func twice2(_x) { return _x*2; }\n", 2);
+  EXPECT_EQ(published(), Found{"unknown-function / the nearest function is 'twice2'"});
+  client.notify("textDocument/didClose", {{"textDocument", {{"uri", library}}}});
+  EXPECT_EQ(published(), Found{"unknown-function"});
+}
+
 // ---- The whole translation ----------------------------------------------------------------------
 
 TEST(LanguageServer, TranslationRequestAndCommandGiveOrvcsOutput) {
