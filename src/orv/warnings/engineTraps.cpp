@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "orv/lexicalRules.h"
+#include "orv/warnings/followedTokens.h"
 #include "orv/warnings/sqfCommandNames.h"
 
 namespace orv {
@@ -171,7 +172,7 @@ class TrapFinder {
  public:
   TrapFinder(const TokenList& tokens, TokenFeed* feed, const RunFunctions* run,
              std::string_view path, TrapPart part)
-      : tokens_(tokens), feed_(feed), part_(part), run_(run), path_(path) {}
+      : tokens_(tokens, feed), part_(part), run_(run), path_(path) {}
 
   std::vector<Finding> find() {
     open(Body::File);
@@ -179,7 +180,7 @@ class TrapFinder {
     bool start = true;
     bool previousStart = false;  // the token before began a statement
     for (size_t i = 0; has(i); ++i) {
-      std::string_view text = tokens_[i].token;
+      std::string_view text = tokens_[i];
       bool statementStart = start;
       bool beforeStarted = previousStart;
       previousStart = statementStart;
@@ -253,19 +254,8 @@ class TrapFinder {
   }
 
  private:
-  // Whether token `i` exists, waiting for it while another thread still fills the list. An index
-  // before the first token (`i - 1` at 0) is none at once: waiting for it would wait for the
-  // whole list.
-  bool has(size_t i) {
-    if (i > kNone / 2) return false;
-    while (i >= known_ && !complete_) {
-      size_t known = feed_ ? feed_->waitForTokens(known_) : tokens_.waitForTokens(known_);
-      complete_ = known == known_;
-      known_ = known;
-    }
-    return i < known_;
-  }
-  std::string_view at(size_t i) { return has(i) ? tokens_[i].token : std::string_view{}; }
+  bool has(size_t i) { return tokens_.has(i); }
+  std::string_view at(size_t i) { return tokens_.at(i); }
 
   void add(size_t token, std::string_view name, std::string message, std::string note,
            size_t noteToken = kNone, std::string tokenNote = {}) {
@@ -739,11 +729,8 @@ class TrapFinder {
         std::move(note));
   }
 
-  const TokenList& tokens_;
-  TokenFeed* feed_;
+  FollowedTokens tokens_;
   TrapPart part_;
-  size_t known_ = 0;  // tokens that may be read
-  bool complete_ = false;
   const RunFunctions* run_;
   std::string_view path_;
   std::vector<Scope> scopes_;

@@ -12,6 +12,7 @@
 #include "orv/report/sourcePlaces.h"
 #include "orv/sourceEncoding.h"
 #include "orv/warnings/engineTraps.h"
+#include "orv/warnings/followedTokens.h"
 #include "orv/warnings/sqfCommands.h"
 #include "orv/warnings/tokenCarets.h"
 #include "orv/warnings/warningCandidates.h"
@@ -65,7 +66,7 @@ bool isOneOf(std::string_view text, std::string_view characters) {
 class TokenFinder {
  public:
   TokenFinder(const TokenList& tokens, SqfMode mode, TokenFeed* feed)
-      : tokens_(tokens), feed_(feed), literal_(mode == SqfMode::Literal) {}
+      : tokens_(tokens, feed), literal_(mode == SqfMode::Literal) {}
 
   std::vector<Finding> find() {
     bool statementStart = true;  // the current token may begin a statement
@@ -121,16 +122,8 @@ class TokenFinder {
   }
 
  private:
-  // Whether token `i` exists, waiting for it while another thread still fills the list.
-  bool has(size_t i) {
-    while (i >= known_ && !complete_) {
-      size_t known = feed_ ? feed_->waitForTokens(known_) : tokens_.waitForTokens(known_);
-      complete_ = known == known_;
-      known_ = known;
-    }
-    return i < known_;
-  }
-  std::string_view at(size_t i) { return has(i) ? tokens_[i].token : std::string_view{}; }
+  bool has(size_t i) { return tokens_.has(i); }
+  std::string_view at(size_t i) { return tokens_.at(i); }
 
   void add(size_t token, std::string_view name, std::string message, std::string note) {
     found_.push_back({token, name, std::move(message), std::move(note), kNoOffset, {}, kNoOffset});
@@ -220,10 +213,7 @@ class TokenFinder {
         std::string(kRunsInEngine));
   }
 
-  const TokenList& tokens_;
-  TokenFeed* feed_;
-  size_t known_ = 0;  // tokens that may be read
-  bool complete_ = false;
+  FollowedTokens tokens_;
   bool literal_;
   std::vector<Finding> found_;
 };
