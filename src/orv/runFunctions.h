@@ -57,13 +57,15 @@ class FunctionNames {
     }
   }
 
+  // A name's hash, alike for names that differ only in the case of A-Z: a few operations.
+  static uint64_t hashOf(std::string_view name);
+
  private:
   struct Slot {
     uint64_t hash = 0;
     uint32_t at = 0;
     uint32_t size = 0;  // 0: empty (an empty name is never added)
   };
-  static uint64_t hashOf(std::string_view name);
   std::string_view nameAt(const Slot& slot) const { return {text_.data() + slot.at, slot.size}; }
   void grow();
 

@@ -111,10 +111,7 @@ enum class Body { File, Function, If, Else, While, For, Each, Switch, Case, Othe
 // Names compared and hashed as SQF compares them, A-Z as a-z.
 struct FoldedHash {
   size_t operator()(std::string_view name) const {
-    uint64_t hash = 1469598103934665603ULL;
-    for (char c : name)
-      hash = (hash ^ static_cast<unsigned char>(foldKeywordCase(c))) * 1099511628211ULL;
-    return static_cast<size_t>(hash);
+    return static_cast<size_t>(FunctionNames::hashOf(name));
   }
 };
 struct FoldedEqual {
