@@ -128,6 +128,19 @@ struct Program {
   std::vector<std::string> logged;  // what the Orv source means it to log, in order
 };
 
+// The program's engine SQF, plain and indented, runs in the VM without trouble and logs what the
+// source means.
+void expectRunsAsMeant(const Program& program) {
+  for (const std::vector<std::string>& options :
+       {std::vector<std::string>{}, std::vector<std::string>{"--indent"}}) {
+    SCOPED_TRACE(options.empty() ? "plain" : "indented");
+    std::string sqf = compile(program.source, options);
+    VmRun run = runInVm(sqf);
+    EXPECT_EQ(run.trouble, std::vector<std::string>{}) << sqf << run.output;
+    EXPECT_EQ(run.logged, program.logged) << sqf << run.output;
+  }
+}
+
 const Program kPrograms[] = {
     {"labels sharing a body, with and without default",
      R"(func pick(v) {
@@ -358,14 +371,7 @@ TEST(SqfVm, EngineFormsRunAsTheSourceMeans) {
   REQUIRE_VM();
   for (const Program& program : kPrograms) {
     SCOPED_TRACE(program.name);
-    for (const std::vector<std::string>& options :
-         {std::vector<std::string>{}, std::vector<std::string>{"--indent"}}) {
-      SCOPED_TRACE(options.empty() ? "plain" : "indented");
-      std::string sqf = compile(program.source, options);
-      VmRun run = runInVm(sqf);
-      EXPECT_EQ(run.trouble, std::vector<std::string>{}) << sqf << run.output;
-      EXPECT_EQ(run.logged, program.logged) << sqf << run.output;
-    }
+    expectRunsAsMeant(program);
   }
 }
 
@@ -556,14 +562,7 @@ TEST(SqfVm, WholeProgramsRunAsTheirSourceMeans) {
   REQUIRE_VM();
   for (const Program& program : kWholePrograms) {
     SCOPED_TRACE(program.name);
-    for (const std::vector<std::string>& options :
-         {std::vector<std::string>{}, std::vector<std::string>{"--indent"}}) {
-      SCOPED_TRACE(options.empty() ? "plain" : "indented");
-      std::string sqf = compile(program.source, options);
-      VmRun run = runInVm(sqf);
-      EXPECT_EQ(run.trouble, std::vector<std::string>{}) << sqf << run.output;
-      EXPECT_EQ(run.logged, program.logged) << sqf << run.output;
-    }
+    expectRunsAsMeant(program);
   }
 }
 
@@ -705,14 +704,7 @@ TEST(SqfVm, TextRunsAsTheSourceMeans) {
   REQUIRE_VM();
   for (const Program& program : kTextPrograms) {
     SCOPED_TRACE(program.name);
-    for (const std::vector<std::string>& options :
-         {std::vector<std::string>{}, std::vector<std::string>{"--indent"}}) {
-      SCOPED_TRACE(options.empty() ? "plain" : "indented");
-      std::string sqf = compile(program.source, options);
-      VmRun run = runInVm(sqf);
-      EXPECT_EQ(run.trouble, std::vector<std::string>{}) << sqf << run.output;
-      EXPECT_EQ(run.logged, program.logged) << sqf << run.output;
-    }
+    expectRunsAsMeant(program);
     // Literal mode reads none of it so: the source does not translate, or its SQF logs otherwise.
     orvtest::RunOptions literal;
     literal.args = {"--literal", "-"};

@@ -38,11 +38,14 @@
 #include <nlohmann/json.hpp>
 
 #include "lsp/serverProcess.h"
+#include "lsp/timings.h"
 #include "programGenerator.h"
 
 namespace {
 
 using orvbench::frame;
+using orvbench::median;
+using orvbench::seconds;
 using orvbench::Server;
 namespace fs = std::filesystem;
 using Json = nlohmann::json;
@@ -52,16 +55,6 @@ constexpr auto kPatience = std::chrono::seconds(120);
 
 [[noreturn]] void fail(const std::string& what) {
   throw std::runtime_error(what);
-}
-
-double seconds(Clock::duration d) {
-  return std::chrono::duration<double>(d).count();
-}
-
-double median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  size_t n = values.size();
-  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
 struct Case {

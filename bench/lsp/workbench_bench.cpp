@@ -24,21 +24,12 @@
 #include <thread>
 
 #include "lsp/serverProcess.h"
+#include "lsp/timings.h"
 #include "programGenerator.h"
 
 namespace {
 
 using namespace orvbench;
-
-double seconds(Clock::duration d) {
-  return std::chrono::duration<double>(d).count();
-}
-
-double median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  size_t n = values.size();
-  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
 
 std::string env(const char* name, const char* fallback) {
   const char* value = std::getenv(name);
