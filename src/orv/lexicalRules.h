@@ -64,6 +64,15 @@ constexpr std::array<bool, 256> nameCharacters() {
   return table;
 }
 inline constexpr std::array<bool, 256> kContinuesName = nameCharacters();
+constexpr std::array<bool, 256> identifierCharacters() {
+  std::array<bool, 256> table{};
+  for (int c = 0; c < 256; ++c) {
+    table[c] =
+        (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+  }
+  return table;
+}
+inline constexpr std::array<bool, 256> kIdentifierCharacter = identifierCharacters();
 }  // namespace lexicalTables
 
 constexpr bool isDelimiter(unsigned char c) {
@@ -84,6 +93,11 @@ constexpr bool isWhitespace(unsigned char c, SqfMode mode) {
 // mode ends a keyword at any character but a backslash or double quote, and drops it at the end.
 constexpr bool continuesName(unsigned char c) {
   return lexicalTables::kContinuesName[c];
+}
+
+// A character of an SQF identifier (a variable's or function's name): a letter, digit or "_".
+constexpr bool isIdentifierCharacter(unsigned char c) {
+  return lexicalTables::kIdentifierCharacter[c];
 }
 
 // Keywords compare with A-Z folded to a-z, and nothing else folded.

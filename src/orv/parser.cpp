@@ -58,18 +58,10 @@ thread_local std::vector<CallSite> callSites;
 thread_local ShapeEdits finalShape;
 
 // A name that SQF keeps local to its scope: "_" and then letters, digits and "_".
-constexpr std::array<bool, 256> kInLocalName = [] {
-  std::array<bool, 256> table{};
-  for (int c = 0; c < 256; ++c) {
-    table[c] =
-        (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
-  }
-  return table;
-}();
 bool isLocalName(std::string_view text) {
   if (text.size() < 2 || text[0] != '_') return false;
   bool local = true;
-  for (char c : text.substr(1)) local &= kInLocalName[static_cast<unsigned char>(c)];
+  for (char c : text.substr(1)) local &= isIdentifierCharacter(static_cast<unsigned char>(c));
   return local;
 }
 

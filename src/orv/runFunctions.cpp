@@ -16,7 +16,7 @@ namespace orv {
 namespace {
 
 constexpr bool isNameCharacter(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+  return isIdentifierCharacter(static_cast<unsigned char>(c));
 }
 
 constexpr bool isDigit(char c) {

@@ -48,7 +48,7 @@ bool isDelimiterToken(std::string_view text) {
 }
 
 bool isNameByte(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+  return isIdentifierCharacter(static_cast<unsigned char>(c));
 }
 
 // A name as a token may be one: a letter or "_", then letters, digits and "_".
